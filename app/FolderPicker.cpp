@@ -1,0 +1,107 @@
+// The folder picker: the shell's browse dialog, opened on the slot's folder,
+// stores the chosen folder with exactly one trailing backslash.
+#include "app/FolderPicker.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "app/MainWindow.h"
+#include "app/Settings.h"
+
+char PickerPath[260];
+
+namespace {
+
+// The last two characters of a path, as byte offsets (-1 when absent). The
+// path is walked from its start with the lead-byte test, since the second
+// byte of a double-byte character (ソ is 0x83 0x5C) can equal a backslash.
+struct PathTail {
+  int last;
+  int beforeLast;
+};
+
+PathTail TailOf(const char *path) {
+  PathTail tail = {-1, -1};
+  for (int i = 0; path[i] != 0;) {
+    tail.beforeLast = tail.last;
+    tail.last = i;
+    i += (IsDBCSLeadByte((BYTE)path[i]) && path[i + 1] != 0) ? 2 : 1;
+  }
+  return tail;
+}
+
+bool IsBackslashAt(const char *path, int offset) { return offset >= 0 && path[offset] == '\\'; }
+
+// The selection the dialog opens on: the slot's folder without its trailing
+// backslash (a drive root keeps it), or the current directory for an empty slot.
+int PrepareInitialSelection(const char *path) {
+  snprintf(PickerPath, sizeof PickerPath, "%.259s", path);
+  if (PickerPath[0] == 0) {
+    DWORD length = GetCurrentDirectoryA(sizeof PickerPath, PickerPath);
+    if (length == 0) {
+      return ShowError("■FilePathSelect", "ディレクトリの検索に失敗しました！");
+    }
+    // Too long for the buffer: the call only reports the size it needs.
+    if (length >= sizeof PickerPath) PickerPath[0] = 0;
+    return 1;
+  }
+  PathTail tail = TailOf(PickerPath);
+  if (IsBackslashAt(PickerPath, tail.last) && tail.beforeLast >= 0 &&
+      PickerPath[tail.beforeLast] != ':') {
+    PickerPath[tail.last] = 0;
+  }
+  return 1;
+}
+
+// Frees an item list that the browse dialog returned, with the shell's allocator.
+void FreeItemList(LPITEMIDLIST list) {
+  LPMALLOC allocator = nullptr;
+  if (SUCCEEDED(SHGetMalloc(&allocator)) && allocator != nullptr) {
+    allocator->Free(list);
+    allocator->Release();
+  }
+}
+
+}  // namespace
+
+int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM, LPARAM data) {
+  if (message == BFFM_INITIALIZED && data != 0) {
+    SendMessageA(window, BFFM_SETSELECTIONA, TRUE, data);
+  }
+  return 0;
+}
+
+int PickFolder(int buttonId, char *path, const char *title) {
+  if (!PrepareInitialSelection(path)) return 0;
+
+  BROWSEINFOA request;
+  memset(&request, 0, sizeof request);
+  request.hwndOwner = MainWindow;
+  request.pidlRoot = nullptr;
+  request.pszDisplayName = nullptr;
+  request.lpszTitle = (title != nullptr && title[0] != 0) ? title : "フォルダを選択してください";
+  request.ulFlags = 0;
+  request.lpfn = BrowseCallback;
+  request.lParam = (LPARAM)PickerPath;
+  request.iImage = 0;
+
+  LPITEMIDLIST chosen = SHBrowseForFolderA(&request);
+  if (chosen == nullptr) return 0;
+  BOOL gotPath = SHGetPathFromIDListA(chosen, PickerPath);
+  FreeItemList(chosen);
+  if (!gotPath || PickerPath[0] == 0) return 0;
+
+  // No colon exception here: D:\ becomes D: and gets its backslash back below.
+  PathTail tail = TailOf(PickerPath);
+  if (IsBackslashAt(PickerPath, tail.last)) PickerPath[tail.last] = 0;
+
+  // The folder, its one backslash and the terminator must fit the slot path.
+  if (strlen(PickerPath) + 2 > (size_t)kPathBytes) {
+    return ShowError("■FilePathSelect", "フォルダのパスが長すぎるため設定できません。\n%s",
+                     PickerPath);
+  }
+  snprintf(path, kPathBytes, "%s\\", PickerPath);
+  SetDlgItemTextA(MainWindow, buttonId, path);
+  SaveSettings();
+  return 1;
+}

@@ -1,0 +1,10 @@
+// Program entry: opens the main window as a modal dialog; its result is the
+// process exit code.
+#include "app/MainWindow.h"
+#include "res/resource.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  AppInstance = instance;
+  return static_cast<int>(
+      DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, MainDialogProc, 0));
+}

@@ -1,0 +1,193 @@
+// The main window: its dialog procedure, the start sequence, the slot display,
+// the lock during a run, and the error box that every part reports through.
+#include "app/MainWindow.h"
+
+#include <stdarg.h>
+#include <string.h>
+
+#include "app/FolderPicker.h"
+#include "app/Settings.h"
+#include "res/resource.h"
+#include "sync/RunSync.h"
+
+HINSTANCE AppInstance;
+HWND MainWindow;
+int BusyFlag;
+int SystemMenuTrimmed;
+
+static const char kSourcePlaceholder[] = "同期元フォルダを設定してください。";
+static const char kDestPlaceholder[] = "同期先フォルダを設定してください。";
+static const char kDiffPlaceholder[] = "差分フォルダを設定してください。";
+
+int ShowError(const char *caption, const char *format, ...) {
+  if (caption == nullptr || caption[0] == '\0') caption = "Error";
+  char text[520] = {0};
+  va_list args;
+  va_start(args, format);
+  vsnprintf(text, 519, format, args);  // at most 518 bytes of text; the zeros terminate it
+  va_end(args);
+  text[518] = '\0';
+  HWND owner = MainWindow ? MainWindow : GetActiveWindow();
+  MessageBoxA(owner, text, caption, MB_OK | MB_ICONINFORMATION);
+  OutputDebugStringA(caption);
+  OutputDebugStringA(" : ");
+  OutputDebugStringA(text);
+  OutputDebugStringA("\n");
+  return 0;
+}
+
+int EndMainDialog(INT_PTR result) {
+  EndDialog(MainWindow, result);
+  return 1;
+}
+
+void ShowSlot(int slot) {
+  if (slot >= 0) Settings.currentSlot = slot;
+  int current = Settings.currentSlot;
+  CheckRadioButton(MainWindow, IDC_SLOT0, IDC_SLOT9, IDC_SLOT0 + current);
+  const char *source = Settings.sourcePaths[current];
+  const char *dest = Settings.destinationPaths[current];
+  const char *diff = Settings.differencePaths[current];
+  SetDlgItemTextA(MainWindow, IDC_SOURCE_PATH, source[0] ? source : kSourcePlaceholder);
+  SetDlgItemTextA(MainWindow, IDC_DEST_PATH, dest[0] ? dest : kDestPlaceholder);
+  SetDlgItemTextA(MainWindow, IDC_DIFF_PATH, diff[0] ? diff : kDiffPlaceholder);
+  SaveSettings();
+}
+
+void EnableMainControls(int enable) {
+  for (int id = IDC_SOURCE_PATH; id <= IDC_SLOT9; ++id) {
+    EnableWindow(GetDlgItem(MainWindow, id), enable);
+  }
+  EnableWindow(GetDlgItem(MainWindow, IDC_CLEAR_SLOT), enable);
+  BusyFlag = 1 - enable;
+}
+
+int SetWindowIcon() {
+  int width = GetSystemMetrics(SM_CXSMICON);
+  int height = GetSystemMetrics(SM_CYSMICON);
+  HANDLE icon = LoadImageA(AppInstance, MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON, width, height,
+                           LR_DEFAULTCOLOR);
+  if (icon == nullptr) return ShowError("■IconSet", "アイコンの設定に失敗しました。");
+  SendMessageA(MainWindow, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+  SendMessageA(MainWindow, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+  return 1;
+}
+
+void TrimSystemMenu() {
+  if (SystemMenuTrimmed) return;
+  SystemMenuTrimmed = 1;
+  HMENU menu = GetSystemMenu(MainWindow, FALSE);
+  // Removes Maximize, Size and Restore from the standard menu; whatever
+  // follows Close on another menu goes too.
+  DeleteMenu(menu, 4, MF_BYPOSITION);
+  DeleteMenu(menu, 2, MF_BYPOSITION);
+  DeleteMenu(menu, 0, MF_BYPOSITION);
+  while (DeleteMenu(menu, 4, MF_BYPOSITION)) {
+  }
+  DrawMenuBar(MainWindow);
+}
+
+int SaveWindowPosition(const WINDOWPOS *position) {
+  if (position->flags != SWP_NOSIZE) return 1;
+  Settings.windowX = position->x;
+  Settings.windowY = position->y;
+  return SaveSettings();
+}
+
+static INT_PTR StartMainWindow(HWND window) {
+  MainWindow = window;
+  if (!SetWindowIcon()) return EndMainDialog(-1);
+  LoadSettings();
+  ShowSlot(-1);
+  CheckDlgButton(window, IDC_SUBFOLDERS, Settings.searchSubfolders ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(window, IDC_COMPARE, Settings.compareContents ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(window, IDC_WRITE_LOG, Settings.writeLog ? BST_CHECKED : BST_UNCHECKED);
+  SetWindowPos(window, nullptr, Settings.windowX, Settings.windowY, 0, 0,
+               SWP_NOZORDER | SWP_NOSIZE);
+  return FALSE;
+}
+
+static INT_PTR HandleCommand(HWND window, int id) {
+  int slot = Settings.currentSlot;
+  switch (id) {
+    case IDC_SOURCE_PATH:
+      PickFolder(id, Settings.sourcePaths[slot], "同期元フォルダを指定してください。");
+      break;
+    case IDC_DEST_PATH:
+      PickFolder(id, Settings.destinationPaths[slot], "同期先フォルダを指定してください。");
+      break;
+    case IDC_DIFF_PATH:
+      PickFolder(id, Settings.differencePaths[slot], "変更分フォルダを指定してください。");
+      break;
+    case IDC_SUBFOLDERS:
+      Settings.searchSubfolders = IsDlgButtonChecked(window, id);
+      SaveSettings();
+      break;
+    case IDC_COMPARE:
+      Settings.compareContents = IsDlgButtonChecked(window, id);
+      SaveSettings();
+      break;
+    case IDC_WRITE_LOG:
+      Settings.writeLog = IsDlgButtonChecked(window, id);
+      SaveSettings();
+      break;
+    case IDC_CLEAR_DIFF:
+      Settings.differencePaths[slot][0] = '\0';
+      ShowSlot(-1);
+      break;
+    case IDC_EXECUTE:
+      RunSync();
+      break;
+    case IDC_EXIT:
+      return EndMainDialog(0);
+    case IDC_CLEAR_SLOT:
+      memset(Settings.sourcePaths[slot], 0, kPathBytes);
+      memset(Settings.destinationPaths[slot], 0, kPathBytes);
+      memset(Settings.differencePaths[slot], 0, kPathBytes);
+      ShowSlot(-1);
+      break;
+    default:
+      if (id >= IDC_SLOT0 && id <= IDC_SLOT9) ShowSlot(id - IDC_SLOT0);
+      break;
+  }
+  return FALSE;
+}
+
+INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      return StartMainWindow(window);
+    case WM_COMMAND:
+      if (BusyFlag) return FALSE;
+      return HandleCommand(window, LOWORD(wParam));
+    case WM_CLOSE:
+      if (BusyFlag) return FALSE;
+      return EndMainDialog(0);
+    case WM_SIZE:
+      // A window found zoomed after a size change is restored at once.
+      if (IsZoomed(window)) ShowWindow(window, SW_SHOWNORMAL);
+      return DefWindowProcA(window, WM_SIZE, wParam, lParam);
+    case WM_GETMINMAXINFO: {
+      // The maximised rectangle is the current one, so maximising changes nothing.
+      RECT rect;
+      if (GetWindowRect(window, &rect)) {
+        MINMAXINFO *info = reinterpret_cast<MINMAXINFO *>(lParam);
+        info->ptMaxSize.x = rect.right - rect.left;
+        info->ptMaxSize.y = rect.bottom - rect.top;
+        info->ptMaxPosition.x = rect.left;
+        info->ptMaxPosition.y = rect.top;
+      }
+      return DefWindowProcA(window, WM_GETMINMAXINFO, wParam, lParam);
+    }
+    case WM_WINDOWPOSCHANGING:
+      if (!SaveWindowPosition(reinterpret_cast<const WINDOWPOS *>(lParam))) {
+        return EndMainDialog(-2);
+      }
+      return FALSE;
+    case WM_INITMENU:
+      TrimSystemMenu();
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}

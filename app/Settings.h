@@ -1,0 +1,44 @@
+// The remembered settings: ten slots of three folders, the current slot, the
+// three options and the main window's position, stored whole in Config.dat.
+#ifndef TWINMIRROR_APP_SETTINGS_H
+#define TWINMIRROR_APP_SETTINGS_H
+
+#include <stdint.h>
+
+#include "platform.h"
+
+constexpr int kSlotCount = 10;
+constexpr int kPathBytes = 260;
+
+struct SettingsRecord {
+  char sourcePaths[kSlotCount][kPathBytes];
+  char destinationPaths[kSlotCount][kPathBytes];
+  char differencePaths[kSlotCount][kPathBytes];
+  int32_t currentSlot;
+  int32_t searchSubfolders;
+  int32_t compareContents;
+  int32_t writeLog;
+  int32_t windowX;
+  int32_t windowY;
+};
+
+// One memory area of a field table; a table ends at the first entry with a
+// null address or a zero byte count.
+struct FieldEntry {
+  void *buffer;
+  uint32_t bytes;
+};
+
+extern SettingsRecord Settings;
+extern const FieldEntry SettingsFields[];
+
+int WriteFieldTable(const char *name, const FieldEntry *table);
+int ReadFieldTable(const char *name, const FieldEntry *table);
+
+// Loads (direction 0) or saves (direction 1) Settings; any other direction
+// does nothing and returns 0.
+int TransferSettings(int direction);
+int LoadSettings();
+int SaveSettings();
+
+#endif

@@ -1,0 +1,22 @@
+// The one header through which the system reaches the platform. On Windows it
+// is the SDK; elsewhere it is our own subset, implemented in platform/posix/.
+#ifndef TWINMIRROR_PLATFORM_H
+#define TWINMIRROR_PLATFORM_H
+
+#include <stdio.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
+
+// Opens a buffered text-mode stream; on Windows the C runtime does it all.
+inline FILE *OpenTextStream(LPCSTR path, LPCSTR mode) { return fopen(path, mode); }
+#else
+#include "posix/win_types.h"
+#include "posix/win_kernel.h"
+#include "posix/win_user.h"
+#include "posix/win_shell.h"
+#endif
+
+#endif

@@ -1,0 +1,132 @@
+// Inside the headless window services: the window record that every user
+// function works on, and what the files of the layer share with each other.
+// Not part of the Win32 subset; nothing outside platform/posix includes it.
+#ifndef TWINMIRROR_POSIX_USER_INTERNAL_H
+#define TWINMIRROR_POSIX_USER_INTERNAL_H
+
+#include <stddef.h>
+
+#include <string>
+#include <vector>
+
+#include "win_types.h"
+#include "win_user.h"
+
+namespace tmuser {
+
+// Window and control styles, with their documented values.
+constexpr DWORD kWsPopup = 0x80000000u;
+constexpr DWORD kWsChild = 0x40000000u;
+constexpr DWORD kWsVisible = 0x10000000u;
+constexpr DWORD kWsDisabled = 0x08000000u;
+constexpr DWORD kWsCaption = 0x00C00000u;
+constexpr DWORD kWsBorder = 0x00800000u;
+constexpr DWORD kWsDlgFrame = 0x00400000u;
+constexpr DWORD kWsGroup = 0x00020000u;
+constexpr DWORD kWsTabStop = 0x00010000u;
+constexpr DWORD kDsAbsAlign = 0x0001u;
+constexpr DWORD kDsModalFrame = 0x0080u;
+constexpr DWORD kBsTypeMask = 0x000Fu;
+constexpr DWORD kBsPushButton = 0x0u;
+constexpr DWORD kBsDefPushButton = 0x1u;
+constexpr DWORD kBsAutoCheckBox = 0x3u;
+constexpr DWORD kBsAuto3State = 0x6u;
+constexpr DWORD kBsGroupBox = 0x7u;
+constexpr DWORD kBsAutoRadioButton = 0x9u;
+
+// What a window record is; it chooses the window procedure.
+enum class Kind { Dialog, Button, Edit, Static, Progress, Browse };
+
+struct Window {
+  HWND handle = nullptr;
+  Kind kind = Kind::Dialog;
+  std::string className;
+  DWORD id = 0;  // a classic template's WORD id, so -1 is 0xFFFF as on Windows
+  std::string text;  // CP932 bytes
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  bool enabled = true;
+  bool visible = false;
+  bool zoomed = false;
+  bool iconic = false;
+  bool alive = true;
+  HWND owner = nullptr;
+  HWND parent = nullptr;
+  std::vector<HWND> children;  // in template order, which is the tab order
+  RECT rect{};        // screen coordinates for top-level windows, else parent client
+  RECT normalRect{};  // where a zoomed or iconic window returns to
+  HICON icons[2] = {nullptr, nullptr};  // ICON_SMALL, ICON_BIG
+  HMENU systemMenu = nullptr;
+
+  // Dialogs
+  DLGPROC dialogProc = nullptr;
+  HWND focus = nullptr;
+  bool ended = false;
+  INT_PTR result = 0;
+
+  // Buttons
+  UINT check = BST_UNCHECKED;
+
+  // Edit controls: text holds the bytes; lineStarts[i] is where line i begins.
+  std::vector<size_t> lineStarts{0};
+  size_t selStart = 0, selEnd = 0;
+  size_t limit = 30000;
+  size_t memoryCap = static_cast<size_t>(-1);
+
+  // Progress bars
+  int low = 0, high = 100, position = 0;
+  std::vector<int> positions;
+};
+
+// The record behind a handle, or null for a handle that is not (or no longer)
+// a window: every function checks its handle, so a stale HWND is no crash.
+Window *Find(HWND window);
+// Makes a record and returns it; its handle is never given out again.
+Window *NewWindow(Kind kind, const std::string &className);
+// Records of every live window, in creation order.
+std::vector<Window *> LiveWindows();
+// Forgets every window without sending a message.
+void ForgetAllWindows();
+
+// The window procedures of the built-in kinds, chosen by Kind.
+LRESULT DialogWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT BrowseProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Placement: dialog units to pixels, the frame around a client area, the
+// record's position when shown or destroyed.
+int DialogUnitsToPixelsX(int units);
+int DialogUnitsToPixelsY(int units);
+RECT FrameAround(DWORD style, const RECT &client);
+POINT ClientOrigin(const Window &window);
+void Activate(HWND window);
+void Deactivate(HWND window);
+
+// The message queue.
+void ForgetQueueAndHooks();
+// Runs a nested modal loop until done() holds: what a message box or the
+// browse dialog does while it is open. Consults the idle hook like a dialog.
+void DrainQueue();
+bool RunIdleHook();
+
+// Menus and icons held by windows or tests.
+void ForgetMenus();
+void DestroyMenuOf(Window &window);
+void ForgetIcons();
+void ForgetShellRecords();
+void ForgetMessageBoxRecords();
+
+// Text helpers for WM_GETTEXT: copies at most size - 1 bytes and terminates.
+LRESULT CopyText(const std::string &text, WPARAM size, LPARAM buffer);
+
+// Enables or disables an owner for the life of a modal window; returns
+// whether it was enabled before.
+bool DisableOwner(HWND owner);
+void RestoreOwner(HWND owner, bool wasEnabled);
+
+}  // namespace tmuser
+
+#endif

@@ -1,0 +1,42 @@
+// Records of scanned files and folders, and the four lists of a run.
+#ifndef TWINMIRROR_SCAN_ENTRYLIST_H
+#define TWINMIRROR_SCAN_ENTRYLIST_H
+
+#include <stdint.h>
+
+#include "platform.h"
+
+struct EntryRecord;
+
+// The two link words that a record starts with. A list's anchor is a bare
+// EntryLink, so the first record's prev points at it and removing the head
+// needs no special case.
+struct EntryLink {
+  EntryLink *prev;
+  EntryRecord *next;
+};
+
+// One heap block: the fixed fields, then the path and its NUL inline.
+struct EntryRecord : EntryLink {
+  uint64_t size;
+  DWORD attributes;
+  FILETIME lastWriteTime;
+  int32_t pathLength;
+  char path[];
+};
+
+extern EntryLink SourceFiles;
+extern EntryLink SourceFolders;
+extern EntryLink DestFiles;
+extern EntryLink DestFolders;
+extern int32_t SourceFileCount;
+extern int32_t SourceFolderCount;
+extern int32_t DestFileCount;
+extern int32_t DestFolderCount;
+
+EntryRecord *NewEntry(EntryLink *tail, const char *path, const WIN32_FIND_DATAA *data);
+void RemoveEntry(EntryRecord *record);
+void FreeEntryList(EntryRecord *first, int32_t start, int32_t total, int (*progress)(int));
+int CountEntries(const EntryRecord *first);
+
+#endif

@@ -1,0 +1,19 @@
+// The recursive folder scanner that fills the entry lists.
+#ifndef TWINMIRROR_SCAN_SCANNER_H
+#define TWINMIRROR_SCAN_SCANNER_H
+
+#include <stdint.h>
+
+#include "scan/EntryList.h"
+
+// How a scan treats a folder that is a link (a reparse point): the source scan
+// enters it like any folder; the destination scan records it as a folder
+// without entering it, so that removing it removes the link, never its target.
+constexpr int kEnterLinks = 1;
+constexpr int kRecordLinks = 0;
+
+int ScanFolder(const char *root, const char *pattern, EntryLink *fileTail, int32_t *fileCount,
+               EntryLink *folderTail, int32_t *folderCount, int32_t recurse,
+               int (*progress)(int), int enterLinks);
+
+#endif

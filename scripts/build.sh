@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Configures and builds one or more of the three builds.
+# Usage: scripts/build.sh [native] [asan] [win]   (default: all three)
+set -euo pipefail
+root=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)
+jobs=${TWINMIRROR_JOBS:-$(nproc)}
+builds=("$@")
+[ ${#builds[@]} -gt 0 ] || builds=(native asan win)
+for b in "${builds[@]}"; do
+  case "$b" in
+    native) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+    asan) args=(-DCMAKE_BUILD_TYPE=Debug -DTWINMIRROR_SANITIZE=ON) ;;
+    win) args=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake") ;;
+    *) echo "build.sh: unknown build $b" >&2; exit 2 ;;
+  esac
+  cmake -S "$root" -B "$root/build/$b" "${args[@]}" >/dev/null
+  cmake --build "$root/build/$b" -j "$jobs"
+done

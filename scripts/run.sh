@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds Twinmirror.exe and starts it under Wine in a
+# real window. Without a display it runs under Xvfb and saves a screenshot.
+# Usage: scripts/run.sh
+set -euo pipefail
+root=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh" win
+prefix=${TWINMIRROR_WINEPREFIX:-$HOME/.twinmirror-wine}
+[ -d "$prefix" ] || "$root/scripts/wine-prefix.sh" "$prefix" --graphics x11
+workdir=${TWINMIRROR_WORKDIR:-$HOME/Twinmirror}
+mkdir -p "$workdir"
+cd "$workdir"
+export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
+echo "Config.dat goes into $workdir"
+if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+  exec wine "$root/build/win/Twinmirror.exe"
+fi
+shot=$workdir/twinmirror-screenshot.png
+"$root/scripts/with-display.sh" bash -c '
+  wine "$1" & pid=$!
+  for i in $(seq 1 300); do
+    xdotool search --name "^Twinmirror$" >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  "$2/scripts/screenshot.sh" "$3"
+  echo "No display: Twinmirror runs under Xvfb; screenshot saved to $3"
+  wait $pid' _ "$root/build/win/Twinmirror.exe" "$root" "$shot"

@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# Creates a fresh 64-bit Wine prefix set up for Twinmirror's tests.
+#
+# Usage: scripts/wine-prefix.sh PREFIXDIR [--graphics null|x11]
+#
+#   --graphics x11   (default) windows go to $DISPLAY (use with-display.sh);
+#                    needed for screenshots.
+#   --graphics null  Wine's null graphics driver: windows, dialogs and
+#                    messages work with no display at all (no screenshots).
+#
+# The prefix is built in a temporary folder beside PREFIXDIR and renamed into
+# place when it is complete, so PREFIXDIR either does not exist or is a whole
+# prefix. An existing Wine prefix (or empty folder) at PREFIXDIR is replaced;
+# any other existing path is refused. Takes about 10 s.
+#
+# What is set inside:
+#   ANSI code page 932 (LANG/LC_ALL=ja_JP.UTF-8; checked in the registry)
+#   HKCU\Software\Wine\X11 Driver  Managed=N   (no window manager: closing a
+#                                                window costs no 2 s wait)
+#   HKCU\Software\Wine\Drivers     Graphics=null (with --graphics null only)
+#   HKCU\Software\Wine\Fonts\Replacements: the Japanese dialog fonts
+#     (ＭＳ Ｐゴシック, ＭＳ ゴシック, MS UI Gothic, ...) -> IPA Gothic fonts
+#   HKLM\...\CurrentVersion\AeDebug Debugger="" and
+#   HKCU\Software\Wine\WineDbg     ShowCrashDialog=0: an unhandled exception
+#     ends the program at once with its exception code (access violation:
+#     exit code 5, i.e. 0xC0000005 & 0xFF) and one "wine: Unhandled ..." line
+#     on stderr. With winedbg attached, the exit code was 0 in about one crash
+#     out of three, and its dump went to the program's stdout.
+set -euo pipefail
+
+usage() {
+  echo "usage: $0 PREFIXDIR [--graphics null|x11]" >&2
+  exit 2
+}
+
+prefix=
+graphics=x11
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --graphics) [ $# -ge 2 ] || usage; graphics=$2; shift 2 ;;
+    --graphics=*) graphics=${1#--graphics=}; shift ;;
+    -h|--help) usage ;;
+    -*) usage ;;
+    *) [ -z "$prefix" ] || usage; prefix=$1; shift ;;
+  esac
+done
+[ -n "$prefix" ] || usage
+case "$graphics" in null|x11) ;; *) usage ;; esac
+
+prefix=$(realpath -m -- "$prefix")
+parent=$(dirname -- "$prefix")
+name=$(basename -- "$prefix")
+
+if [ -e "$prefix" ] || [ -L "$prefix" ]; then
+  if [ -d "$prefix" ] && [ ! -L "$prefix" ] &&
+     { [ -f "$prefix/system.reg" ] || [ -z "$(ls -A -- "$prefix")" ]; }; then
+    :
+  else
+    echo "wine-prefix.sh: $prefix exists and is not a Wine prefix; not replacing it" >&2
+    exit 1
+  fi
+fi
+
+export WINEARCH=win64
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export LANG=ja_JP.UTF-8
+export LC_ALL=ja_JP.UTF-8
+export WINEDEBUG=-all
+unset WINELOADER WINESERVER
+
+if ! locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\?8'; then
+  echo "wine-prefix.sh: locale ja_JP.UTF-8 is missing (run scripts/install-deps.sh)" >&2
+  exit 1
+fi
+
+start=$(date +%s.%N)
+mkdir -p -- "$parent"
+tmp=$(mktemp -d -- "$parent/.$name.new.XXXXXX")
+cleanup() {
+  if [ -n "${tmp:-}" ] && [ -d "$tmp" ]; then
+    WINEPREFIX=$tmp wineserver -k >/dev/null 2>&1 || true
+    rm -rf -- "$tmp"
+  fi
+  rm -f -- "${tmp:-}.log"
+}
+trap cleanup EXIT
+
+export WINEPREFIX=$tmp
+# wineboot's output is shown only when it fails.
+wineboot -i </dev/null >"$tmp.log" 2>&1 || {
+  cat "$tmp.log" >&2; rm -f -- "$tmp.log"
+  echo "wine-prefix.sh: wineboot -i failed" >&2
+  exit 1
+}
+rm -f -- "$tmp.log"
+
+# The registry settings, as a UTF-16LE .reg file so that the Japanese font
+# names arrive whole whatever the code page.
+{
+  printf 'Windows Registry Editor Version 5.00\r\n\r\n'
+  printf '[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n'
+  printf '"Managed"="N"\r\n\r\n'
+  if [ "$graphics" = null ]; then
+    printf '[HKEY_CURRENT_USER\\Software\\Wine\\Drivers]\r\n'
+    printf '"Graphics"="null"\r\n\r\n'
+  fi
+  printf '[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
+  printf '"ＭＳ Ｐゴシック"="IPAPGothic"\r\n'
+  printf '"ＭＳ ゴシック"="IPAGothic"\r\n'
+  printf '"ＭＳ ＵＩ ゴシック"="IPAPGothic"\r\n'
+  printf '"MS PGothic"="IPAPGothic"\r\n'
+  printf '"MS Gothic"="IPAGothic"\r\n'
+  printf '"MS UI Gothic"="IPAPGothic"\r\n'
+  printf '\r\n'
+  printf '[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\r\n'
+  printf '"ShowCrashDialog"=dword:00000000\r\n\r\n'
+  printf '[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug]\r\n'
+  printf '"Auto"="1"\r\n'
+  printf '"Debugger"=""\r\n\r\n'
+} | { printf '\xff\xfe'; iconv -f UTF-8 -t UTF-16LE; } >"$tmp/drive_c/twinmirror-settings.reg"
+
+# Imported while the wineserver of wineboot is still up (one wait instead of
+# two: each wait for the server to end costs 2 to 5 s); the final wait also
+# makes the server write the registry files.
+wine regedit /S 'C:\twinmirror-settings.reg' </dev/null >/dev/null 2>&1
+wineserver -w
+rm -f -- "$tmp/drive_c/twinmirror-settings.reg"
+
+# Checks, from the registry files that wineserver has written back.
+fail() { echo "wine-prefix.sh: $*" >&2; exit 1; }
+grep -q '^"ACP"="932"' "$tmp/system.reg" || fail "ANSI code page is not 932"
+grep -q '^"Managed"="N"' "$tmp/user.reg" || fail "X11 Driver\\Managed was not set"
+grep -q '^"MS UI Gothic"="IPAPGothic"' "$tmp/user.reg" || fail "font replacements were not set"
+grep -q '^"Debugger"=""' "$tmp/system.reg" || fail "AeDebug\\Debugger was not cleared"
+if [ "$graphics" = null ]; then
+  grep -q '^"Graphics"="null"' "$tmp/user.reg" || fail "Drivers\\Graphics was not set"
+fi
+printf 'graphics=%s\n' "$graphics" >"$tmp/twinmirror-prefix.txt"
+
+# Put it in place.
+if [ -d "$prefix" ]; then
+  WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
+  rm -rf -- "$prefix"
+fi
+mv -T -- "$tmp" "$prefix"
+tmp=
+
+end=$(date +%s.%N)
+awk -v p="$prefix" -v g="$graphics" -v s="$start" -v e="$end" \
+  'BEGIN { printf "wine-prefix.sh: %s ready (graphics=%s, %.1f s)\n", p, g, e - s }' >&2

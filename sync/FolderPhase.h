@@ -1,0 +1,7 @@
+// The folder phase of a run: create missing folders, remove extra ones.
+#ifndef TWINMIRROR_SYNC_FOLDERPHASE_H
+#define TWINMIRROR_SYNC_FOLDERPHASE_H
+
+int SyncFolders();
+
+#endif

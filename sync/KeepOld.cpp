@@ -1,0 +1,89 @@
+// Copying a file from one root to another at the same relative path, saving
+// the target's current version into the difference folder first.
+#include "sync/KeepOld.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "app/MainWindow.h"
+#include "app/Settings.h"
+#include "platform.h"
+#include "report/Progress.h"
+#include "sync/FileOps.h"
+
+namespace {
+
+constexpr size_t kFullPathBytes = 520;
+
+// Root and relative path into one buffer; 0 when they do not fit, so that a
+// cut path never names some other file.
+int JoinPath(char *buffer, const char *root, const char *path) {
+  int length = snprintf(buffer, kFullPathBytes, "%s%s", root, path);
+  return length >= 0 && static_cast<size_t>(length) < kFullPathBytes;
+}
+
+// Cuts the path just after its last backslash at or beyond the second
+// character. The walk goes by characters, so a double-byte character whose
+// second byte is 0x5C is not taken for a separator.
+void CutAfterLastBackslash(char *path) {
+  char *cut = nullptr;
+  for (char *p = path; *p != '\0'; ++p) {
+    if (IsDBCSLeadByte(static_cast<BYTE>(*p))) {
+      if (p[1] == '\0') break;
+      ++p;
+    } else if (*p == '\\' && p != path) {
+      cut = p + 1;
+    }
+  }
+  if (cut != nullptr) *cut = '\0';
+}
+
+// Every failure: one box naming the from path and the to path, result 0.
+int CopyFailed(const char *fromPath, const char *toPath) {
+  return ShowError("■ファイルコピーエラー", "ファイルをコピーするのに失敗しました。\n\n%s\n%s",
+                   fromPath, toPath);
+}
+
+}  // namespace
+
+int CopyKeepingOld(const char *fromRoot, const char *toRoot, const char *path) {
+  const char *differenceRoot = Settings.differencePaths[Settings.currentSlot];
+  char fromPath[kFullPathBytes];
+  char toPath[kFullPathBytes];
+  char keptPath[kFullPathBytes];
+  int fits = JoinPath(fromPath, fromRoot, path);
+  fits &= JoinPath(toPath, toRoot, path);
+  if (!fits) return CopyFailed(fromPath, toPath);
+
+  if (GetFileAttributesA(toPath) == INVALID_FILE_ATTRIBUTES) {
+    // A new file: the folders above it first, then the copy.
+    if (!EnsureFolderPath(toPath)) return CopyFailed(fromPath, toPath);
+    if (!CopyFileWithProgress(fromPath, toPath, SetFileProgress)) return CopyFailed(fromPath, toPath);
+    return 1;
+  }
+
+  // The target exists. Save it, unless the target root is the difference
+  // folder itself (saving a file that is about to be deleted).
+  if (differenceRoot[0] != '\0' && strcmp(differenceRoot, toRoot) != 0) {
+    if (!JoinPath(keptPath, differenceRoot, path)) return CopyFailed(fromPath, toPath);
+    CutAfterLastBackslash(keptPath);
+    if (!EnsureFolderPath(keptPath)) return CopyFailed(fromPath, toPath);
+    JoinPath(keptPath, differenceRoot, path);
+    DWORD keptAttributes = GetFileAttributesA(keptPath);
+    if (keptAttributes != INVALID_FILE_ATTRIBUTES && !DeleteFileForced(keptPath, keptAttributes))
+      return CopyFailed(fromPath, toPath);
+    if (!CopyFileWithProgress(toPath, keptPath, SetFileProgress)) return CopyFailed(fromPath, toPath);
+    // A stop during the save: the target stays as it is.
+    if (CancelFlag) return 1;
+  }
+
+  // The target is deleted only while the file that replaces it is still
+  // there, so a file that vanished after the scan takes nothing with it.
+  if (GetFileAttributesA(fromPath) == INVALID_FILE_ATTRIBUTES) return CopyFailed(fromPath, toPath);
+
+  // Replaced by delete-then-copy: the new file takes the from file's times
+  // and attributes, and a read-only target does not stand in the way.
+  if (!DeleteFileForced(toPath, GetFileAttributesA(toPath))) return CopyFailed(fromPath, toPath);
+  if (!CopyFileWithProgress(fromPath, toPath, SetFileProgress)) return CopyFailed(fromPath, toPath);
+  return 1;
+}
