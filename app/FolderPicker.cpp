@@ -95,12 +95,14 @@ int PickFolder(int buttonId, char *path, const char *title) {
   PathTail tail = TailOf(PickerPath);
   if (IsBackslashAt(PickerPath, tail.last)) PickerPath[tail.last] = 0;
 
-  // The folder, its one backslash and the terminator must fit the slot path.
+  // The folder, its one backslash and the terminator must fit the slot path;
+  // a longer choice is refused, so the slot keeps its old folder.
   if (strlen(PickerPath) + 2 > (size_t)kPathBytes) {
     return ShowError("■FilePathSelect", "フォルダのパスが長すぎるため設定できません。\n%s",
                      PickerPath);
   }
-  snprintf(path, kPathBytes, "%s\\", PickerPath);
+  int stored = snprintf(path, kPathBytes, "%s\\", PickerPath);
+  (void)stored;  // cannot be cut: the length was checked above
   SetDlgItemTextA(MainWindow, buttonId, path);
   SaveSettings();
   return 1;

@@ -87,10 +87,11 @@ void FolderDeleteLine(int number, const char *path) {
 
 void FileErrorLines() {
   if (!RunLog) return;
-  fputs("※ファイルの同期中にエラーが発生しました。\n"
-        "ドライブの容量不足か、書込み禁止の設定がされているかもしれません。\n"
-        "同期先のドライブをご確認ください。\n",
-        RunLog);
+  fputs(
+      "※ファイルの同期中にエラーが発生しました。\n"
+      "ドライブの容量不足か、書込み禁止の設定がされているかもしれません。\n"
+      "同期先のドライブをご確認ください。\n",
+      RunLog);
 }
 
 // The end state is read now; the stamp is formatted after it is written.

@@ -7,13 +7,14 @@
 #include "scan/EntryList.h"
 
 // How a scan treats a folder that is a link (a reparse point): the source scan
-// enters it like any folder; the destination scan records it as a folder
-// without entering it, so that removing it removes the link, never its target.
+// enters it like any folder; the destination scan must pass kRecordLinks, so
+// the link is recorded as a folder without being entered, and removing it
+// removes the link, never what it points to.
 constexpr int kEnterLinks = 1;
 constexpr int kRecordLinks = 0;
 
 int ScanFolder(const char *root, const char *pattern, EntryLink *fileTail, int32_t *fileCount,
                EntryLink *folderTail, int32_t *folderCount, int32_t recurse,
-               int (*progress)(int), int enterLinks);
+               int (*progress)(int), int enterLinks = kEnterLinks);
 
 #endif

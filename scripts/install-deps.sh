@@ -21,7 +21,7 @@ PACKAGES=(
   # Japanese locale, so that Wine's ANSI code page is 932
   locales
   # FAT volume tests
-  fusefat bindfs fuse3
+  fusefat bindfs fuse3 dosfstools
 )
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -40,7 +40,9 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "install-deps.sh: installing ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update
+  # A source that cannot be reached makes update fail; what it could fetch
+  # may still be enough, so let the install decide.
+  apt-get update || echo "install-deps.sh: apt-get update failed; trying the install anyway" >&2
   apt-get install -y "${missing[@]}"
 fi
 

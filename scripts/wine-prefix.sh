@@ -10,8 +10,9 @@
 #
 # The prefix is built in a temporary folder beside PREFIXDIR and renamed into
 # place when it is complete, so PREFIXDIR either does not exist or is a whole
-# prefix. An existing Wine prefix (or empty folder) at PREFIXDIR is replaced;
-# any other existing path is refused. Takes about 10 s.
+# prefix. An existing Wine prefix (or empty folder) at PREFIXDIR is replaced,
+# and programs still running in it are killed; any other existing path is
+# refused. Takes about 10 s.
 #
 # What is set inside:
 #   ANSI code page 932 (LANG/LC_ALL=ja_JP.UTF-8; checked in the registry)
@@ -20,6 +21,8 @@
 #   HKCU\Software\Wine\Drivers     Graphics=null (with --graphics null only)
 #   HKCU\Software\Wine\Fonts\Replacements: the Japanese dialog fonts
 #     (ＭＳ Ｐゴシック, ＭＳ ゴシック, MS UI Gothic, ...) -> IPA Gothic fonts
+#   Wine's own fonts (fonts-wine: Marlett for the caption buttons, Tahoma,
+#     MS Sans Serif...) copied into C:\windows\Fonts
 #   HKLM\...\CurrentVersion\AeDebug Debugger="" and
 #   HKCU\Software\Wine\WineDbg     ShowCrashDialog=0: an unhandled exception
 #     ends the program at once with its exception code (access violation:
@@ -76,23 +79,48 @@ fi
 start=$(date +%s.%N)
 mkdir -p -- "$parent"
 tmp=$(mktemp -d -- "$parent/.$name.new.XXXXXX")
+log=$tmp.log
+# Debian's Wine keeps each prefix's server socket in a folder
+# ${TMPDIR:-/tmp}/wine-XXXXXX named in PREFIX/wineserver; remove it with the
+# prefix, or they pile up.
+remove_server_dir() {
+  local name base
+  name=$(cat -- "$1/wineserver" 2>/dev/null) || return 0
+  case "$name" in wine-??????) ;; *) return 0 ;; esac
+  for base in "${TMPDIR:-/tmp}" /tmp; do
+    if [ -d "$base/$name" ] && [ ! -L "$base/$name" ] && [ -O "$base/$name" ]; then
+      rm -rf -- "${base:?}/$name"
+    fi
+  done
+}
 cleanup() {
   if [ -n "${tmp:-}" ] && [ -d "$tmp" ]; then
     WINEPREFIX=$tmp wineserver -k >/dev/null 2>&1 || true
+    remove_server_dir "$tmp"
     rm -rf -- "$tmp"
   fi
-  rm -f -- "${tmp:-}.log"
+  rm -f -- "$log"
 }
 trap cleanup EXIT
 
 export WINEPREFIX=$tmp
 # wineboot's output is shown only when it fails.
-wineboot -i </dev/null >"$tmp.log" 2>&1 || {
-  cat "$tmp.log" >&2; rm -f -- "$tmp.log"
+wineboot -i </dev/null >"$log" 2>&1 || {
+  cat "$log" >&2
   echo "wine-prefix.sh: wineboot -i failed" >&2
   exit 1
 }
-rm -f -- "$tmp.log"
+rm -f -- "$log"
+
+# Debian's Wine 8 does not find its own fonts in /usr/share/wine/fonts
+# (fonts-wine): without Marlett the caption buttons show the letters "0 1 r".
+# It does read C:\windows\Fonts, so they are copied there.
+if [ -d /usr/share/wine/fonts ]; then
+  mkdir -p -- "$tmp/drive_c/windows/Fonts"
+  cp -- /usr/share/wine/fonts/* "$tmp/drive_c/windows/Fonts/"
+fi
+[ -f "$tmp/drive_c/windows/Fonts/marlett.ttf" ] ||
+  { echo "wine-prefix.sh: marlett.ttf is missing (install fonts-wine)" >&2; exit 1; }
 
 # The registry settings, as a UTF-16LE .reg file so that the Japanese font
 # names arrive whole whatever the code page.
@@ -135,11 +163,14 @@ grep -q '^"Debugger"=""' "$tmp/system.reg" || fail "AeDebug\\Debugger was not cl
 if [ "$graphics" = null ]; then
   grep -q '^"Graphics"="null"' "$tmp/user.reg" || fail "Drivers\\Graphics was not set"
 fi
-printf 'graphics=%s\n' "$graphics" >"$tmp/twinmirror-prefix.txt"
+# The stamp: wine-run remakes a prefix of ours whose script hash is stale.
+script_hash=$(sha256sum <"${BASH_SOURCE[0]}" | cut -c1-16)
+printf 'graphics=%s\nscript=%s\n' "$graphics" "$script_hash" >"$tmp/twinmirror-prefix.txt"
 
 # Put it in place.
 if [ -d "$prefix" ]; then
   WINEPREFIX=$prefix wineserver -k >/dev/null 2>&1 || true
+  remove_server_dir "$prefix"
   rm -rf -- "$prefix"
 fi
 mv -T -- "$tmp" "$prefix"

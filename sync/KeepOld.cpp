@@ -58,7 +58,8 @@ int CopyKeepingOld(const char *fromRoot, const char *toRoot, const char *path) {
   if (GetFileAttributesA(toPath) == INVALID_FILE_ATTRIBUTES) {
     // A new file: the folders above it first, then the copy.
     if (!EnsureFolderPath(toPath)) return CopyFailed(fromPath, toPath);
-    if (!CopyFileWithProgress(fromPath, toPath, SetFileProgress)) return CopyFailed(fromPath, toPath);
+    if (!CopyFileWithProgress(fromPath, toPath, SetFileProgress))
+      return CopyFailed(fromPath, toPath);
     return 1;
   }
 
@@ -72,7 +73,8 @@ int CopyKeepingOld(const char *fromRoot, const char *toRoot, const char *path) {
     DWORD keptAttributes = GetFileAttributesA(keptPath);
     if (keptAttributes != INVALID_FILE_ATTRIBUTES && !DeleteFileForced(keptPath, keptAttributes))
       return CopyFailed(fromPath, toPath);
-    if (!CopyFileWithProgress(toPath, keptPath, SetFileProgress)) return CopyFailed(fromPath, toPath);
+    if (!CopyFileWithProgress(toPath, keptPath, SetFileProgress))
+      return CopyFailed(fromPath, toPath);
     // A stop during the save: the target stays as it is.
     if (CancelFlag) return 1;
   }

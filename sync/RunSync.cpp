@@ -1,4 +1,211 @@
-// The run driver. Runs are not built yet: Execute does nothing and returns 0.
+// The run driver: checks the current slot's folders, then runs the scans and
+// the two phases in the progress window, and always ends in the release.
 #include "sync/RunSync.h"
 
-int RunSync() { return 0; }
+#include <string.h>
+
+#include "app/MainWindow.h"
+#include "app/Settings.h"
+#include "report/Progress.h"
+#include "report/RunLog.h"
+#include "res/resource.h"
+#include "scan/EntryList.h"
+#include "scan/Scanner.h"
+#include "sync/FilePhase.h"
+#include "sync/FolderPhase.h"
+
+namespace {
+
+const char kCheckCaption[] = "■同期処理エラー";
+
+unsigned char FoldAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+
+// Compares the first `length` bytes with the ASCII capitals folded. Windows
+// folder names ignore case, so the containment checks must too, or a
+// destination spelled with other capitals would pass as outside the source.
+int FoldedEqual(const char *a, const char *b, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (FoldAscii(x) != FoldAscii(y)) return 0;
+    if (x == '\0') return 1;
+  }
+  return 1;
+}
+
+// True when `path` begins with the whole of `folder`.
+int IsInside(const char *path, const char *folder) {
+  return FoldedEqual(path, folder, strlen(folder));
+}
+
+int Missing(const char *path) { return GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES; }
+
+// The checks in their order; the first that fails shows its box.
+int CheckFolders(const char *source, const char *dest, const char *diff) {
+  if (source[0] == '\0' || dest[0] == '\0') {
+    return ShowError(kCheckCaption, "検索対象が未設定です！");
+  }
+  if (strlen(source) == strlen(dest) && FoldedEqual(source, dest, strlen(source))) {
+    return ShowError(kCheckCaption, "検索対象が同一フォルダです！");
+  }
+  if (strlen(dest) <= 3) {
+    return ShowError(kCheckCaption,
+                     "同期先がルートになっています。\n\n必ずフォルダを指定してください。\n"
+                     "ルートには、ゴミ箱などのシステムフォルダがあります。\n"
+                     "それらは、削除すると不具合が発生します。\n"
+                     "この制限は、その不具合を起きないようにするためです。");
+  }
+  if (IsInside(dest, source)) {
+    return ShowError(kCheckCaption,
+                     "同期先フォルダが同期元フォルダの中にあります。\n\n処理上問題が発生しますので\n"
+                     "同期元フォルダの外に設定してください。");
+  }
+  if (IsInside(source, dest)) {
+    return ShowError(kCheckCaption,
+                     "同期元フォルダが同期先フォルダの中にあります。\n\n処理上問題が発生しますので\n"
+                     "同期先フォルダの外に設定してください。");
+  }
+  if (diff[0] != '\0') {
+    if (IsInside(diff, source)) {
+      return ShowError(kCheckCaption,
+                       "変更分フォルダが同期元フォルダの中にあります。\n\n処理上問題が発生しますので\n"
+                       "同期元フォルダの外に設定してください。");
+    }
+    if (IsInside(diff, dest)) {
+      return ShowError(kCheckCaption,
+                       "変更分フォルダが同期先フォルダの中にあります。\n\n処理上問題が発生しますので\n"
+                       "同期先フォルダの外に設定してください。");
+    }
+    if (Missing(diff)) {
+      return ShowError(kCheckCaption,
+                       "変更分フォルダにアクセスできません。\n\nフォルダが削除されたようです。\n"
+                       "ご確認ください。\n%s",
+                       diff);
+    }
+  }
+  if (Missing(source)) {
+    return ShowError(kCheckCaption,
+                     "同期元フォルダにアクセスできません。\n\nフォルダが削除されたようです。\n"
+                     "ご確認ください。\n%s",
+                     source);
+  }
+  if (Missing(dest)) {
+    return ShowError(kCheckCaption,
+                     "同期先フォルダにアクセスできません。\n\nフォルダが削除されたようです。\n"
+                     "ご確認ください。\n%s",
+                     dest);
+  }
+  return 1;
+}
+
+// Scans, confirms an empty source and runs the phases; every way out leads
+// back to the caller, which releases what the run holds.
+void RunPhases(const char *source, const char *dest, const char *diff) {
+  if (Settings.writeLog && diff[0] != '\0') {
+    char logPath[520];
+    snprintf(logPath, sizeof logPath, "%sTwinmirror.log", diff);
+    RunLog = OpenTextStream(logPath, "w");
+    if (RunLog == nullptr) {
+      AppendProgressLine("結果出力ファイルの作成に失敗しました\r\n%s\r\n", logPath);
+      return;
+    }
+    LogHeader();
+  }
+
+  if (!ScanFolder(source, "*.*", &SourceFiles, &SourceFileCount, &SourceFolders,
+                  &SourceFolderCount, Settings.searchSubfolders, ShowSourceScanCount, 1)) {
+    AppendProgressLine("検索結果：同期元の検索に失敗しました\r\n%s\r\n", source);
+    return;
+  }
+  if (CancelFlag) return;
+
+  if (SourceFileCount == 0 &&
+      MessageBoxA(MainWindow,
+                  "同期元にファイルが一つも有りません。\n\n同期先の全削除になりますがよろしいですか？",
+                  "《動作確認》", MB_OKCANCEL | MB_ICONWARNING) != IDOK) {
+    return;
+  }
+
+  // Links in the destination are recorded, never entered, so that removing
+  // one can never reach what it points to.
+  if (!ScanFolder(dest, "*.*", &DestFiles, &DestFileCount, &DestFolders, &DestFolderCount,
+                  Settings.searchSubfolders, ShowDestScanCount, 0)) {
+    AppendProgressLine("検索結果：同期先の検索に失敗しました\r\n%s\r\n", dest);
+    return;
+  }
+  if (CancelFlag) return;
+
+  AppendProgressLine("■同期処理を開始します。\r\n");
+  if (!SyncFiles()) {
+    if (CancelFlag) return;
+    AppendProgressLine(
+        "ファイルの同期中にエラーが発生しました。\r\n"
+        "ドライブの容量不足か、書込み禁止の設定がされているかもしれません。\r\n"
+        "同期先のドライブをご確認ください。\r\n");
+    FileErrorLines();
+    return;
+  }
+  SetOverallProgress(0);
+  SetFileProgress(0);
+
+  if (!Settings.searchSubfolders || CancelFlag) return;
+  AppendProgressLine("■フォルダの同期を取ります。\r\n");
+  if (!SyncFolders() && !CancelFlag) {
+    AppendProgressLine("フォルダの同期中にエラーが発生しました。\r\n");
+  }
+}
+
+// Frees the four lists as one sweep of the overall bar; a cancel now does
+// not stop the release.
+void ReleaseLists() {
+  AppendProgressLine("■使用したメモリの解放を開始します。\r\n");
+  SetOverallProgress(0);
+  int a = CountEntries(SourceFiles.next);
+  int b = CountEntries(DestFiles.next);
+  int c = CountEntries(SourceFolders.next);
+  int d = CountEntries(DestFolders.next);
+  int total = a + b + c + d;
+  FreeEntryList(SourceFiles.next, 0, total, SetOverallProgress);
+  FreeEntryList(DestFiles.next, a, total, SetOverallProgress);
+  FreeEntryList(SourceFolders.next, a + b, total, SetOverallProgress);
+  FreeEntryList(DestFolders.next, a + b + c, total, SetOverallProgress);
+  SourceFiles.next = nullptr;
+  DestFiles.next = nullptr;
+  SourceFolders.next = nullptr;
+  DestFolders.next = nullptr;
+  SetOverallProgress(10000);
+}
+
+}  // namespace
+
+int RunSync() {
+  const int slot = Settings.currentSlot;
+  const char *source = Settings.sourcePaths[slot];
+  const char *dest = Settings.destinationPaths[slot];
+  const char *diff = Settings.differencePaths[slot];
+  if (!CheckFolders(source, dest, diff)) return 0;
+
+  EnableMainControls(0);
+  CancelFlag = 0;
+  ProgressWindow = CreateDialogParamA(AppInstance, MAKEINTRESOURCEA(IDD_PROGRESS), MainWindow,
+                                      ProgressDialogProc, 0);
+  SetDlgItemTextA(ProgressWindow, IDC_PROGRESS_BUTTON, "CANCEL");
+  ShowWindow(ProgressWindow, SW_SHOW);
+
+  RunPhases(source, dest, diff);
+
+  ReleaseLists();
+  AppendProgressLine(CancelFlag ? "■処理が中断されました\r\n" : "■処理が終了しました\r\n");
+  SetDlgItemTextA(ProgressWindow, IDC_PROGRESS_BUTTON, "OK");
+  if (RunLog != nullptr) {
+    LogFooter();
+    fclose(RunLog);
+    RunLog = nullptr;
+  }
+  while (ProgressOpenFlag == 1) {
+    PumpMessages();
+    Sleep(100);
+  }
+  EnableMainControls(1);
+  return 1;
+}

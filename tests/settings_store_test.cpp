@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "TempDir.h"
+#include "support/TempDir.h"
 #include "app/Settings.h"
 
 namespace {

@@ -118,3 +118,9 @@ std::string Utf16ToCp932(const unsigned char *utf16, size_t units) {
 }
 
 }  // namespace tmuser
+
+// The program is the only module here, and its handle stands for the embedded
+// resources. Other modules are not known.
+HMODULE GetModuleHandleA(LPCSTR name) {
+  return name ? nullptr : reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x400000));
+}

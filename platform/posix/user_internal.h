@@ -49,7 +49,7 @@ struct Window {
   bool visible = false;
   bool zoomed = false;
   bool iconic = false;
-  bool alive = true;
+  bool destroying = false;
   HWND owner = nullptr;
   HWND parent = nullptr;
   std::vector<HWND> children;  // in template order, which is the tab order
@@ -81,6 +81,9 @@ struct Window {
 // The record behind a handle, or null for a handle that is not (or no longer)
 // a window: every function checks its handle, so a stale HWND is no crash.
 Window *Find(HWND window);
+// Also the records of destroyed windows, until the next reset: what tests
+// read after a window has gone.
+Window *FindEvenDestroyed(HWND window);
 // Makes a record and returns it; its handle is never given out again.
 Window *NewWindow(Kind kind, const std::string &className);
 // Records of every live window, in creation order.
@@ -96,21 +99,25 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT BrowseProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Placement: dialog units to pixels, the frame around a client area, the
-// record's position when shown or destroyed.
+// Placement: dialog units to pixels, the frame around a client area, and the
+// order in which top-level windows were activated.
 int DialogUnitsToPixelsX(int units);
 int DialogUnitsToPixelsY(int units);
-RECT FrameAround(DWORD style, const RECT &client);
-POINT ClientOrigin(const Window &window);
+RECT FrameAround(DWORD style, bool dialog, const RECT &client);
+POINT ClientOrigin(const Window &window);  // in screen coordinates
+RECT ClientRect(const Window &window);     // (0, 0, width, height)
 void Activate(HWND window);
 void Deactivate(HWND window);
+void ForgetActivation();
 
 // The message queue.
 void ForgetQueueAndHooks();
-// Runs a nested modal loop until done() holds: what a message box or the
-// browse dialog does while it is open. Consults the idle hook like a dialog.
+// Dispatches what is queued: what the modal loop of an open message box or
+// browse dialog does before the box is answered and closes.
 void DrainQueue();
-bool RunIdleHook();
+// A modal loop found the queue empty: runs the test's idle hook, and aborts
+// with a clear message when the hook has nothing left to do.
+void IdleOrAbort();
 
 // Menus and icons held by windows or tests.
 void ForgetMenus();
@@ -119,11 +126,11 @@ void ForgetIcons();
 void ForgetShellRecords();
 void ForgetMessageBoxRecords();
 
-// Text helpers for WM_GETTEXT: copies at most size - 1 bytes and terminates.
+// WM_GETTEXT: copies at most size - 1 bytes, terminates, returns the count.
 LRESULT CopyText(const std::string &text, WPARAM size, LPARAM buffer);
 
-// Enables or disables an owner for the life of a modal window; returns
-// whether it was enabled before.
+// A modal window disables its owner while it is open: DisableOwner returns
+// whether the owner was enabled, RestoreOwner enables it again if it was.
 bool DisableOwner(HWND owner);
 void RestoreOwner(HWND owner, bool wasEnabled);
 

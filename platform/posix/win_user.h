@@ -56,6 +56,7 @@
 #define EM_SETLIMITTEXT EM_LIMITTEXT
 #define EM_GETLIMITTEXT 0x00D5
 #define EN_CHANGE 0x0300
+#define EN_UPDATE 0x0400
 #define EN_ERRSPACE 0x0500
 #define EN_MAXTEXT 0x0501
 
@@ -65,6 +66,12 @@
 #define PBM_SETPOS (WM_USER + 2)
 #define PBM_GETRANGE (WM_USER + 7)
 #define PBM_GETPOS (WM_USER + 8)
+
+struct PBRANGE {
+  int iLow;
+  int iHigh;
+};
+typedef PBRANGE *PPBRANGE;
 
 // Showing and placing windows
 #define SW_HIDE 0
@@ -133,6 +140,10 @@
 #define IDCANCEL 2
 #define IDYES 6
 #define IDNO 7
+
+// Keys
+#define VK_RETURN 0x0D
+#define VK_ESCAPE 0x1B
 
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "TempDir.h"
+#include "support/TempDir.h"
 #include "app/MainWindow.h"
 #include "app/Settings.h"
 #include "posix/testing.h"

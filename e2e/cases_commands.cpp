@@ -1,0 +1,100 @@
+// The commands of the main window as a person clicks them: slots, options,
+// 差分削除 and 記憶削除, each saved to Config.dat at once; Esc and Enter do
+// not close the window.
+#include <string.h>
+
+#include "driver.h"
+
+E2E_CASE(SlotAndOptionsSavedAtOnce) {
+  ConfigImage want = PreparedConfig();
+  REQUIRE(WriteConfig(ctx, want), "cannot write Config.dat");
+  App app;
+  REQUIRE(StartApp(ctx, app), "start");
+  Click(app, 1013);  // slot 3
+  SetInt(want, kCurrentSlot, 3);
+  EXPECT_CONFIG(want);
+  EXPECT_SHOWN(kSlot3Source, kDestPlaceholder, kDiffPlaceholder, 3, {1, 1, 1});
+
+  // Each click stores what the box shows now: 1 or 0.
+  const struct {
+    int id;
+    int offset;
+    int value;
+  } clicks[] = {
+      {1004, kSearchSubfolders, 0},
+      {1005, kCompareContents, 0},
+      {1006, kWriteLog, 0},
+      {1005, kCompareContents, 1},
+  };
+  for (const auto &click : clicks) {
+    Click(app, click.id);
+    SetInt(want, click.offset, click.value);
+    EXPECT_CONFIG(want);
+    int state = ButtonState(Control(app, click.id));
+    EXPECT(state == click.value, "box %d shows %d after its click, want %d", click.id, state,
+           click.value);
+  }
+  Click(app, 1010);  // slot 0: nothing set there
+  SetInt(want, kCurrentSlot, 0);
+  EXPECT_CONFIG(want);
+  EXPECT_SHOWN(kSourcePlaceholder, kDestPlaceholder, kDiffPlaceholder, 0, {0, 1, 0});
+
+  Click(app, 1009);  // 終了
+  long code = WaitExitCode(app);
+  EXPECT(code == 0, "exit code %ld after 終了, want 0", code);
+  EXPECT_CONFIG(want);
+}
+
+E2E_CASE(ClearDifferenceThenSlot) {
+  ConfigImage want = PreparedConfig();
+  REQUIRE(WriteConfig(ctx, want), "cannot write Config.dat");
+  App app;
+  REQUIRE(StartApp(ctx, app), "start");
+
+  // 差分削除 zeroes the first byte only: the rest of the old path stays in the file.
+  Click(app, 1007);
+  want.bytes[kDiffTable + kPathBytes * 2] = 0;
+  EXPECT_CONFIG(want);
+  EXPECT_SHOWN(kPreparedSource, kPreparedDest, kDiffPlaceholder, 2, {1, 1, 1});
+
+  // 記憶削除 zeroes all 260 bytes of the slot's three paths; slot 7 keeps its own.
+  Click(app, 1024);
+  const int tables[] = {kSourceTable, kDestTable, kDiffTable};
+  for (int table : tables) {
+    memset(want.bytes + table + kPathBytes * 2, 0, kPathBytes);
+  }
+  EXPECT_CONFIG(want);
+  EXPECT_SHOWN(kSourcePlaceholder, kDestPlaceholder, kDiffPlaceholder, 2, {1, 1, 1});
+
+  PostMessageA(app.window, WM_CLOSE, 0, 0);
+  long code = WaitExitCode(app);
+  EXPECT(code == 0, "exit code %ld after WM_CLOSE, want 0", code);
+  EXPECT_CONFIG(want);
+}
+
+E2E_CASE(EscAndEnterDoNotClose) {
+  App app;
+  REQUIRE(StartApp(ctx, app), "start");
+  HWND box = Control(app, 1004);
+  // The dialog manager turns Esc and Enter on a control into IDCANCEL and IDOK.
+  const struct {
+    const char *what;
+    HWND target;
+    UINT message;
+    WPARAM wParam;
+  } inputs[] = {
+      {"posted IDCANCEL", app.window, WM_COMMAND, IDCANCEL},
+      {"posted IDOK", app.window, WM_COMMAND, IDOK},
+      {"Esc on a check box", box, WM_KEYDOWN, VK_ESCAPE},
+      {"Enter on a check box", box, WM_KEYDOWN, VK_RETURN},
+  };
+  int slot = 1;
+  for (const auto &input : inputs) {
+    PostMessageA(input.target, input.message, input.wParam, 0);
+    PostedBarrier(ctx, app, slot++);
+    EXPECT(Running(app) && IsWindowVisible(app.window), "%s closed the window", input.what);
+  }
+  PostMessageA(app.window, WM_CLOSE, 0, 0);
+  long code = WaitExitCode(app);
+  EXPECT(code == 0, "exit code %ld after WM_CLOSE, want 0", code);
+}

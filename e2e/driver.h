@@ -1,0 +1,159 @@
+// The end-to-end driver: a Windows program that starts Twinmirror.exe under
+// Wine, uses its main window as a person would and checks what it leaves on
+// disk. Shared pieces: cases and checks, the program and its window, Config.dat.
+#ifndef TWINMIRROR_E2E_DRIVER_H
+#define TWINMIRROR_E2E_DRIVER_H
+
+#include <windows.h>
+
+#include <stddef.h>
+#include <stdint.h>
+
+// ---- Cases and checks ------------------------------------------------------
+
+struct CaseContext {
+  char folder[MAX_PATH];  // the case's own working folder, with a trailing backslash
+  int failures;
+};
+
+using CaseFunction = void (*)(CaseContext &);
+
+struct CaseRegistrar {
+  CaseRegistrar(const char *name, CaseFunction function, const char *file, int line);
+};
+
+#define E2E_CASE(name)                                    \
+  static void name(CaseContext &ctx);                     \
+  static const CaseRegistrar name##Registrar(#name, name, __FILE__, __LINE__); \
+  static void name(CaseContext &ctx)
+
+// Prints a line; the text is Shift-JIS and goes out as UTF-8.
+void Log(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// Records a failure with its place and message when ok is false; returns ok.
+bool Check(CaseContext &ctx, bool ok, const char *file, int line, const char *format, ...)
+    __attribute__((format(printf, 5, 6)));
+
+#define EXPECT(ok, ...) Check(ctx, (ok), __FILE__, __LINE__, __VA_ARGS__)
+#define REQUIRE(ok, ...)                    \
+  do {                                      \
+    if (!EXPECT(ok, __VA_ARGS__)) return;   \
+  } while (0)
+
+// Deadlines: the program under Wine on a loaded machine can be slow to start.
+constexpr DWORD kStartTimeoutMs = 60000;
+constexpr DWORD kStateTimeoutMs = 15000;
+
+// Polls condition until it holds or the deadline passes; returns its last value.
+template <class Condition>
+bool WaitUntil(Condition condition, DWORD timeoutMs = kStateTimeoutMs) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    if (condition()) return true;
+    if (GetTickCount() - start >= timeoutMs) return condition();
+    Sleep(20);
+  }
+}
+
+// ---- Twinmirror and its main window ----------------------------------------
+
+// Set from the command line: the program under test, and whether run.sh
+// answers screenshot requests in the work folder.
+extern char ProgramPath[MAX_PATH];
+extern char WorkFolder[MAX_PATH];
+extern bool ScreenshotsOn;
+
+struct App {
+  PROCESS_INFORMATION process{};
+  HWND window = nullptr;
+  App() = default;
+  App(const App &) = delete;
+  App &operator=(const App &) = delete;
+  ~App();  // ends a process that is still running
+};
+
+// Starts Twinmirror in ctx.folder and waits until its main window is visible:
+// the start sequence is over then.
+bool StartApp(CaseContext &ctx, App &app);
+bool LaunchApp(CaseContext &ctx, App &app);
+bool WaitMainWindow(CaseContext &ctx, App &app);
+// The process's visible "#32770" window with that caption, or null.
+HWND FindAppWindow(const App &app, const char *caption);
+HWND WaitMessageBox(const App &app, const char *caption);
+HWND Control(const App &app, int id);
+bool ReadText(HWND control, char *out, size_t size);
+int ButtonState(HWND control);  // BM_GETCHECK, or -1 when the control does not answer
+void Click(const App &app, int id);
+bool Running(const App &app);
+// Waits for the process to end; returns its exit code, or -1000 on timeout.
+long WaitExitCode(App &app);
+RECT WindowRect(const App &app);
+// Waits until the program's posted messages so far have been handled: posts a
+// click on slot `slot` (not the current one) and waits for Config.dat to show it.
+bool PostedBarrier(CaseContext &ctx, const App &app, int slot);
+// A person's moves: a mouse drag on the caption by about (dx, dy), and the
+// system menu's Move with the keyboard (Alt+Space, M, arrows, Enter; 8 pixels
+// per arrow). Both return when the move is over; false when it did not happen.
+bool DragCaption(CaseContext &ctx, const App &app, int dx, int dy);
+bool KeyboardMove(CaseContext &ctx, const App &app, int right, int down);
+// Asks run.sh for a PNG of the main window; false when the shot failed.
+bool Screenshot(CaseContext &ctx, App &app, const char *name);
+
+// Checks the three labels, the ten slot buttons and the three option boxes.
+struct ShownState {
+  const char *source;
+  const char *destination;
+  const char *difference;
+  int slot;
+  int options[3];
+};
+void ExpectShown(CaseContext &ctx, const App &app, const ShownState &want, int line);
+#define EXPECT_SHOWN(...) ExpectShown(ctx, app, ShownState{__VA_ARGS__}, __LINE__)
+
+extern const char kSourcePlaceholder[];
+extern const char kDestPlaceholder[];
+extern const char kDiffPlaceholder[];
+
+// ---- Config.dat ------------------------------------------------------------
+
+constexpr int kConfigBytes = 7824;
+constexpr int kPathBytes = 260;
+constexpr int kSourceTable = 0;
+constexpr int kDestTable = 2600;
+constexpr int kDiffTable = 5200;
+constexpr int kCurrentSlot = 7800;
+constexpr int kSearchSubfolders = 7804;
+constexpr int kCompareContents = 7808;
+constexpr int kWriteLog = 7812;
+constexpr int kWindowX = 7816;
+constexpr int kWindowY = 7820;
+
+struct ConfigImage {
+  unsigned char bytes[kConfigBytes];
+};
+
+// Writes the string and its terminator only; the bytes after it stay.
+void SetPath(ConfigImage &image, int table, int slot, const char *path);
+void SetInt(ConfigImage &image, int offset, int32_t value);
+int32_t GetInt(const ConfigImage &image, int offset);
+bool WriteConfig(const CaseContext &ctx, const ConfigImage &image);
+// Reads the case's Config.dat; returns its size (up to kConfigBytes + 1), -1 if absent.
+int ReadConfig(const CaseContext &ctx, ConfigImage &image);
+// Waits until Config.dat equals want, then checks it byte for byte.
+void ExpectConfig(CaseContext &ctx, const ConfigImage &want, int line);
+#define EXPECT_CONFIG(want) ExpectConfig(ctx, want, __LINE__)
+
+// The prepared Config.dat that several cases start from: slot 2 current with
+// Japanese paths (ソ's second byte is a backslash), the remains of a longer
+// path after slot 2's difference folder, slot 3 with a source only, slot 7 as
+// a witness that no other slot is touched, the options on (compareContents
+// holds 7: any non-zero value is on), the window at (100, 60).
+ConfigImage PreparedConfig();
+extern const char kPreparedSource[];
+extern const char kPreparedDest[];
+extern const char kPreparedDiff[];
+extern const char kSlot3Source[];
+constexpr int kPreparedX = 100;
+constexpr int kPreparedY = 60;
+
+#endif

@@ -1,0 +1,199 @@
+// The ANSI code page, 932: Shift-JIS names are converted to and from the
+// file system's UTF-8 here, at the boundary, and nowhere else.
+#include <iconv.h>
+
+#include <string>
+#include <string_view>
+
+#include "kernel_internal.h"
+
+namespace {
+
+constexpr char16_t kUndefined = 0x30FB;  // what Windows makes of an undefined CP932 code
+
+struct Tables {
+  // A single byte b at [b], a double-byte code at [lead << 8 | trail]; 0 when
+  // undefined.
+  char16_t toUnicode[65536];
+  // The CP932 code of a BMP character; 0 when CP932 has none.
+  uint16_t toAnsi[65536];
+};
+
+char16_t ConvertOne(iconv_t cd, const char *in, size_t length) {
+  char out[8];
+  char *inp = const_cast<char *>(in);
+  char *outp = out;
+  size_t inLeft = length, outLeft = sizeof out;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == (size_t)-1 || inLeft != 0 || outp - out != 2)
+    return 0;
+  return (char16_t)((unsigned char)out[0] | (unsigned char)out[1] << 8);
+}
+
+uint16_t ToAnsiOne(iconv_t cd, char16_t unit) {
+  char in[2] = {(char)(unit & 0xFF), (char)(unit >> 8)};
+  unsigned char out[4];
+  char *inp = in, *outp = (char *)out;
+  size_t inLeft = 2, outLeft = sizeof out;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == (size_t)-1 || inLeft != 0) return 0;
+  size_t n = (char *)outp - (char *)out;
+  return n == 1 ? out[0] : n == 2 ? (uint16_t)(out[0] << 8 | out[1]) : 0;
+}
+
+// The tables come once from the C library's CP932 converter. A Unicode
+// character counts as CP932's only when it round-trips, so the look-alikes
+// that the converter also accepts (U+2014, U+2016, U+203E, U+2212, U+301C)
+// become '?', as on Windows. Without the converter only ASCII is known.
+Tables *Build() {
+  Tables *t = new Tables{};
+  for (int b = 0; b < 0x80; b++) t->toUnicode[b] = (char16_t)b;
+  t->toUnicode[0x80] = 0x80;  // Windows passes 0x80 through; the converter does not
+  iconv_t in = iconv_open("UTF-16LE", "CP932");
+  iconv_t out = iconv_open("CP932", "UTF-16LE");
+  if (in != (iconv_t)-1 && out != (iconv_t)-1) {
+    for (int b = 0xA1; b <= 0xDF; b++) {
+      char c = (char)b;
+      t->toUnicode[b] = ConvertOne(in, &c, 1);
+    }
+    for (int lead = 0x81; lead <= 0xFC; lead++) {
+      if (!tmkernel::IsLead((unsigned char)lead)) continue;
+      for (int trail = 0x40; trail <= 0xFC; trail++) {
+        char pair[2] = {(char)lead, (char)trail};
+        t->toUnicode[lead << 8 | trail] = ConvertOne(in, pair, 2);
+      }
+    }
+    for (int u = 0x80; u < 0x10000; u++) {
+      if (u >= 0xD800 && u < 0xE000) continue;
+      uint16_t code = ToAnsiOne(out, (char16_t)u);
+      if (code != 0 && t->toUnicode[code] == u) t->toAnsi[u] = code;
+    }
+  }
+  for (int b = 0; b <= 0x80; b++) t->toAnsi[b] = (uint16_t)b;
+  if (in != (iconv_t)-1) iconv_close(in);
+  if (out != (iconv_t)-1) iconv_close(out);
+  return t;
+}
+
+const Tables &Get() {
+  static const Tables *tables = Build();
+  return *tables;
+}
+
+void AppendUtf8(std::string &out, char32_t c) {
+  if (c < 0x80) {
+    out += (char)c;
+  } else if (c < 0x800) {
+    out += (char)(0xC0 | c >> 6);
+    out += (char)(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += (char)(0xE0 | c >> 12);
+    out += (char)(0x80 | (c >> 6 & 0x3F));
+    out += (char)(0x80 | (c & 0x3F));
+  } else {
+    out += (char)(0xF0 | c >> 18);
+    out += (char)(0x80 | (c >> 12 & 0x3F));
+    out += (char)(0x80 | (c >> 6 & 0x3F));
+    out += (char)(0x80 | (c & 0x3F));
+  }
+}
+
+// Decodes one UTF-8 character at s[i], advancing i; returns -1 (and
+// advances by one byte) for a byte that does not start a valid sequence.
+long NextCodePoint(std::string_view s, size_t &i) {
+  unsigned char c = (unsigned char)s[i];
+  int length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+  if (length == 0 || i + length > s.size()) {
+    i++;
+    return -1;
+  }
+  long cp = length == 1 ? c : c & (0x7F >> length);
+  for (int k = 1; k < length; k++) {
+    unsigned char t = (unsigned char)s[i + k];
+    if ((t & 0xC0) != 0x80) {
+      i++;
+      return -1;
+    }
+    cp = cp << 6 | (t & 0x3F);
+  }
+  static const long kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kMin[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) {
+    i++;
+    return -1;
+  }
+  i += length;
+  return cp;
+}
+
+}  // namespace
+
+namespace tmkernel {
+
+std::u16string AnsiToUtf16(std::string_view ansi) {
+  const Tables &t = Get();
+  std::u16string out;
+  for (size_t i = 0; i < ansi.size(); i++) {
+    unsigned char c = (unsigned char)ansi[i];
+    if (IsLead(c)) {
+      if (i + 1 >= ansi.size()) break;
+      char16_t u = t.toUnicode[c << 8 | (unsigned char)ansi[++i]];
+      out += u ? u : kUndefined;
+    } else {
+      char16_t u = t.toUnicode[c];
+      out += (u || c == 0) ? u : kUndefined;
+    }
+  }
+  return out;
+}
+
+std::string AnsiToUtf8(std::string_view ansi) {
+  std::string out;
+  for (char16_t u : AnsiToUtf16(ansi)) AppendUtf8(out, u);
+  return out;
+}
+
+std::u16string Utf8ToUtf16(std::string_view utf8) {
+  std::u16string out;
+  for (size_t i = 0; i < utf8.size();) {
+    long cp = NextCodePoint(utf8, i);
+    if (cp < 0) {
+      out += (char16_t)0xFFFD;
+    } else if (cp >= 0x10000) {
+      out += (char16_t)(0xD800 + ((cp - 0x10000) >> 10));
+      out += (char16_t)(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      out += (char16_t)cp;
+    }
+  }
+  return out;
+}
+
+std::string Utf8ToAnsi(std::string_view utf8) {
+  const Tables &t = Get();
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    long cp = NextCodePoint(utf8, i);
+    if (cp >= 0x10000) {
+      out += "??";  // a surrogate pair: one '?' for each of its two units
+      continue;
+    }
+    uint16_t code = cp < 0 ? 0 : t.toAnsi[cp];
+    if (cp != 0 && code == 0) {
+      out += '?';
+    } else if (code > 0xFF) {
+      out += (char)(code >> 8);
+      out += (char)(code & 0xFF);
+    } else {
+      out += (char)code;
+    }
+  }
+  return out;
+}
+
+}  // namespace tmkernel
+
+// Code page 932: lead bytes 0x81-0x9F and 0xE0-0xFC start a double-byte
+// character, whose trail byte may be any of 0x40-0xFC, 0x5C included.
+BOOL IsDBCSLeadByte(BYTE c) { return tmkernel::IsLead(c) ? TRUE : FALSE; }
+
+UINT GetACP(void) { return 932; }

@@ -1,0 +1,92 @@
+// Files and folders by name: attributes, deletion, folders made and
+// removed, and the current directory. Windows refuses to delete a read-only
+// file or remove a read-only folder; the layer checks the bit itself, since
+// POSIX permissions stop nothing for root.
+#include <errno.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "kernel_internal.h"
+
+using namespace tmkernel;
+
+DWORD GetFileAttributesA(LPCSTR name) {
+  std::string host;
+  if (DWORD error = MapPath(name, host)) return Fail(error), INVALID_FILE_ATTRIBUTES;
+  VanishIfArmed(host);
+  FileInfo info;
+  if (int error = StatPath(host, info)) return Fail(ErrorFromErrno(error)), INVALID_FILE_ATTRIBUTES;
+  // "name\" names a folder; for a file it is a path through a file.
+  if (EndsWithSeparator(name) && !info.isDirectory)
+    return Fail(ERROR_PATH_NOT_FOUND), INVALID_FILE_ATTRIBUTES;
+  return AttributesOf(LastName(host), info);
+}
+
+// Only READONLY is kept, in the write bits: setting it clears all three,
+// as Wine does, and clearing it gives the owner write permission back. The
+// other attributes are accepted and not kept (see AttributesOf), and a
+// link's own bits cannot change.
+BOOL SetFileAttributesA(LPCSTR name, DWORD attributes) {
+  std::string host;
+  if (DWORD error = MapPath(name, host)) return Fail(error);
+  FileInfo info;
+  if (int error = StatPath(host, info)) return Fail(ErrorFromErrno(error));
+  if (info.isLink) return TRUE;
+  mode_t mode = info.mode & 07777;
+  mode_t wanted = (attributes & FILE_ATTRIBUTE_READONLY) ? mode & ~0222 : mode | 0200;
+  if (wanted != mode && chmod(host.c_str(), wanted) != 0) return FailErrno();
+  return TRUE;
+}
+
+BOOL DeleteFileA(LPCSTR name) {
+  std::string host;
+  if (DWORD error = MapPath(name, host)) return Fail(error);
+  FileInfo info;
+  if (int error = StatPath(host, info)) return Fail(ErrorFromErrno(error));
+  // DeleteFileA deletes no folder, nor a link to one.
+  if (info.isDirectory || IsReadOnly(info)) return Fail(ERROR_ACCESS_DENIED);
+  FolderChange change(host);
+  if (unlink(host.c_str()) != 0) return FailErrno();
+  change.Done(false);
+  return TRUE;
+}
+
+BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES) {
+  std::string host;
+  if (DWORD error = MapPath(name, host)) return Fail(error);
+  FolderChange change(host);
+  if (mkdir(host.c_str(), 0777) != 0) return FailErrno();  // EEXIST: ERROR_ALREADY_EXISTS
+  change.Done(true);
+  return TRUE;
+}
+
+BOOL RemoveDirectoryA(LPCSTR name) {
+  std::string host;
+  if (DWORD error = MapPath(name, host)) return Fail(error);
+  FileInfo info;
+  if (int error = StatPath(host, info)) return Fail(ErrorFromErrno(error));
+  if (!info.isDirectory) return Fail(ERROR_DIRECTORY);
+  if (IsReadOnly(info)) return Fail(ERROR_ACCESS_DENIED);
+  FolderChange change(host);
+  // A link to a folder goes itself, as a junction does on Windows, whatever
+  // its target holds.
+  int result = info.isLink ? unlink(host.c_str()) : rmdir(host.c_str());
+  if (result != 0)
+    return errno == EEXIST || errno == ENOTEMPTY ? Fail(ERROR_DIR_NOT_EMPTY) : FailErrno();
+  change.Done(false);
+  return TRUE;
+}
+
+// Answers with a Z: path. When the buffer is too small, the answer is the
+// size needed, terminator included, and nothing is written.
+DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
+  char cwd[4096];
+  if (!getcwd(cwd, sizeof cwd)) return FailErrno();
+  std::string path = WindowsPathOf(cwd);
+  if (!buffer || size < path.size() + 1) return (DWORD)path.size() + 1;
+  memcpy(buffer, path.c_str(), path.size() + 1);
+  return (DWORD)path.size();
+}

@@ -1,0 +1,144 @@
+// The file fault seam (see testing_files.h): the state that tests arm, and
+// the checks that the file calls make.
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "kernel_internal.h"
+#include "testing_files.h"
+
+namespace {
+
+// One counted fault: the call numbered `at` fails (and, when persistent,
+// every one after it).
+struct CountedFault {
+  int at = 0;  // 0: disarmed
+  bool persistent = false;
+  DWORD error = 0;
+  int calls = 0;
+
+  void Arm(int n, DWORD e, bool always) { *this = CountedFault{n, always, e, 0}; }
+  DWORD Next() {
+    if (at <= 0) return 0;
+    ++calls;
+    if (calls == at || (persistent && calls > at)) return error;
+    return 0;
+  }
+};
+
+struct Faults {
+  CountedFault open, read, write;
+  bool diskLimited = false;
+  uint64_t diskLeft = 0;
+  std::vector<std::string> vanishing;  // host paths
+  bool roundWriteTimes = false;
+};
+
+std::mutex faultLock;
+Faults faults;
+
+}  // namespace
+
+namespace tmtest {
+
+void FailNthRead(int n, DWORD error) {
+  std::lock_guard<std::mutex> lock(faultLock);
+  faults.read.Arm(n, error, false);
+}
+
+void FailNthWrite(int n, DWORD error) {
+  std::lock_guard<std::mutex> lock(faultLock);
+  faults.write.Arm(n, error, false);
+}
+
+void FailNthOpen(int n, DWORD error) {
+  std::lock_guard<std::mutex> lock(faultLock);
+  faults.open.Arm(n, error, false);
+}
+
+void FailReadsFrom(int n, DWORD error) {
+  std::lock_guard<std::mutex> lock(faultLock);
+  faults.read.Arm(n, error, true);
+}
+
+void FailWritesFrom(int n, DWORD error) {
+  std::lock_guard<std::mutex> lock(faultLock);
+  faults.write.Arm(n, error, true);
+}
+
+void DiskFullAfter(uint64_t bytes) {
+  std::lock_guard<std::mutex> lock(faultLock);
+  faults.diskLimited = true;
+  faults.diskLeft = bytes;
+}
+
+void VanishBeforeOpen(const char *windowsPath) {
+  std::string host;
+  if (tmkernel::MapPath(windowsPath, host) != ERROR_SUCCESS) return;
+  std::lock_guard<std::mutex> lock(faultLock);
+  faults.vanishing.push_back(host);
+}
+
+void RoundWriteTimesTo2Seconds(bool on) {
+  std::lock_guard<std::mutex> lock(faultLock);
+  faults.roundWriteTimes = on;
+}
+
+void ResetFaults() {
+  std::lock_guard<std::mutex> lock(faultLock);
+  faults = Faults{};
+}
+
+}  // namespace tmtest
+
+namespace tmkernel {
+
+DWORD OpenFault() {
+  std::lock_guard<std::mutex> lock(faultLock);
+  return faults.open.Next();
+}
+
+DWORD ReadFault() {
+  std::lock_guard<std::mutex> lock(faultLock);
+  return faults.read.Next();
+}
+
+DWORD WriteFault() {
+  std::lock_guard<std::mutex> lock(faultLock);
+  return faults.write.Next();
+}
+
+uint64_t TakeDiskSpace(uint64_t wanted) {
+  std::lock_guard<std::mutex> lock(faultLock);
+  if (!faults.diskLimited) return wanted;
+  uint64_t granted = wanted < faults.diskLeft ? wanted : faults.diskLeft;
+  faults.diskLeft -= granted;
+  return granted;
+}
+
+void VanishIfArmed(const std::string &hostPath) {
+  {
+    std::lock_guard<std::mutex> lock(faultLock);
+    auto it = std::find(faults.vanishing.begin(), faults.vanishing.end(), hostPath);
+    if (it == faults.vanishing.end()) return;
+    faults.vanishing.erase(it);
+  }
+  FolderChange change(hostPath);
+  std::error_code error;
+  if (std::filesystem::remove_all(hostPath, error) > 0) change.Done(false);
+}
+
+FILETIME StoredWriteTime(const FILETIME &time) {
+  {
+    std::lock_guard<std::mutex> lock(faultLock);
+    if (!faults.roundWriteTimes) return time;
+  }
+  constexpr uint64_t kTwoSeconds = 20000000;
+  uint64_t value = (FileTimeValue(time) + kTwoSeconds - 1) / kTwoSeconds * kTwoSeconds;
+  return FILETIME{(DWORD)value, (DWORD)(value >> 32)};
+}
+
+}  // namespace tmkernel

@@ -1,0 +1,129 @@
+// Open files: CreateFileA with its dispositions and access modes, and the
+// reads, writes and size through its handle. Share modes are accepted and
+// not enforced: nothing in the system relies on being locked out.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "kernel_internal.h"
+
+using namespace tmkernel;
+
+namespace {
+
+int OpenFlags(DWORD access, DWORD disposition) {
+  bool read = access & GENERIC_READ, write = access & GENERIC_WRITE;
+  bool truncates = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
+  int flags = O_CLOEXEC | (write ? (read ? O_RDWR : O_WRONLY) : truncates ? O_RDWR : O_RDONLY);
+  switch (disposition) {
+    case CREATE_NEW: return flags | O_CREAT | O_EXCL;
+    case CREATE_ALWAYS: return flags | O_CREAT | O_TRUNC;
+    case OPEN_ALWAYS: return flags | O_CREAT;
+    case TRUNCATE_EXISTING: return flags | O_TRUNC;
+    default: return flags;
+  }
+}
+
+}  // namespace
+
+HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition,
+                   DWORD flags, HANDLE) {
+  if (DWORD error = OpenFault()) return FailHandle(error);
+  if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING ||
+      (disposition == TRUNCATE_EXISTING && !(access & GENERIC_WRITE)))
+    return FailHandle(ERROR_INVALID_PARAMETER);
+  std::string host;
+  if (DWORD error = MapPath(name, host)) return FailHandle(error);
+  if (EndsWithSeparator(name)) return FailHandle(ERROR_INVALID_NAME);  // a file's name cannot be empty
+  VanishIfArmed(host);
+  FileInfo info;
+  int missing = StatPath(host, info);
+  if (missing && missing != ENOENT) return FailHandle(ErrorFromErrno(missing));
+  bool exists = missing == 0;
+  if (exists && info.isDirectory) return FailHandle(ERROR_ACCESS_DENIED);
+  // Windows refuses to write to or replace a read-only file. The bit is
+  // checked here, since POSIX permissions stop nothing for root.
+  bool replaces = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
+  if (exists && IsReadOnly(info) && ((access & GENERIC_WRITE) || replaces))
+    return FailHandle(ERROR_ACCESS_DENIED);
+  int openFlags = OpenFlags(access, disposition);
+  std::optional<FolderChange> change;
+  if (!exists && (openFlags & O_CREAT)) change.emplace(host);
+  // A new file takes the read-only attribute from the flags; the others are
+  // not kept (see AttributesOf).
+  int fd = open(host.c_str(), openFlags, (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666);
+  if (fd < 0) return FailHandle(errno == EEXIST ? ERROR_FILE_EXISTS : ErrorFromErrno(errno));
+  if (change) change->Done(true);
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    return FailHandle(ERROR_ACCESS_DENIED);
+  }
+  auto file = std::make_unique<OpenFile>();
+  file->fd = fd;
+  file->canRead = access & GENERIC_READ;
+  file->canWrite = access & GENERIC_WRITE;
+  HANDLE handle = AddHandle(std::move(file));
+  // CREATE_ALWAYS and OPEN_ALWAYS tell whether the file was there before.
+  bool tells = disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
+  SetLastError(exists && tells ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return handle;
+}
+
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, void *) {
+  if (read) *read = 0;
+  OpenFile *open = Lookup<OpenFile>(file);
+  if (!open) return Fail(ERROR_INVALID_HANDLE);
+  if (!open->canRead) return Fail(ERROR_ACCESS_DENIED);
+  if (DWORD error = ReadFault()) return Fail(error);
+  DWORD done = 0;
+  while (done < toRead) {
+    ssize_t n = ::read(open->fd, (char *)buffer + done, toRead - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return FailErrno();
+    if (n == 0) break;  // the end of the file: TRUE with fewer bytes
+    done += (DWORD)n;
+  }
+  if (read) *read = done;
+  return TRUE;
+}
+
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, void *) {
+  if (written) *written = 0;
+  OpenFile *open = Lookup<OpenFile>(file);
+  if (!open) return Fail(ERROR_INVALID_HANDLE);
+  if (!open->canWrite) return Fail(ERROR_ACCESS_DENIED);
+  if (DWORD error = WriteFault()) return Fail(error);
+  DWORD fits = (DWORD)TakeDiskSpace(toWrite);
+  DWORD done = 0;
+  while (done < fits) {
+    ssize_t n = ::write(open->fd, (const char *)buffer + done, fits - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int error = errno;
+      if (written) *written = done;
+      return Fail(ErrorFromErrno(error));  // ENOSPC: ERROR_DISK_FULL after what fitted
+    }
+    done += (DWORD)n;
+  }
+  if (written) *written = done;
+  return done == toWrite ? TRUE : Fail(ERROR_DISK_FULL);
+}
+
+DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh) {
+  OpenFile *open = Lookup<OpenFile>(file);
+  if (!open) return Fail(ERROR_INVALID_HANDLE), INVALID_FILE_SIZE;
+  struct stat st;
+  if (fstat(open->fd, &st) != 0) return FailErrno(), INVALID_FILE_SIZE;
+  uint64_t size = (uint64_t)st.st_size;
+  if (sizeHigh) *sizeHigh = (DWORD)(size >> 32);
+  // A low word that equals INVALID_FILE_SIZE is told from a failure by the
+  // last error, as on Windows.
+  SetLastError(ERROR_SUCCESS);
+  return (DWORD)size;
+}

@@ -1,0 +1,148 @@
+// Directory search: "." and ".." first, then the entries in the order that
+// NTFS and Wine give (see name_order.cpp), whatever order the file system
+// keeps, so that both builds list a tree alike. Each entry's size,
+// attributes and times are read when the entry is handed out; an entry that
+// has vanished by then is left out.
+#include <dirent.h>
+#include <errno.h>
+#include <string.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kernel_internal.h"
+
+using namespace tmkernel;
+
+namespace {
+
+constexpr DWORD kReparseTagSymlink = 0xA000000Cu;
+
+struct Search : KernelObject {
+  std::string folder;               // host path
+  std::vector<std::string> names;   // UTF-8, in the order handed out
+  size_t next = 0;
+};
+
+// The CP932 name, cut at a character boundary if it does not fit, as the
+// ANSI search cuts a long name.
+void CopyName(const std::string &utf8Name, CHAR (&out)[MAX_PATH]) {
+  std::string name = Utf8ToAnsi(utf8Name);
+  size_t length = 0;
+  while (length < name.size()) {
+    size_t step = IsLead((unsigned char)name[length]) && length + 1 < name.size() ? 2 : 1;
+    if (length + step > MAX_PATH - 1) break;
+    length += step;
+  }
+  memcpy(out, name.data(), length);
+  out[length] = '\0';
+}
+
+// Fills the data of the search's next entry that still exists.
+bool NextEntry(Search &search, WIN32_FIND_DATAA *data) {
+  while (search.next < search.names.size()) {
+    const std::string &name = search.names[search.next++];
+    std::string path = name == "."    ? search.folder
+                       : name == ".." ? ParentOf(search.folder)
+                                      : JoinPath(search.folder, name);
+    FileInfo info;
+    if (StatPath(path, info) != 0) continue;
+    memset(data, 0, sizeof *data);
+    data->dwFileAttributes = AttributesOf(name, info);
+    data->ftCreationTime = info.creation;
+    data->ftLastAccessTime = info.lastAccess;
+    data->ftLastWriteTime = info.lastWrite;
+    data->nFileSizeHigh = (DWORD)(info.size >> 32);
+    data->nFileSizeLow = (DWORD)info.size;
+    if (info.isLink) data->dwReserved0 = kReparseTagSymlink;
+    CopyName(name, data->cFileName);
+    return true;
+  }
+  return false;
+}
+
+// The matching names of a folder in search order, "." and ".." first.
+DWORD ListFolder(const std::string &folder, const std::u16string &pattern,
+                 std::vector<std::string> &names) {
+  DIR *dir = opendir(folder.c_str());
+  if (!dir) return ErrorFromErrno(errno);
+  std::vector<std::pair<SearchKey, std::string>> entries;
+  bool dot = false, dotDot = false;
+  while (dirent *entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    SearchKey key = KeyOf(name);
+    if (!MatchesPattern(pattern, key.units)) continue;
+    if (name == ".")
+      dot = true;
+    else if (name == "..")
+      dotDot = true;
+    else
+      entries.emplace_back(std::move(key), std::move(name));
+  }
+  closedir(dir);
+  std::sort(entries.begin(), entries.end(),
+            [](const auto &a, const auto &b) { return a.first < b.first; });
+  if (dot) names.push_back(".");
+  if (dotDot) names.push_back("..");
+  for (auto &entry : entries) names.push_back(std::move(entry.second));
+  return ERROR_SUCCESS;
+}
+
+HANDLE Start(std::unique_ptr<Search> search, WIN32_FIND_DATAA *data) {
+  if (!NextEntry(*search, data)) return FailHandle(ERROR_FILE_NOT_FOUND);
+  return AddHandle(std::move(search));
+}
+
+}  // namespace
+
+HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
+  if (!pattern || !data) return FailHandle(ERROR_INVALID_PARAMETER);
+  // The folder part ends after the last separator (or after "Z:").
+  size_t nameStart = pattern[0] && pattern[1] == ':' ? 2 : 0;
+  for (size_t i = 0; pattern[i]; i++) {
+    if (pattern[i] == '\\' || pattern[i] == '/') nameStart = i + 1;
+    if (IsLead((unsigned char)pattern[i]) && pattern[i + 1]) i++;
+  }
+  std::string folderPart(pattern, nameStart), namePart(pattern + nameStart);
+  // As Windows does, the pattern loses its trailing dots and spaces: "*." is "*".
+  while (!namePart.empty() && (namePart.back() == '.' || namePart.back() == ' '))
+    namePart.pop_back();
+  if (namePart.empty() && strcmp(pattern + nameStart, ".") != 0 &&
+      strcmp(pattern + nameStart, "..") != 0)
+    return FailHandle(ERROR_FILE_NOT_FOUND);  // "folder\" names no entry
+  auto search = std::make_unique<Search>();
+  if (namePart.find_first_of("*?") == std::string::npos) {
+    // A plain name: the one entry it names, spelled as the folder keeps it.
+    std::string host;
+    if (DWORD error = MapPath(pattern, host)) return FailHandle(error);
+    VanishIfArmed(host);
+    search->folder = ParentOf(host);
+    search->names.emplace_back(LastName(host));
+    return Start(std::move(search), data);
+  }
+  if (DWORD error = MapPath(folderPart.empty() ? "." : folderPart.c_str(), search->folder))
+    return FailHandle(error);
+  VanishIfArmed(search->folder);
+  FileInfo info;
+  if (int error = StatPath(search->folder, info))
+    return FailHandle(error == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(error));
+  if (!info.isDirectory) return FailHandle(ERROR_INVALID_NAME);  // as Wine answers
+  if (DWORD error = ListFolder(search->folder, AnsiToUtf16(namePart), search->names))
+    return FailHandle(error);
+  return Start(std::move(search), data);
+}
+
+BOOL FindNextFileA(HANDLE handle, LPWIN32_FIND_DATAA data) {
+  Search *search = Lookup<Search>(handle);
+  if (!search) return Fail(ERROR_INVALID_HANDLE);
+  if (!NextEntry(*search, data)) return Fail(ERROR_NO_MORE_FILES);
+  return TRUE;
+}
+
+BOOL FindClose(HANDLE handle) {
+  if (!ReleaseHandle<Search>(handle)) return Fail(ERROR_INVALID_HANDLE);
+  return TRUE;
+}

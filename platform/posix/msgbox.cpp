@@ -1,0 +1,63 @@
+// Message boxes, answered by the test's responder and recorded in order.
+#include "testing_user.h"
+#include "user_internal.h"
+
+namespace tmuser {
+namespace {
+
+struct Boxes {
+  std::function<int(const tmtest::MessageBoxCall &)> responder;
+  std::vector<tmtest::MessageBoxCall> calls;
+};
+
+Boxes &AllBoxes() {
+  static Boxes boxes;
+  return boxes;
+}
+
+// The first button of each button set.
+int FirstButton(UINT style) {
+  switch (style & 0xF) {
+    case 2: return 3;            // MB_ABORTRETRYIGNORE: IDABORT
+    case 3: return IDYES;        // MB_YESNOCANCEL
+    case MB_YESNO: return IDYES;
+    case 5: return 4;            // MB_RETRYCANCEL: IDRETRY
+    case 6: return IDCANCEL;     // MB_CANCELTRYCONTINUE
+  }
+  return IDOK;
+}
+
+}  // namespace
+
+void ForgetMessageBoxRecords() {
+  AllBoxes().responder = nullptr;
+  AllBoxes().calls.clear();
+}
+
+}  // namespace tmuser
+
+// The box is modal to its owner: the owner is disabled while it is open, and
+// the messages that arrive meanwhile are dispatched before it returns.
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+  tmuser::Boxes &boxes = tmuser::AllBoxes();
+  tmtest::MessageBoxCall call{owner, text ? text : "", caption ? caption : "エラー", type, 0};
+  size_t index = boxes.calls.size();
+  boxes.calls.push_back(call);
+  bool ownerWasEnabled = tmuser::DisableOwner(owner);
+  auto responder = boxes.responder;
+  int answer = responder ? responder(call) : tmuser::FirstButton(type);
+  tmuser::DrainQueue();
+  tmuser::RestoreOwner(owner, ownerWasEnabled);
+  if (index < boxes.calls.size()) boxes.calls[index].answer = answer;
+  return answer;
+}
+
+namespace tmtest {
+
+void SetMessageBoxResponder(std::function<int(const MessageBoxCall &)> responder) {
+  tmuser::AllBoxes().responder = std::move(responder);
+}
+
+std::vector<MessageBoxCall> &MessageBoxes() { return tmuser::AllBoxes().calls; }
+
+}  // namespace tmtest

@@ -1,0 +1,48 @@
+// The file fault seam of the native layer, for tests: every CreateFileA,
+// ReadFile, WriteFile, FindFirstFileA, GetFileAttributesA and SetFileTime
+// passes through it, so a test can reach each failure path of the system
+// without a special file system. Nothing is armed at start; ResetFaults
+// disarms everything. Counts start at the call that arms them.
+#ifndef TWINMIRROR_POSIX_TESTING_FILES_H
+#define TWINMIRROR_POSIX_TESTING_FILES_H
+
+#include <stdint.h>
+
+#include <string>
+
+#include "win_types.h"
+
+namespace tmtest {
+
+// The n-th ReadFile (WriteFile, CreateFileA) from now, counted from 1,
+// fails with `error` and moves no byte; the calls before and after it work.
+void FailNthRead(int n, DWORD error);
+void FailNthWrite(int n, DWORD error);
+void FailNthOpen(int n, DWORD error);
+// The n-th ReadFile (WriteFile) from now and every one after it fail.
+void FailReadsFrom(int n, DWORD error);
+void FailWritesFrom(int n, DWORD error);
+
+// The disk holds only `bytes` more bytes: a WriteFile (or a write of a text
+// stream) that goes beyond them writes what fits, then fails with
+// ERROR_DISK_FULL, as a real full disk does.
+void DiskFullAfter(uint64_t bytes);
+
+// The file or folder (with everything in it) at this Windows path is
+// deleted right before the next CreateFileA, FindFirstFileA (searching in
+// it or for it) or GetFileAttributesA that names it: a file that vanishes
+// between two calls. Once only; several paths may be armed.
+void VanishBeforeOpen(const char *windowsPath);
+
+// SetFileTime rounds the last-write time up to an even 2 seconds, as FAT
+// keeps it.
+void RoundWriteTimesTo2Seconds(bool on);
+
+void ResetFaults();
+
+// Everything written with OutputDebugStringA; a test clears it by assigning.
+std::string &DebugOutput();
+
+}  // namespace tmtest
+
+#endif

@@ -1,0 +1,88 @@
+// What the headless window services offer tests: responders for the boxes and
+// the browse dialog that a person would answer, hooks that let a test act
+// while the system pumps messages or waits in a modal loop, and records of
+// what the system did to its windows.
+#ifndef TWINMIRROR_POSIX_TESTING_USER_H
+#define TWINMIRROR_POSIX_TESTING_USER_H
+
+#include <stddef.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "win_shell.h"
+#include "win_types.h"
+#include "win_user.h"
+
+namespace tmtest {
+
+// Message boxes. With no responder every box is answered with its first
+// button (IDOK; IDYES for MB_YESNO). Every box is recorded in order, with the
+// answer it got.
+struct MessageBoxCall {
+  HWND owner;
+  std::string caption, text;
+  UINT style;
+  int answer;
+};
+void SetMessageBoxResponder(std::function<int(const MessageBoxCall &)> responder);
+std::vector<MessageBoxCall> &MessageBoxes();
+
+// Called at every PeekMessageA (not again from inside itself): a test acts
+// while the system pumps messages during a long operation.
+void SetPumpHook(std::function<void()> hook);
+
+// Called by a modal loop (DialogBoxParamA, GetMessageA) that finds the queue
+// empty: performs the test's next action and returns true, or returns false
+// when it has nothing more to do. A loop that is idle with nothing queued and
+// no action taken aborts with "modal loop idle with nothing left to do".
+void SetIdleHook(std::function<bool()> hook);
+
+// The folder browse dialog. `selection` is the path that the request's
+// callback sent with BFFM_SETSELECTIONA (wParam TRUE) after BFFM_INITIALIZED.
+// With no responder the dialog is cancelled.
+struct BrowseCall {
+  HWND owner;
+  std::string title;
+  UINT flags;
+  bool hadCallback;
+  std::string selection;
+  bool selectionSent;
+};
+struct BrowseAnswer {
+  enum Kind { Cancel, Folder, ItemWithoutPath } kind;
+  std::string path;  // for Folder: a Windows path, CP932
+};
+void SetBrowseResponder(std::function<BrowseAnswer(const BrowseCall &)> responder);
+std::vector<BrowseCall> &BrowseCalls();
+// Item lists returned by SHBrowseForFolderA and not yet freed.
+int OutstandingItemLists();
+
+// Every position a progress bar was set to with PBM_SETPOS, in order (after
+// clamping to its range); still readable after the bar was destroyed.
+const std::vector<int> &ProgressPositions(HWND bar);
+void ClearProgressPositions(HWND bar);
+
+// An edit control refuses (EN_ERRSPACE) an insertion that would make its
+// text longer than this many bytes. Without it only the text limit applies.
+void SetEditMemoryCap(HWND edit, size_t bytes);
+
+// Makes LoadImageA fail, as when the icon cannot be loaded.
+void FailIconLoad(bool fail);
+// The size an icon was loaded at; false for a handle that is no icon.
+bool IconSize(HICON icon, int *cx, int *cy);
+
+// Sends WM_INITMENU with the window's system menu, as opening it does.
+void OpenSystemMenu(HWND window);
+
+// Top-level windows (dialogs and the browse window), in creation order.
+std::vector<HWND> TopLevelWindows();
+// Between tests: forgets every window without sending a message, empties the
+// queue, and clears the hooks, responders, records and FailIconLoad. Item
+// lists still allocated stay counted.
+void ResetWindows();
+
+}  // namespace tmtest
+
+#endif

@@ -1,0 +1,215 @@
+// The file phase: every source file is matched against the destination's
+// files and left alone, copied or updated; the destination's files that found
+// no source file are then saved into the difference folder and deleted.
+#include "sync/FilePhase.h"
+
+#include <stdint.h>
+#include <stdio.h>
+
+#include "app/MainWindow.h"
+#include "app/Settings.h"
+#include "platform.h"
+#include "report/Progress.h"
+#include "report/RunLog.h"
+#include "scan/EntryList.h"
+#include "sync/FileOps.h"
+#include "sync/KeepOld.h"
+
+int DateErrorAsked = 0;
+int FixSourceDates = 0;
+
+namespace {
+
+constexpr size_t kFullPathBytes = 520;
+
+// Root and relative path into one buffer; 0 when they do not fit.
+int JoinPath(char *buffer, const char *root, const char *path) {
+  int length = snprintf(buffer, kFullPathBytes, "%s%s", root, path);
+  return length >= 0 && static_cast<size_t>(length) < kFullPathBytes;
+}
+
+unsigned char FoldAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+
+// Overall position after `done` of `total` items; the product in 64 bits.
+int Position(int done, int total) {
+  return static_cast<int>(static_cast<int64_t>(done) * 10000 / total);
+}
+
+EntryRecord *FindCounterpart(const EntryRecord *source) {
+  for (EntryRecord *d = DestFiles.next; d != nullptr; d = d->next)
+    if (PathsMatch(source, d)) return d;
+  return nullptr;
+}
+
+void SetStatus(const char *text) {
+  SetWindowTextA(StatusLine, text);
+  PumpMessages();
+}
+
+// The copy could not take the source's last-write time (a FAT destination
+// keeps 2-second steps). Asks once per process whether the source should take
+// the copy's times instead; with that answer, re-dates the source.
+int HandleDateError(const char *sourcePath, const FILETIME times[3]) {
+  DateErrorLine();
+  if (!DateErrorAsked) {
+    ShowError(
+        "■日付書き込みエラー",
+        "同期元ファイルと同じ日付を同期先ファイルへ書き込み出来ませんでした。\n"
+        "異なるフォーマットへのバックアップでは同一の日付を書き込む事が出来ない場合があります。\n"
+        "例）NTFS から FAT へのバックアップなど。\n\n"
+        "※このエラーは、一回のみ表示されます。");
+    int answer =
+        MessageBoxA(MainWindow,
+                    "ソースの日付をバックアップと同じにする事で今後のエラー発生を抑制します。\n"
+                    "ソースの日付をバックアップと同じにしますか？\n\n"
+                    "※この後のこのエラーに対しては同じ対処を行います。\n"
+                    "※結果はログファイルに書き込まれます。",
+                    "■日付書き込みエラーの対処", MB_YESNO | MB_ICONWARNING);
+    if (answer == IDYES) FixSourceDates = 1;
+    DateErrorAsked = 1;
+  }
+  if (FixSourceDates != 1) {
+    DateErrorLineEnd(0);
+    return 1;
+  }
+  HANDLE source = CreateFileA(sourcePath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  int fixed =
+      source != INVALID_HANDLE_VALUE && SetFileTime(source, &times[0], &times[1], &times[2]);
+  if (source != INVALID_HANDLE_VALUE) CloseHandle(source);
+  DateErrorLineEnd(fixed ? 1 : 0);
+  return fixed;
+}
+
+// Reads the creation, last-access and last-write times of one file.
+int ReadTimes(const char *path, FILETIME times[3]) {
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  int read = GetFileTime(file, &times[0], &times[1], &times[2]) ? 1 : 0;
+  CloseHandle(file);
+  return read;
+}
+
+// After a copy: does the copy carry the source's last-write time?
+int CheckCopiedTimes(const char *sourceRoot, const char *destRoot, const char *path) {
+  char sourcePath[kFullPathBytes];
+  char destPath[kFullPathBytes];
+  FILETIME sourceTimes[3];
+  FILETIME destTimes[3];
+  if (!JoinPath(sourcePath, sourceRoot, path) || !JoinPath(destPath, destRoot, path)) return 0;
+  if (!ReadTimes(sourcePath, sourceTimes) || !ReadTimes(destPath, destTimes)) return 0;
+  if (CompareFileTime(&sourceTimes[2], &destTimes[2]) == 0) return 1;
+  return HandleDateError(sourcePath, destTimes);
+}
+
+enum PassResult { kFailed, kDone, kCancelled };
+
+PassResult SourcePass(const char *sourceRoot, const char *destRoot) {
+  char sourcePath[kFullPathBytes];
+  char destPath[kFullPathBytes];
+  char status[kFullPathBytes];
+  int n = 1;
+  for (EntryRecord *s = SourceFiles.next; s != nullptr; s = s->next, ++n) {
+    AppendProgressLine("%7d：%s\r\n", n, s->path);
+    int matched = 0;
+    int same = 0;
+    EntryRecord *d = nullptr;
+    if (DestFiles.next == nullptr) {
+      SetStatus("checking : -");
+    } else {
+      snprintf(status, sizeof status, " checking : %s", s->path);
+      SetStatus(status);
+      d = FindCounterpart(s);
+      if (d != nullptr) {
+        matched = 1;
+        int equal =
+            s->size == d->size && CompareFileTime(&s->lastWriteTime, &d->lastWriteTime) == 0;
+        if (equal && Settings.compareContents) {
+          // The destination's own letter case names its file.
+          if (!JoinPath(sourcePath, sourceRoot, s->path) || !JoinPath(destPath, destRoot, d->path))
+            return kFailed;
+          if (!CompareFileContents(sourcePath, destPath, SetFileProgress, &equal)) return kFailed;
+          if (CancelFlag) return kCancelled;
+        }
+        if (equal) {
+          same = 1;
+          RemoveEntry(d);
+        }
+      }
+    }
+    if (!same) {
+      if (!CopyKeepingOld(sourceRoot, destRoot, s->path)) return kFailed;
+      if (CancelFlag) return kCancelled;
+      if (!CheckCopiedTimes(sourceRoot, destRoot, s->path)) return kFailed;
+      if (matched) RemoveEntry(d);
+    }
+    FileEntryLine(n, same ? "[ Same ]" : matched ? "[Update]" : "[ Copy ]", s->path);
+    if (SetOverallProgress(Position(n, SourceFileCount))) return kCancelled;
+  }
+  return kDone;
+}
+
+// Saves (with a difference folder) and deletes every file left in DestFiles.
+int DeletionPass(const char *destRoot, const char *differenceRoot) {
+  char destPath[kFullPathBytes];
+  int total = CountEntries(DestFiles.next);
+  if (total == 0) return 1;
+  for (int m = 1; DestFiles.next != nullptr; ++m) {
+    EntryRecord *d = DestFiles.next;
+    AppendProgressLine("%7d：%s\r\n", m, d->path);
+    if (differenceRoot[0] != '\0') {
+      if (!CopyKeepingOld(destRoot, differenceRoot, d->path)) return 0;
+      if (CancelFlag) return 0;
+    }
+    if (!JoinPath(destPath, destRoot, d->path)) return 0;
+    FileDeleteLine(m, d->path);
+    if (!DeleteFileForced(destPath, GetFileAttributesA(destPath))) return 0;
+    RemoveEntry(d);
+    if (SetOverallProgress(Position(m, total))) return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+// ASCII capitals fold to small letters; a double-byte character is compared
+// as it is, so its second byte is never folded as if it were a letter.
+int PathsMatch(const EntryRecord *a, const EntryRecord *b) {
+  if (a->pathLength != b->pathLength) return 0;
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(a->path);
+  const unsigned char *q = reinterpret_cast<const unsigned char *>(b->path);
+  for (int32_t i = 0; i < a->pathLength; ++i) {
+    if (IsDBCSLeadByte(p[i])) {
+      if (p[i] != q[i]) return 0;
+      if (i + 1 < a->pathLength) {
+        ++i;
+        if (p[i] != q[i]) return 0;
+      }
+    } else if (FoldAscii(p[i]) != FoldAscii(q[i])) {
+      return 0;
+    }
+  }
+  return 1;
+}
+
+int SyncFiles() {
+  const int slot = Settings.currentSlot;
+  const char *sourceRoot = Settings.sourcePaths[slot];
+  const char *destRoot = Settings.destinationPaths[slot];
+  const char *differenceRoot = Settings.differencePaths[slot];
+
+  FileSectionBanner();
+  if (SourceFileCount != 0) {
+    PassResult result = SourcePass(sourceRoot, destRoot);
+    if (result != kDone) return result == kCancelled ? 1 : 0;
+  }
+  // A cancel seen from here on makes the phase fail.
+  if (SetOverallProgress(10000)) return 0;
+  SetStatus("");
+
+  DeleteSectionBanner();
+  AppendProgressLine("■同期先の余分なファイルを削除します。\r\n");
+  SetOverallProgress(0);
+  return DeletionPass(destRoot, differenceRoot);
+}

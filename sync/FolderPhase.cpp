@@ -1,0 +1,87 @@
+// The folder phase: the source's folders that the destination lacks are
+// created, then the destination's folders that the source lacks are removed,
+// each first created empty under the difference root when one is set.
+#include "sync/FolderPhase.h"
+
+#include <stdint.h>
+#include <stdio.h>
+
+#include "app/Settings.h"
+#include "report/Progress.h"
+#include "report/RunLog.h"
+#include "scan/EntryList.h"
+#include "sync/FileOps.h"
+#include "sync/FilePhase.h"
+
+namespace {
+
+constexpr size_t kFullPathBytes = 520;
+
+// Root and relative path into one buffer; 0 when they do not fit.
+int JoinPath(char *buffer, const char *root, const char *path) {
+  int length = snprintf(buffer, kFullPathBytes, "%s%s", root, path);
+  return length >= 0 && static_cast<size_t>(length) < kFullPathBytes;
+}
+
+int Position(int done, int total) {
+  return static_cast<int>(static_cast<int64_t>(done) * 10000 / total);
+}
+
+// Looks at no more than `count` records from `first`.
+int ListHolds(const EntryRecord *first, int count, const EntryRecord *folder) {
+  for (const EntryRecord *r = first; r != nullptr && count > 0; r = r->next, --count)
+    if (PathsMatch(folder, r)) return 1;
+  return 0;
+}
+
+}  // namespace
+
+int SyncFolders() {
+  const int slot = Settings.currentSlot;
+  const char *destRoot = Settings.destinationPaths[slot];
+  const char *differenceRoot = Settings.differencePaths[slot];
+  char fullPath[kFullPathBytes];
+  int line = 0;  // one counter for the make and the delete lines
+
+  FolderSectionBanner();
+  const int sourceCount = SourceFolderCount;
+  const int destCount = DestFolderCount;
+
+  // Creation. Each folder comes after the folders below it, so the first
+  // record of a new branch creates the whole branch; its ancestors then find
+  // their folders present and still get their lines.
+  if (sourceCount != 0) {
+    SetOverallProgress(0);
+    const EntryRecord *folder = SourceFolders.next;
+    for (int i = 0; i < sourceCount && folder != nullptr; ++i, folder = folder->next) {
+      if (!ListHolds(DestFolders.next, destCount, folder)) {
+        if (!JoinPath(fullPath, destRoot, folder->path) || !EnsureFolderPath(fullPath)) return 0;
+        FolderMakeLine(line++, folder->path);
+      }
+      if (SetOverallProgress(Position(i, sourceCount))) return 0;
+    }
+  }
+
+  AppendProgressLine("■削除フォルダの確認。\r\n");
+
+  // Removal, bottom-up in list order; the file phase has already emptied
+  // every folder that the source lacks.
+  if (destCount != 0) {
+    SetOverallProgress(0);
+    const EntryRecord *folder = DestFolders.next;
+    for (int i = 0; i < destCount && folder != nullptr; ++i, folder = folder->next) {
+      if (!ListHolds(SourceFolders.next, sourceCount, folder)) {
+        if (differenceRoot[0] != '\0') {
+          if (!JoinPath(fullPath, differenceRoot, folder->path) || !EnsureFolderPath(fullPath))
+            return 0;
+        }
+        if (!JoinPath(fullPath, destRoot, folder->path) || !RemoveFolderForced(fullPath)) return 0;
+        FolderDeleteLine(line++, folder->path);
+      }
+      if (SetOverallProgress(Position(i, destCount))) return 0;
+    }
+  }
+
+  // A cancel during this last update fails the phase too.
+  return SetOverallProgress(10000) == 0 ? 1 : 0;
+}

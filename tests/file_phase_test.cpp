@@ -1,0 +1,201 @@
+// The file phase on real trees, with no question to answer: what reaches the
+// destination and the difference folder, and the report and log lines.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/Settings.h"
+#include "report/Progress.h"
+#include "scan/EntryList.h"
+#include "support/Trees.h"
+#include "sync/FilePhase.h"
+
+namespace {
+
+using trees::Bytes;
+using trees::Lines;
+using trees::List;
+using trees::Listing;
+using trees::Put;
+using trees::TimeAt;
+using trees::Units;
+
+std::string TextOf(HWND window) {
+  char text[1024] = {0};
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+class FilePhaseTest : public PhaseTest {
+ protected:
+  // A same file, an updated one, a pair that differs only in its contents,
+  // a new file in a new folder, and two extra destination files.
+  void PutMixedTrees() {
+    Put(source_ + "same.txt", "same", TimeAt(100));
+    Put(dest_ + "same.txt", "same", TimeAt(100));
+    Put(source_ + "upd.txt", "new version", TimeAt(300));
+    Put(dest_ + "upd.txt", "old", TimeAt(200), FILE_ATTRIBUTE_READONLY);
+    Put(source_ + "twin.txt", "BBBB", TimeAt(500, 1234));
+    Put(dest_ + "twin.txt", "AAAA", TimeAt(500, 1234));
+    Put(source_ + "new\\n.txt", "fresh", TimeAt(700));
+    Put(dest_ + "extra.txt", "extra", TimeAt(900));
+    Put(dest_ + "gone\\x.txt", "gone", TimeAt(1000));
+  }
+};
+
+TEST_F(FilePhaseTest, MirrorsTheFilesAndKeepsWhatItReplacesOrRemoves) {
+  struct Case {
+    int compareContents;
+    const char *twinTag;
+    const char *twinInDest;
+  };
+  for (const Case &c : {Case{1, "[Update]", "BBBB"}, Case{0, "[ Same ]", "AAAA"}}) {
+    SCOPED_TRACE(c.compareContents);
+    NextCase();
+    PutMixedTrees();
+    Settings.compareContents = c.compareContents;
+    Scan();
+    OpenLog();
+
+    EXPECT_EQ(SyncFiles(), 1);
+
+    EXPECT_EQ(DestFiles.next, nullptr);
+    EXPECT_EQ(List(dest_), (Listing{{"gone\\", ""},
+                                    {"new\\", ""},
+                                    {"new\\n.txt", "fresh"},
+                                    {"same.txt", "same"},
+                                    {"twin.txt", c.twinInDest},
+                                    {"upd.txt", "new version"}}));
+    Listing saved{
+        {"extra.txt", "extra"}, {"gone\\", ""}, {"gone\\x.txt", "gone"}, {"upd.txt", "old"}};
+    if (c.compareContents) saved["twin.txt"] = "AAAA";
+    Listing diff = List(diff_);
+    diff.erase("Twinmirror.log");
+    EXPECT_EQ(diff, saved);
+
+    // The saved copy is the destination's former file with its times and
+    // attributes; the updated file is the source's, with the source's.
+    EXPECT_EQ(Units(trees::WriteTime(diff_ + "upd.txt")), Units(TimeAt(200)));
+    EXPECT_TRUE(trees::Attributes(diff_ + "upd.txt") & FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(Units(trees::WriteTime(dest_ + "upd.txt")), Units(TimeAt(300)));
+    EXPECT_EQ(trees::Attributes(dest_ + "upd.txt"), trees::Attributes(source_ + "upd.txt"));
+    EXPECT_EQ(Units(trees::WriteTime(diff_ + "extra.txt")), Units(TimeAt(900)));
+    if (c.compareContents) {
+      EXPECT_EQ(Units(trees::WriteTime(diff_ + "twin.txt")), Units(TimeAt(500, 1234)));
+    }
+
+    std::string twinLine = std::string("      3:") + c.twinTag + "twin.txt";
+    EXPECT_EQ(CloseLog(),
+              Lines({trees::kRule, "■ファイルの同期", "      1:[ Copy ]new\\n.txt",
+                     "      2:[ Same ]same.txt", twinLine.c_str(), "      4:[Update]upd.txt",
+                     trees::kRule, "■同期先の余計なファイルの削除", "      1:[Delete]extra.txt",
+                     "      2:[Delete]gone\\x.txt"}));
+    EXPECT_EQ(Report(),
+              "      1：new\\n.txt\r\n"
+              "      2：same.txt\r\n"
+              "      3：twin.txt\r\n"
+              "      4：upd.txt\r\n"
+              "■同期先の余分なファイルを削除します。\r\n"
+              "      1：extra.txt\r\n"
+              "      2：gone\\x.txt\r\n");
+    EXPECT_EQ(TextOf(StatusLine), "");
+  }
+}
+
+// Each run saves the version it replaces; a read-only saved copy is replaced
+// as well, by an update and by the deletion pass.
+TEST_F(FilePhaseTest, ALaterRunReplacesTheSavedCopy) {
+  Put(source_ + "a.txt", "a2", TimeAt(20));
+  Put(dest_ + "a.txt", "a1", TimeAt(10), FILE_ATTRIBUTE_READONLY);
+  Put(source_ + "x\\b.txt", "b2", TimeAt(20));
+  Put(dest_ + "x\\b.txt", "b1", TimeAt(10));
+  Scan();
+  ASSERT_EQ(SyncFiles(), 1);
+  EXPECT_EQ(List(diff_), (Listing{{"a.txt", "a1"}, {"x\\", ""}, {"x\\b.txt", "b1"}}));
+  EXPECT_TRUE(trees::Attributes(diff_ + "a.txt") & FILE_ATTRIBUTE_READONLY);
+
+  Put(source_ + "a.txt", "a3", TimeAt(30));
+  ASSERT_TRUE(DeleteFileA((source_ + "x\\b.txt").c_str()));
+  Scan();
+  ASSERT_EQ(SyncFiles(), 1);
+  EXPECT_EQ(List(diff_), (Listing{{"a.txt", "a2"}, {"x\\", ""}, {"x\\b.txt", "b2"}}));
+  EXPECT_EQ(Units(trees::WriteTime(diff_ + "a.txt")), Units(TimeAt(20)));
+  EXPECT_EQ(Units(trees::WriteTime(diff_ + "x\\b.txt")), Units(TimeAt(20)));
+  EXPECT_FALSE(trees::Attributes(diff_ + "a.txt") & FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(List(dest_), (Listing{{"a.txt", "a3"}, {"x\\", ""}}));
+}
+
+// Paths match by equal length and ASCII letters without regard to case; the
+// destination keeps its own spelling unless its file is replaced.
+TEST_F(FilePhaseTest, MatchesPathsWithoutRegardToAsciiCase) {
+  struct Case {
+    const char *sourceName;
+    const char *destName;
+    const char *destBytes;
+    const char *log;
+    Listing dest;
+    Listing diff;
+  };
+  const Case cases[] = {
+      {"a.txt", "A.TXT", "same", "      1:[ Same ]a.txt", {{"A.TXT", "same"}}, {}},
+      {"a.txt",
+       "A.TXT",
+       "longer",
+       "      1:[Update]a.txt",
+       {{"a.txt", "same"}},
+       {{"a.txt", "longer"}}},
+      {"ab.txt",
+       "AB.TXT.bak",
+       "same",
+       "      1:[ Copy ]ab.txt",
+       {{"ab.txt", "same"}},
+       {{"AB.TXT.bak", "same"}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.destName) + " " + c.destBytes);
+    NextCase();
+    Put(source_ + c.sourceName, "same", TimeAt(1));
+    Put(dest_ + c.destName, c.destBytes, TimeAt(1));
+    Scan();
+    OpenLog();
+    EXPECT_EQ(SyncFiles(), 1);
+    std::string log = CloseLog();
+    EXPECT_EQ(log.substr(0, log.find(trees::kRule, 1)),
+              Lines({trees::kRule, "■ファイルの同期", c.log}));
+    Listing diff = List(diff_);
+    diff.erase("Twinmirror.log");
+    EXPECT_EQ(List(dest_), c.dest);
+    EXPECT_EQ(diff, c.diff);
+  }
+}
+
+TEST_F(FilePhaseTest, AnEmptySourceEmptiesTheDestination) {
+  Put(dest_ + "a.txt", "a", TimeAt(1));
+  Put(dest_ + "sub\\b.txt", "b", TimeAt(2));
+  Scan();
+  ASSERT_EQ(SourceFileCount, 0);
+  OpenLog();
+  EXPECT_EQ(SyncFiles(), 1);
+  EXPECT_EQ(CloseLog(),
+            Lines({trees::kRule, "■ファイルの同期", trees::kRule, "■同期先の余計なファイルの削除",
+                   "      1:[Delete]a.txt", "      2:[Delete]sub\\b.txt"}));
+  EXPECT_EQ(Report(),
+            "■同期先の余分なファイルを削除します。\r\n      1：a.txt\r\n      2：sub\\b.txt\r\n");
+  EXPECT_EQ(List(dest_), (Listing{{"sub\\", ""}}));
+  Listing diff = List(diff_);
+  diff.erase("Twinmirror.log");
+  EXPECT_EQ(diff, (Listing{{"a.txt", "a"}, {"sub\\", ""}, {"sub\\b.txt", "b"}}));
+}
+
+TEST_F(FilePhaseTest, WithoutADifferenceFolderNothingIsSaved) {
+  NoDifferenceFolder();
+  Put(source_ + "upd.txt", "new", TimeAt(2));
+  Put(dest_ + "upd.txt", "old", TimeAt(1), FILE_ATTRIBUTE_READONLY);
+  Put(dest_ + "extra.txt", "extra", TimeAt(1));
+  Scan();
+  EXPECT_EQ(SyncFiles(), 1);
+  EXPECT_EQ(List(dest_), (Listing{{"upd.txt", "new"}}));
+  EXPECT_EQ(List(diff_), Listing{});
+}
+
+}  // namespace

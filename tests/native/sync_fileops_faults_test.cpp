@@ -1,0 +1,174 @@
+// The file operations' failure paths: faults injected into reads, writes and
+// opens, a source that vanishes, a disk that fills up, and what each leaves.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "platform/posix/testing.h"
+#include "support/TempDir.h"
+#include "sync/FileOps.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kCopyCaption = "■ファイルコピーエラー";
+
+void WriteBytes(const std::string &path, const std::string &bytes) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+  CloseHandle(file);
+}
+
+bool Exists(const std::string &path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+int NoStop(int) { return 0; }
+int StopAfterFirstChunk(int position) { return position > 0 ? 1 : 0; }
+
+class FileOpsFault : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tmtest::ResetWindows();
+    tmtest::ResetFaults();
+  }
+  void TearDown() override {
+    tmtest::ResetFaults();
+    tmtest::ResetWindows();
+  }
+
+  // The one copy error box, naming both paths.
+  static void ExpectCopyErrorBox(const std::string &source, const std::string &destination) {
+    ASSERT_EQ(tmtest::MessageBoxes().size(), 1u);
+    EXPECT_EQ(tmtest::MessageBoxes()[0].caption, kCopyCaption);
+    EXPECT_EQ(tmtest::MessageBoxes()[0].text,
+              "ファイルをコピーするのに失敗しました。\n\n" + source + "\n" + destination);
+  }
+};
+
+TEST_F(FileOpsFault, AFailedCopyLeavesNoPartialDestination) {
+  struct Case {
+    const char *what;
+    std::function<void()> arm;
+  } cases[] = {
+      {"first read fails", [] { tmtest::FailNthRead(1, ERROR_READ_FAULT); }},
+      {"third read fails", [] { tmtest::FailNthRead(3, ERROR_READ_FAULT); }},
+      {"first write fails", [] { tmtest::FailNthWrite(1, ERROR_WRITE_FAULT); }},
+      {"second write fails", [] { tmtest::FailNthWrite(2, ERROR_WRITE_FAULT); }},
+      {"every write from the second fails", [] { tmtest::FailWritesFrom(2, ERROR_WRITE_FAULT); }},
+      {"disk full after 5 MiB", [] { tmtest::DiskFullAfter(5 * 1024 * 1024); }},
+      {"source cannot be opened", [] { tmtest::FailNthOpen(1, ERROR_SHARING_VIOLATION); }},
+      {"destination cannot be created", [] { tmtest::FailNthOpen(2, ERROR_ACCESS_DENIED); }},
+  };
+  TempDir dir;
+  std::string source = dir / "big.bin", destination = dir / "copy.bin";
+  std::string bytes(10485760, 'b');
+  WriteBytes(source, bytes);
+  for (const Case &c : cases) {
+    tmtest::ResetFaults();
+    tmtest::MessageBoxes().clear();
+    c.arm();
+    EXPECT_EQ(CopyFileWithProgress(source.c_str(), destination.c_str(), NoStop), 0) << c.what;
+    tmtest::ResetFaults();
+    EXPECT_FALSE(Exists(destination)) << c.what;
+    EXPECT_EQ(fs::file_size(dir.hostPath() + "/big.bin"), bytes.size()) << c.what;
+    ExpectCopyErrorBox(source, destination);
+  }
+}
+
+TEST_F(FileOpsFault, AVanishedSourceLeavesNothingAtEitherPath) {
+  TempDir dir;
+  std::string source = dir / "gone.txt", destination = dir / "copy.txt";
+  WriteBytes(source, "soon gone");
+  tmtest::VanishBeforeOpen(source.c_str());
+  EXPECT_EQ(CopyFileWithProgress(source.c_str(), destination.c_str(), NoStop), 0);
+  EXPECT_FALSE(Exists(source));
+  EXPECT_FALSE(Exists(destination));
+  ExpectCopyErrorBox(source, destination);
+}
+
+TEST_F(FileOpsFault, AFailedCopyKeepsAFileItNeverOpened) {
+  // A destination that the copy could not replace, or never reached because
+  // the source was missing, is not deleted by the failure.
+  TempDir dir;
+  std::string destination = dir / "kept.txt";
+  WriteBytes(destination, "older");
+  ASSERT_TRUE(SetFileAttributesA(destination.c_str(), FILE_ATTRIBUTE_READONLY));
+  WriteBytes(dir / "source.txt", "newer");
+  EXPECT_EQ(CopyFileWithProgress((dir / "source.txt").c_str(), destination.c_str(), NoStop), 0);
+  EXPECT_EQ(CopyFileWithProgress((dir / "missing.txt").c_str(), destination.c_str(), NoStop), 0);
+  EXPECT_EQ(tmtest::MessageBoxes().size(), 2u);
+  EXPECT_EQ(fs::file_size(dir.hostPath() + "/kept.txt"), 5u);
+  EXPECT_TRUE(GetFileAttributesA(destination.c_str()) & FILE_ATTRIBUTE_READONLY);
+}
+
+TEST_F(FileOpsFault, AStopShowsNoBox) {
+  TempDir dir;
+  std::string source = dir / "big.bin", destination = dir / "copy.bin";
+  WriteBytes(source, std::string(10485760, 's'));
+  EXPECT_EQ(CopyFileWithProgress(source.c_str(), destination.c_str(), StopAfterFirstChunk), 1);
+  EXPECT_FALSE(Exists(destination));
+  EXPECT_TRUE(tmtest::MessageBoxes().empty());
+}
+
+TEST_F(FileOpsFault, AComparisonThatCannotReadFailsWithoutABox) {
+  TempDir dir;
+  WriteBytes(dir / "first", std::string(6291456, 'f'));
+  WriteBytes(dir / "second", std::string(6291456, 'f'));
+  for (int nth : {1, 2, 3, 4}) {
+    tmtest::ResetFaults();
+    tmtest::FailNthRead(nth, ERROR_READ_FAULT);
+    int equal = -1;
+    EXPECT_EQ(CompareFileContents((dir / "first").c_str(), (dir / "second").c_str(), NoStop, &equal), 0)
+        << nth;
+  }
+  EXPECT_TRUE(tmtest::MessageBoxes().empty());
+}
+
+TEST_F(FileOpsFault, AFailedDeletionPutsReadOnlyBack) {
+  // DeleteFileA refuses a folder, so the deletion fails after the bit was
+  // cleared.
+  TempDir dir;
+  std::string path = dir / "folder";
+  ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr));
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY));
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  ASSERT_TRUE(attributes & FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(DeleteFileForced(path.c_str(), attributes), 0);
+  EXPECT_EQ(GetFileAttributesA(path.c_str()), attributes);
+}
+
+TEST_F(FileOpsFault, ForcedRemovalRestoresReadOnlyWhenItFails) {
+  TempDir dir;
+  std::string folder = dir / "ro\\";
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  WriteBytes(folder + "inside.txt", "i");
+  ASSERT_TRUE(SetFileAttributesA(folder.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(RemoveFolderForced(folder.c_str()), 0);
+  EXPECT_TRUE(GetFileAttributesA(folder.c_str()) & FILE_ATTRIBUTE_READONLY);
+  ASSERT_TRUE(DeleteFileA((folder + "inside.txt").c_str()));
+  EXPECT_EQ(RemoveFolderForced(folder.c_str()), 1);
+  EXPECT_FALSE(Exists(folder));
+}
+
+// A size-limited tmpfs stands for a disk that fills up during the copy.
+TEST_F(FileOpsFault, ARealFullDiskLeavesNoPartialCopy) {
+  TempDir dir, small;
+  if (mount("tmpfs", small.hostPath().c_str(), "tmpfs", 0, "size=6m") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here";
+  }
+  std::string source = dir / "big.bin", destination = small / "copy.bin";
+  WriteBytes(source, std::string(10485760, 'd'));
+  EXPECT_EQ(CopyFileWithProgress(source.c_str(), destination.c_str(), NoStop), 0);
+  EXPECT_FALSE(Exists(destination));
+  ExpectCopyErrorBox(source, destination);
+  EXPECT_EQ(umount(small.hostPath().c_str()), 0);
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// The progress window against the real dialog 103: natively through the
+// headless layer, cross-built under Wine with the real user32 and comctl32.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "report/Progress.h"
+#include "res/resource.h"
+#include "scan/EntryList.h"
+
+namespace {
+
+std::string TextOf(HWND window) {
+  static char text[4096];
+  text[0] = 0;
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+void Press(HWND dialog, int id) {
+  SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(dialog, id));
+}
+
+class ProgressWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+#ifdef _WIN32
+    // The progress bar class must exist before dialog 103 can be created.
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
+    InitCommonControlsEx(&controls);
+#endif
+  }
+
+  void SetUp() override {
+    CancelFlag = 0;
+    ProgressOpenFlag = 0;
+    ProgressWindow = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_PROGRESS),
+                                        nullptr, ProgressDialogProc, 0);
+    ASSERT_NE(ProgressWindow, nullptr);
+  }
+
+  void TearDown() override {
+    if (IsWindow(ProgressWindow)) DestroyWindow(ProgressWindow);
+    PumpMessages();
+  }
+
+  static int BarPosition(HWND bar) { return (int)SendMessageA(bar, PBM_GETPOS, 0, 0); }
+};
+
+TEST_F(ProgressWindowTest, InitialisationKeepsHandlesAndSetsRangesFlagAndStatus) {
+  EXPECT_EQ(ReportBox, GetDlgItem(ProgressWindow, IDC_REPORT));
+  EXPECT_EQ(OverallBar, GetDlgItem(ProgressWindow, IDC_OVERALL_BAR));
+  EXPECT_EQ(FileBar, GetDlgItem(ProgressWindow, IDC_FILE_BAR));
+  EXPECT_EQ(StatusLine, GetDlgItem(ProgressWindow, IDC_STATUS));
+  EXPECT_EQ(ProgressOpenFlag, 1);
+  EXPECT_EQ(TextOf(StatusLine), "checking : -");
+  EXPECT_EQ(TextOf(ProgressWindow), "■同一ファイル");
+  EXPECT_EQ(SendMessageA(ReportBox, EM_GETLIMITTEXT, 0, 0), 0x0FFFFFFF);
+  for (HWND bar : {OverallBar, FileBar}) {
+    EXPECT_EQ(SendMessageA(bar, PBM_GETRANGE, TRUE, 0), 0);
+    EXPECT_EQ(SendMessageA(bar, PBM_GETRANGE, FALSE, 0), 10000);
+  }
+}
+
+TEST_F(ProgressWindowTest, BarsTakeTheirPositionsAndReportTheCancelFlag) {
+  EXPECT_EQ(SetOverallProgress(2500), 0);
+  EXPECT_EQ(SetFileProgress(10000), 0);
+  EXPECT_EQ(BarPosition(OverallBar), 2500);
+  EXPECT_EQ(BarPosition(FileBar), 10000);
+  CancelFlag = 1;
+  EXPECT_EQ(SetOverallProgress(10000), 1);
+  EXPECT_EQ(SetFileProgress(0), 1);
+  EXPECT_EQ(BarPosition(OverallBar), 10000);
+  EXPECT_EQ(BarPosition(FileBar), 0);
+}
+
+TEST_F(ProgressWindowTest, LinesAppearInOrderAtTheEnd) {
+  AppendProgressLine("■同期処理を開始します。\r\n");
+  AppendProgressLine("%7d：%s\r\n", 1, "sub\\ソ\\表.txt");
+  AppendProgressLine("%7d：%s\r\n", 12345678, "a.txt");
+  EXPECT_EQ(TextOf(ReportBox),
+            "■同期処理を開始します。\r\n"
+            "      1：sub\\ソ\\表.txt\r\n"
+            "12345678：a.txt\r\n");
+}
+
+TEST_F(ProgressWindowTest, ALongTextIsCutAt618Bytes) {
+  std::string longText(700, 'x');
+  for (size_t i = 0; i < longText.size(); i += 10) longText[i] = '0' + (i / 10) % 10;
+  AppendProgressLine("%s", longText.c_str());
+  EXPECT_EQ(TextOf(ReportBox), longText.substr(0, 618));
+}
+
+TEST_F(ProgressWindowTest, TitlesCountTheSourceThenBothScans) {
+  EXPECT_EQ(ShowSourceScanCount(0), 0);
+  EXPECT_EQ(TextOf(ProgressWindow), "同一ファイル：検索　元 0 ファイル");
+  EXPECT_EQ(ShowSourceScanCount(12), 0);
+  EXPECT_EQ(TextOf(ProgressWindow), "同一ファイル：検索　元 12 ファイル");
+  SourceFileCount = 12;
+  EXPECT_EQ(ShowDestScanCount(0), 0);
+  EXPECT_EQ(TextOf(ProgressWindow), "同一ファイル：検索 元 12 － 先 0ファイル");
+  CancelFlag = 1;
+  EXPECT_EQ(ShowDestScanCount(7), 1);
+  EXPECT_EQ(TextOf(ProgressWindow), "同一ファイル：検索 元 12 － 先 7ファイル");
+  SourceFileCount = 0;
+}
+
+TEST_F(ProgressWindowTest, CancelPressesActAsOneAndKeepTheWindowOpen) {
+  for (int press = 0; press < 3; ++press) {
+    Press(ProgressWindow, IDC_PROGRESS_BUTTON);
+    EXPECT_EQ(CancelFlag, 1);
+    EXPECT_EQ(ProgressOpenFlag, 1);
+    EXPECT_TRUE(IsWindow(ProgressWindow));
+  }
+}
+
+TEST_F(ProgressWindowTest, APressPostedDuringTheRunIsSeenByTheNextReport) {
+  PostMessageA(ProgressWindow, WM_COMMAND, MAKEWPARAM(IDC_PROGRESS_BUTTON, BN_CLICKED),
+               (LPARAM)GetDlgItem(ProgressWindow, IDC_PROGRESS_BUTTON));
+  EXPECT_EQ(ShowSourceScanCount(3), 1);
+  EXPECT_EQ(TextOf(ProgressWindow), "同一ファイル：検索　元 3 ファイル");
+}
+
+TEST_F(ProgressWindowTest, OkClosesTheWindowAndClearsTheOpenFlag) {
+  SetDlgItemTextA(ProgressWindow, IDC_PROGRESS_BUTTON, "OK");
+  Press(ProgressWindow, IDC_PROGRESS_BUTTON);
+  EXPECT_FALSE(IsWindow(ProgressWindow));
+  EXPECT_EQ(ProgressOpenFlag, 0);
+  EXPECT_EQ(CancelFlag, 0);
+}
+
+TEST_F(ProgressWindowTest, EnterEscAndOtherCommandsDoNothingInAnyState) {
+  struct State {
+    const char *button;
+    int cancel;
+  };
+  for (State state : {State{"CANCEL", 0}, State{"CANCEL", 1}, State{"OK", 0}, State{"OK", 1}}) {
+    SetDlgItemTextA(ProgressWindow, IDC_PROGRESS_BUTTON, state.button);
+    CancelFlag = state.cancel;
+    for (int id : {IDOK, IDCANCEL, IDC_REPORT, IDC_STATUS}) Press(ProgressWindow, id);
+    EXPECT_TRUE(IsWindow(ProgressWindow)) << state.button;
+    EXPECT_EQ(ProgressOpenFlag, 1) << state.button;
+    EXPECT_EQ(CancelFlag, state.cancel) << state.button;
+  }
+}
+
+TEST_F(ProgressWindowTest, OutOfSpaceEmptiesTheReportAndTheNextLineStandsAtTheTop) {
+  AppendProgressLine("first\r\n");
+  AppendProgressLine("second\r\n");
+  SendMessageA(ProgressWindow, WM_COMMAND, MAKEWPARAM(IDC_REPORT, EN_ERRSPACE), (LPARAM)ReportBox);
+  EXPECT_EQ(TextOf(ReportBox), "");
+  EXPECT_TRUE(IsWindow(ProgressWindow));
+  AppendProgressLine("third\r\n");
+  EXPECT_EQ(TextOf(ReportBox), "third\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+// The run log's line kinds, byte for byte as they reach the file: Shift-JIS
+// texts, CR LF line ends, 80-character rules and 7-character numbers.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "platform.h"
+#include "report/Progress.h"
+#include "report/RunLog.h"
+#include "support/TempDir.h"
+#include "support/Trees.h"
+
+namespace {
+
+using trees::Lines;
+
+class RunLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override { CancelFlag = 0; }
+  void TearDown() override {
+    if (RunLog) fclose(RunLog);
+    RunLog = nullptr;
+  }
+
+  std::string Written(const std::function<void()> &write) {
+    std::string path = dir_ / "Twinmirror.log";
+    RunLog = OpenTextStream(path.c_str(), "w");
+    EXPECT_NE(RunLog, nullptr);
+    write();
+    fclose(RunLog);
+    RunLog = nullptr;
+    return trees::Bytes(path);
+  }
+
+  // The date and the time as the log formats them, now.
+  static std::string Stamp() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char date[25] = "";
+    char time[25] = "";
+    if (!GetDateFormatA(LOCALE_USER_DEFAULT, DATE_LONGDATE, &now, nullptr, date, sizeof date))
+      date[0] = '\0';
+    if (!GetTimeFormatA(LOCALE_USER_DEFAULT, LOCALE_NOUSEROVERRIDE, &now, nullptr, time,
+                        sizeof time))
+      time[0] = '\0';
+    return std::string(date) + "（" + time + "）";
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(RunLogTest, EachLineKindHasItsExactText) {
+  struct Case {
+    const char *kind;
+    std::function<void()> write;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"FileSectionBanner", FileSectionBanner, Lines({trees::kRule, "■ファイルの同期"})},
+      {"FileEntryLine", [] { FileEntryLine(1, "[ Same ]", "sub\\a.txt"); },
+       Lines({"      1:[ Same ]sub\\a.txt"})},
+      {"FileEntryLine, wide number", [] { FileEntryLine(12345678, "[Update]", "b"); },
+       Lines({"12345678:[Update]b"})},
+      {"FileEntryLine, a path with %", [] { FileEntryLine(7, "[ Copy ]", "%s%n.txt"); },
+       Lines({"      7:[ Copy ]%s%n.txt"})},
+      {"DateErrorLine, fixed",
+       [] {
+         DateErrorLine();
+         DateErrorLineEnd(1);
+       },
+       Lines({"       :■同一の日付けにする事ができませんでした。"
+              "※ソースの日付けをバックアップと同じにしました。"})},
+      {"DateErrorLine, not fixed",
+       [] {
+         DateErrorLine();
+         DateErrorLineEnd(0);
+       },
+       Lines({"       :■同一の日付けにする事ができませんでした。"})},
+      {"DeleteSectionBanner", DeleteSectionBanner,
+       Lines({trees::kRule, "■同期先の余計なファイルの削除"})},
+      {"FileDeleteLine", [] { FileDeleteLine(2, "old.txt"); }, Lines({"      2:[Delete]old.txt"})},
+      {"FolderSectionBanner", FolderSectionBanner, Lines({trees::kRule, "■フォルダの同期開始"})},
+      {"FolderMakeLine", [] { FolderMakeLine(0, "sub\\"); }, Lines({"      0:[ Make ]sub\\"})},
+      {"FolderDeleteLine", [] { FolderDeleteLine(1, "gone\\"); },
+       Lines({"      1:[Delete]gone\\"})},
+      {"FileErrorLines", FileErrorLines,
+       Lines({"※ファイルの同期中にエラーが発生しました。",
+              "ドライブの容量不足か、書込み禁止の設定がされているかもしれません。",
+              "同期先のドライブをご確認ください。"})},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.kind);
+    c.write();  // with no log open: nothing happens
+    EXPECT_EQ(Written(c.write), c.bytes);
+  }
+}
+
+// The stamps are the locale's long date and its time; the footer's end state
+// follows CancelFlag.
+TEST_F(RunLogTest, HeaderAndFooterCarryTheStampAndTheEndState) {
+  ASSERT_EQ(trees::Lines({trees::kRule}).size(), 82u);
+  std::string before = Stamp();
+  std::string header = Written(LogHeader);
+  std::string after = Stamp();
+  std::string title = Lines({trees::kRule, "■《Twinmirror》同期結果■"});
+  EXPECT_TRUE(header == title + "実行日時：" + before + "\r\n" ||
+              header == title + "実行日時：" + after + "\r\n")
+      << header;
+
+  for (int cancelled : {0, 1}) {
+    CancelFlag = cancelled;
+    before = Stamp();
+    std::string footer = Written(LogFooter);
+    after = Stamp();
+    std::string state =
+        Lines({trees::kRule, cancelled ? "■処理が中断されました。" : "■処理が終了しました。",
+               trees::kRule});
+    std::string rule = Lines({trees::kRule});
+    EXPECT_TRUE(footer == state + "終了日時：" + before + "\r\n" + rule ||
+                footer == state + "終了日時：" + after + "\r\n" + rule)
+        << footer;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+// The folder scanner on real trees: record order, counts, progress and stops.
+// Only scans that show no box are here, so that they also run under Wine.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "report/Progress.h"
+#include "scan/Scanner.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using Paths = std::vector<std::string>;
+
+void MakeFolder(const std::string &path) {
+  ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr)) << path;
+}
+
+void WriteBytes(const std::string &path, const std::string &bytes) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+  CloseHandle(file);
+}
+
+// Progress calls of the scan under test; a stop is asked at stopAt.
+std::vector<int> Calls;
+int StopAt = -1;
+int Progress(int count) {
+  Calls.push_back(count);
+  if (count == StopAt) {
+    CancelFlag = 1;
+    return 1;
+  }
+  return 0;
+}
+
+// One scan into two fresh lists, freed afterwards.
+struct Scan {
+  EntryLink files = {};
+  EntryLink folders = {};
+  int32_t fileCount = -1;
+  int32_t folderCount = -1;
+  int result = -1;
+
+  Scan(const std::string &root, int recurse, int stopAt = -1) {
+    Calls.clear();
+    StopAt = stopAt;
+    result = ScanFolder(root.c_str(), "*.*", &files, &fileCount, &folders, &folderCount, recurse,
+                        Progress, kEnterLinks);
+  }
+  ~Scan() {
+    FreeEntryList(files.next, 0, 1, nullptr);
+    FreeEntryList(folders.next, 0, 1, nullptr);
+    CancelFlag = 0;
+  }
+  static Paths Of(const EntryLink &list) {
+    Paths paths;
+    for (EntryRecord *record = list.next; record != nullptr; record = record->next) {
+      paths.push_back(record->path);
+    }
+    return paths;
+  }
+  Paths FilePaths() const { return Of(files); }
+  Paths FolderPaths() const { return Of(folders); }
+};
+
+// a.txt, d\x.txt, the empty folder d\e\ and z.txt; the search meets a.txt,
+// then d, then z.txt.
+void MakeExampleTree(const TempDir &dir) {
+  WriteBytes(dir / "a.txt", "alpha");
+  MakeFolder(dir / "d");
+  WriteBytes(dir / "d\\x.txt", "x");
+  MakeFolder(dir / "d\\e");
+  WriteBytes(dir / "z.txt", "zz");
+}
+
+TEST(ScanFolder, ListsFilesDepthFirstAndFoldersAfterTheirContents) {
+  TempDir dir;
+  MakeExampleTree(dir);
+  Scan scan(dir.path(), 1);
+  EXPECT_EQ(scan.result, 1);
+  EXPECT_EQ(scan.FilePaths(), (Paths{"a.txt", "d\\x.txt", "z.txt"}));
+  EXPECT_EQ(scan.FolderPaths(), (Paths{"d\\e\\", "d\\"}));
+  EXPECT_EQ(Calls, (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(scan.fileCount, 3);
+  EXPECT_EQ(scan.folderCount, 2);
+}
+
+TEST(ScanFolder, WithoutRecursionListsOnlyTheRootsFiles) {
+  TempDir dir;
+  MakeExampleTree(dir);
+  Scan scan(dir.path(), 0);
+  EXPECT_EQ(scan.result, 1);
+  EXPECT_EQ(scan.FilePaths(), (Paths{"a.txt", "z.txt"}));
+  EXPECT_EQ(scan.FolderPaths(), Paths{});
+  EXPECT_EQ(Calls, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(scan.fileCount, 2);
+  EXPECT_EQ(scan.folderCount, 0);
+}
+
+TEST(ScanFolder, EmptyTreesGiveFolderRecordsOnly) {
+  TempDir dir;
+  Scan empty(dir.path(), 1);
+  EXPECT_EQ(empty.result, 1);
+  EXPECT_EQ(empty.fileCount, 0);
+  EXPECT_EQ(empty.folderCount, 0);
+
+  MakeFolder(dir / "empty");
+  Scan scan(dir.path(), 1);
+  EXPECT_EQ(scan.result, 1);
+  EXPECT_EQ(scan.FilePaths(), Paths{});
+  EXPECT_EQ(scan.FolderPaths(), Paths{"empty\\"});
+  EXPECT_EQ(Calls, std::vector<int>{0});
+}
+
+TEST(ScanFolder, RecordsTheSearchsMetadataAndNamesAsReported) {
+  TempDir dir;
+  MakeFolder(dir / "Sub");
+  WriteBytes(dir / "Sub\\MixedCase.TXT", std::string(1234, 'm'));
+  WriteBytes(dir / ".hidden", "h");
+  Scan scan(dir.path(), 1);
+  ASSERT_EQ(scan.result, 1);
+  EXPECT_EQ(scan.FilePaths(), (Paths{".hidden", "Sub\\MixedCase.TXT"}));
+  EXPECT_EQ(scan.FolderPaths(), Paths{"Sub\\"});
+
+  EntryRecord *file = scan.files.next->next;
+  WIN32_FIND_DATAA data;
+  HANDLE search = FindFirstFileA((dir / "Sub\\MixedCase.TXT").c_str(), &data);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE);
+  FindClose(search);
+  EXPECT_EQ(file->size, 1234u);
+  EXPECT_EQ(file->attributes, data.dwFileAttributes);
+  EXPECT_EQ(file->lastWriteTime.dwLowDateTime, data.ftLastWriteTime.dwLowDateTime);
+  EXPECT_EQ(file->lastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwHighDateTime);
+  EXPECT_EQ(file->pathLength, 17);
+
+  EntryRecord *folder = scan.folders.next;
+  EXPECT_EQ(folder->size, 0u);
+  EXPECT_EQ(folder->attributes, 0u);
+  EXPECT_EQ(folder->lastWriteTime.dwLowDateTime, 0u);
+  EXPECT_EQ(folder->lastWriteTime.dwHighDateTime, 0u);
+}
+
+TEST(ScanFolder, RefusesToStartWhenCancelledOrStoppedAtZero) {
+  TempDir dir;
+  MakeExampleTree(dir);
+  CancelFlag = 1;
+  Scan cancelled(dir.path(), 1);
+  EXPECT_EQ(cancelled.result, 0);
+  EXPECT_EQ(Calls, std::vector<int>{});
+  EXPECT_EQ(cancelled.fileCount, 0);
+  EXPECT_EQ(cancelled.folderCount, 0);
+  EXPECT_EQ(cancelled.files.next, nullptr);
+  CancelFlag = 0;
+
+  Scan stopped(dir.path(), 1, 0);
+  EXPECT_EQ(stopped.result, 0);
+  EXPECT_EQ(Calls, std::vector<int>{0});
+  EXPECT_EQ(stopped.fileCount, 0);
+  EXPECT_EQ(stopped.files.next, nullptr);
+  EXPECT_EQ(stopped.folders.next, nullptr);
+}
+
+TEST(ScanFolder, AStopEndsEveryLevelAndKeepsWhatWasRecorded) {
+  TempDir dir;
+  for (const char *name : {"1.txt", "2.txt", "3.txt", "4.txt", "5.txt", "6.txt"}) {
+    WriteBytes(dir / name, name);
+  }
+  Scan atFifth(dir.path(), 1, 5);
+  EXPECT_EQ(atFifth.result, 1);
+  EXPECT_EQ(atFifth.fileCount, 5);
+  EXPECT_EQ(atFifth.FilePaths(), (Paths{"1.txt", "2.txt", "3.txt", "4.txt", "5.txt"}));
+  EXPECT_EQ(Calls, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+}
+
+TEST(ScanFolder, AStopInsideASubfolderEndsItsParentsToo) {
+  TempDir dir;
+  MakeExampleTree(dir);
+  // The second file is d\x.txt, met after d\e\ was recorded.
+  Scan scan(dir.path(), 1, 2);
+  EXPECT_EQ(scan.result, 1);
+  EXPECT_EQ(scan.FilePaths(), (Paths{"a.txt", "d\\x.txt"}));
+  EXPECT_EQ(scan.FolderPaths(), Paths{"d\\e\\"});
+  EXPECT_EQ(scan.fileCount, 2);
+  EXPECT_EQ(scan.folderCount, 1);
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// Entry records and the lists behind their anchors.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "scan/EntryList.h"
+
+namespace {
+
+std::vector<int> Positions;
+int RecordPosition(int position) {
+  Positions.push_back(position);
+  return 0;
+}
+
+WIN32_FIND_DATAA FindData(DWORD high, DWORD low, DWORD attributes, DWORD timeLow, DWORD timeHigh) {
+  WIN32_FIND_DATAA data = {};
+  data.nFileSizeHigh = high;
+  data.nFileSizeLow = low;
+  data.dwFileAttributes = attributes;
+  data.ftLastWriteTime = {timeLow, timeHigh};
+  return data;
+}
+
+// Appends the paths after the anchor, as the scanner does with its tail.
+void Fill(EntryLink *anchor, const std::vector<std::string> &paths) {
+  const WIN32_FIND_DATAA none = {};
+  EntryLink *tail = anchor;
+  for (const std::string &path : paths) tail = NewEntry(tail, path.c_str(), &none);
+}
+
+std::vector<std::string> Paths(const EntryLink &anchor) {
+  std::vector<std::string> paths;
+  const EntryLink *previous = &anchor;
+  for (EntryRecord *record = anchor.next; record != nullptr; record = record->next) {
+    EXPECT_EQ(record->prev, previous) << record->path;
+    paths.push_back(record->path);
+    previous = record;
+  }
+  return paths;
+}
+
+TEST(EntryRecord, TakesItsFieldsFromTheFindData) {
+  struct Case {
+    const char *path;
+    WIN32_FIND_DATAA data;
+    uint64_t size;
+  } cases[] = {
+      {"sub\\a.txt", FindData(1, 2, FILE_ATTRIBUTE_ARCHIVE, 0x89abcdef, 0x01d2f3a4), 4294967298ull},
+      {"a.txt", FindData(0, 0xffffffff, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, 1, 0),
+       4294967295ull},
+      {"sub\\deeper\\", FindData(0, 0, 0, 0, 0), 0},
+      {"", FindData(0, 7, FILE_ATTRIBUTE_NORMAL, 0, 0), 7},
+  };
+  for (const Case &c : cases) {
+    EntryLink anchor = {};
+    EntryRecord *record = NewEntry(&anchor, c.path, &c.data);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(anchor.next, record);
+    EXPECT_EQ(anchor.prev, nullptr);
+    EXPECT_EQ(record->prev, &anchor);
+    EXPECT_EQ(record->next, nullptr);
+    EXPECT_EQ(record->size, c.size);
+    EXPECT_EQ(record->attributes, c.data.dwFileAttributes);
+    EXPECT_EQ(record->lastWriteTime.dwLowDateTime, c.data.ftLastWriteTime.dwLowDateTime);
+    EXPECT_EQ(record->lastWriteTime.dwHighDateTime, c.data.ftLastWriteTime.dwHighDateTime);
+    EXPECT_EQ(record->pathLength, static_cast<int32_t>(strlen(c.path)));
+    EXPECT_STREQ(record->path, c.path);
+    FreeEntryList(anchor.next, 0, 1, nullptr);
+  }
+}
+
+TEST(EntryList, AppendsInOrderAndCounts) {
+  EntryLink anchor = {};
+  EXPECT_EQ(CountEntries(anchor.next), 0);
+  Fill(&anchor, {"a.txt"});
+  EXPECT_EQ(CountEntries(anchor.next), 1);
+  FreeEntryList(anchor.next, 0, 1, nullptr);
+  anchor.next = nullptr;
+
+  Fill(&anchor, {"a.txt", "d\\x.txt", "z.txt"});
+  EXPECT_EQ(Paths(anchor), (std::vector<std::string>{"a.txt", "d\\x.txt", "z.txt"}));
+  EXPECT_EQ(CountEntries(anchor.next), 3);
+  EXPECT_EQ(CountEntries(anchor.next->next), 2);
+  FreeEntryList(anchor.next, 0, 3, nullptr);
+}
+
+TEST(EntryList, RemovesAnyRecordThroughTheSameLinks) {
+  struct Case {
+    int index;  // which of a, b, c is removed
+    std::vector<std::string> left;
+  } cases[] = {
+      {0, {"b", "c"}},
+      {1, {"a", "c"}},
+      {2, {"a", "b"}},
+  };
+  for (const Case &c : cases) {
+    EntryLink anchor = {};
+    Fill(&anchor, {"a", "b", "c"});
+    EntryRecord *victim = anchor.next;
+    for (int i = 0; i < c.index; ++i) victim = victim->next;
+    RemoveEntry(victim);
+    EXPECT_EQ(Paths(anchor), c.left) << "removed index " << c.index;
+    EXPECT_EQ(anchor.prev, nullptr);
+    FreeEntryList(anchor.next, 0, 2, nullptr);
+  }
+
+  EntryLink anchor = {};
+  Fill(&anchor, {"only"});
+  RemoveEntry(anchor.next);
+  EXPECT_EQ(anchor.next, nullptr);
+}
+
+TEST(EntryList, RemoveLeavesARecordWithoutPrevAlone) {
+  EntryLink anchor = {};
+  Fill(&anchor, {"a", "b"});
+  EntryRecord *first = anchor.next;
+  first->prev = nullptr;
+  RemoveEntry(first);
+  EXPECT_EQ(anchor.next, first);
+  EXPECT_STREQ(first->next->path, "b");
+  FreeEntryList(first, 0, 2, nullptr);
+}
+
+TEST(EntryList, FreeReportsEachRecordFromItsOffset) {
+  struct Case {
+    int records;
+    int32_t start;
+    int32_t total;
+    std::vector<int> positions;
+  } cases[] = {
+      {0, 0, 0, {}},
+      {3, 0, 3, {0, 3333, 6666}},
+      {2, 3, 5, {6000, 8000}},
+      // start x 10000 passes 2^31: the product is taken in 64 bits.
+      {2, 300000, 400000, {7500, 7500}},
+      {1, 2147483646, 2147483647, {9999}},
+  };
+  for (const Case &c : cases) {
+    EntryLink anchor = {};
+    Fill(&anchor, std::vector<std::string>(c.records, "f"));
+    Positions.clear();
+    FreeEntryList(anchor.next, c.start, c.total, RecordPosition);
+    EXPECT_EQ(Positions, c.positions) << c.records << " records from " << c.start;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// Real folder trees for the phase tests, made and read through the ANSI file
+// functions (so Shift-JIS names mean the same on both builds), and a fixture
+// that stands where a run does: the slot's three folders, the progress
+// window, the scanned lists and, when asked, the run log.
+#ifndef TWINMIRROR_TESTS_TREES_H
+#define TWINMIRROR_TESTS_TREES_H
+
+#include <gtest/gtest.h>
+#include <stdint.h>
+
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "TempDir.h"
+#include "platform.h"
+
+namespace trees {
+
+// A last-write time: whole seconds after 2020-01-01 00:00 UTC plus a number
+// of 100-nanosecond units.
+FILETIME TimeAt(int64_t seconds, int64_t units = 0);
+int64_t Units(const FILETIME &time);
+
+// Writes a file with its folders; sets its three times to `time`, then its
+// attributes when they are not 0.
+void Put(const std::string &path, const std::string &bytes, const FILETIME &time,
+         DWORD attributes = 0);
+void MakeFolders(const std::string &folder);  // ends in a backslash
+std::string Bytes(const std::string &path);
+FILETIME WriteTime(const std::string &path);
+DWORD Attributes(const std::string &path);
+bool Exists(const std::string &path);
+
+// Every file (with its bytes) and folder (with a trailing backslash and no
+// bytes) below a root, by relative path as the file system spells it.
+using Listing = std::map<std::string, std::string>;
+Listing List(const std::string &root);
+
+// Log lines, each given without its end, joined with CR LF after each.
+std::string Lines(std::initializer_list<const char *> lines);
+
+constexpr char kRule[] =
+    "--------------------------------------------------------------------------------";
+
+}  // namespace trees
+
+// One slot with a source, a destination and a difference folder inside a
+// fresh temporary folder, and the progress window of a run.
+class PhaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Starts over in fresh folders, for the next row of a table of cases.
+  void NextCase();
+
+  // Scans the source, then the destination, into the four lists.
+  void Scan(int recurse = 1);
+  // Opens the run log at the difference folder's Twinmirror.log.
+  void OpenLog();
+  // Closes the run log and returns its bytes.
+  std::string CloseLog();
+  // The report box's whole text.
+  std::string Report() const;
+  void NoDifferenceFolder();
+
+  TempDir dir_;
+  std::string source_;
+  std::string dest_;
+  std::string diff_;
+  int cases_ = 0;
+};
+
+#ifndef _WIN32
+// The same, with the headless layer's records, hooks and faults cleared
+// around each case.
+class NativePhaseTest : public PhaseTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Presses CANCEL once, at the first message pump at which `when` holds.
+  void CancelWhen(std::function<bool()> when);
+  // The two paths of every file copy error box so far, in order.
+  std::vector<std::pair<std::string, std::string>> CopyErrorBoxes() const;
+};
+#endif
+
+#endif
