@@ -76,7 +76,9 @@ bool WaitMainWindow(CaseContext &ctx, App &app) {
                "no visible main window (process %s)", Running(app) ? "running" : "ended");
 }
 
-bool StartApp(CaseContext &ctx, App &app) { return LaunchApp(ctx, app) && WaitMainWindow(ctx, app); }
+bool StartApp(CaseContext &ctx, App &app) {
+  return LaunchApp(ctx, app) && WaitMainWindow(ctx, app);
+}
 
 HWND WaitMessageBox(const App &app, const char *caption) {
   HWND box = nullptr;
@@ -131,30 +133,30 @@ RECT WindowRect(const App &app) {
 bool PostedBarrier(CaseContext &ctx, const App &app, int slot) {
   Click(app, 1010 + slot);
   ConfigImage now;
-  bool reached = WaitUntil([&] {
-    return ReadConfig(ctx, now) == kConfigBytes && GetInt(now, kCurrentSlot) == slot;
-  });
+  bool reached = WaitUntil(
+      [&] { return ReadConfig(ctx, now) == kConfigBytes && GetInt(now, kCurrentSlot) == slot; });
   return Check(ctx, reached, __FILE__, __LINE__, "slot %d click was not handled", slot);
 }
 
-void ExpectShown(CaseContext &ctx, const App &app, const ShownState &want, int line) {
+void ExpectShown(CaseContext &ctx, const App &app, const ShownState &want, const char *file,
+                 int line) {
   const int labelIds[3] = {1001, 1002, 1003};
   const char *labels[3] = {want.source, want.destination, want.difference};
   for (int i = 0; i < 3; ++i) {
     char text[300];
     bool read = ReadText(Control(app, labelIds[i]), text, sizeof text);
-    Check(ctx, read && strcmp(text, labels[i]) == 0, __FILE__, line,
+    Check(ctx, read && strcmp(text, labels[i]) == 0, file, line,
           "button %d shows \"%s\", want \"%s\"", labelIds[i], text, labels[i]);
   }
   for (int slot = 0; slot < 10; ++slot) {
     int state = ButtonState(Control(app, 1010 + slot));
     int expected = slot == want.slot ? BST_CHECKED : BST_UNCHECKED;
-    Check(ctx, state == expected, __FILE__, line, "slot button %d state %d, want %d",
-          1010 + slot, state, expected);
+    Check(ctx, state == expected, file, line, "slot button %d state %d, want %d", 1010 + slot,
+          state, expected);
   }
   for (int i = 0; i < 3; ++i) {
     int state = ButtonState(Control(app, 1004 + i));
-    Check(ctx, state == want.options[i], __FILE__, line, "option box %d state %d, want %d",
-          1004 + i, state, want.options[i]);
+    Check(ctx, state == want.options[i], file, line, "option box %d state %d, want %d", 1004 + i,
+          state, want.options[i]);
   }
 }

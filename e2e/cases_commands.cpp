@@ -82,19 +82,33 @@ E2E_CASE(EscAndEnterDoNotClose) {
     HWND target;
     UINT message;
     WPARAM wParam;
-  } inputs[] = {
+  } posted[] = {
       {"posted IDCANCEL", app.window, WM_COMMAND, IDCANCEL},
       {"posted IDOK", app.window, WM_COMMAND, IDOK},
-      {"Esc on a check box", box, WM_KEYDOWN, VK_ESCAPE},
-      {"Enter on a check box", box, WM_KEYDOWN, VK_RETURN},
+      {"posted Esc on a check box", box, WM_KEYDOWN, VK_ESCAPE},
+      {"posted Enter on a check box", box, WM_KEYDOWN, VK_RETURN},
   };
-  int slot = 1;
-  for (const auto &input : inputs) {
+  ConfigImage want{};
+  int slot = 0;
+  for (const auto &input : posted) {
     PostMessageA(input.target, input.message, input.wParam, 0);
-    PostedBarrier(ctx, app, slot++);
+    PostedBarrier(ctx, app, ++slot);
     EXPECT(Running(app) && IsWindowVisible(app.window), "%s closed the window", input.what);
+  }
+  SetInt(want, kCurrentSlot, slot);
+  // Typed keys: Space on the focused box comes after the key and clicks the box,
+  // so once the click is saved the key has been handled.
+  const WORD keys[] = {VK_ESCAPE, VK_RETURN};
+  for (WORD key : keys) {
+    if (!FocusControl(ctx, app, 1004)) break;
+    PressKey(key);
+    PressKey(VK_SPACE);
+    SetInt(want, kSearchSubfolders, !GetInt(want, kSearchSubfolders));
+    EXPECT_CONFIG(want);
+    EXPECT(Running(app) && IsWindowVisible(app.window), "typed key 0x%x closed the window", key);
   }
   PostMessageA(app.window, WM_CLOSE, 0, 0);
   long code = WaitExitCode(app);
   EXPECT(code == 0, "exit code %ld after WM_CLOSE, want 0", code);
+  EXPECT_CONFIG(want);
 }

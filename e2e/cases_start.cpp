@@ -33,8 +33,7 @@ E2E_CASE(FirstStartWithoutConfig) {
   REQUIRE(StartApp(ctx, app), "start");
   EXPECT_SHOWN(kSourcePlaceholder, kDestPlaceholder, kDiffPlaceholder, 0, {0, 0, 0});
   RECT rect = WindowRect(app);
-  EXPECT(rect.left == 0 && rect.top == 0, "window at (%ld, %ld), want (0, 0)", rect.left,
-         rect.top);
+  EXPECT(rect.left == 0 && rect.top == 0, "window at (%ld, %ld), want (0, 0)", rect.left, rect.top);
   const ConfigImage zeros{};
   EXPECT_CONFIG(zeros);
   if (Screenshot(ctx, app, "main-window-first-start.png")) {

@@ -94,10 +94,11 @@ E2E_CASE(MaximiseKeepsSizeAndPlace) {
   PostedBarrier(ctx, app, 4);
   SetInt(want, kCurrentSlot, 4);
   const RECT after = WindowRect(app);
-  EXPECT(memcmp(&before, &after, sizeof before) == 0 && !IsZoomed(app.window),
-         "maximise took the window from (%ld, %ld)-(%ld, %ld) to (%ld, %ld)-(%ld, %ld)",
-         before.left, before.top, before.right, before.bottom, after.left, after.top,
-         after.right, after.bottom);
+  const bool zoomed = IsZoomed(app.window);
+  EXPECT(memcmp(&before, &after, sizeof before) == 0 && !zoomed,
+         "maximise took the window from (%ld, %ld)-(%ld, %ld) to (%ld, %ld)-(%ld, %ld), zoomed %d",
+         before.left, before.top, before.right, before.bottom, after.left, after.top, after.right,
+         after.bottom, zoomed);
   EXPECT_CONFIG(want);
   Click(app, 1009);  // 終了
   long code = WaitExitCode(app);

@@ -14,8 +14,8 @@ void ConfigPath(const CaseContext &ctx, char *out, size_t size) {
 // Names the field that holds a byte of the file, for failure messages.
 void DescribeOffset(int offset, char *out, size_t size) {
   static const char *const tables[3] = {"sourcePaths", "destinationPaths", "differencePaths"};
-  static const char *const ints[6] = {"currentSlot",     "searchSubfolders", "compareContents",
-                                      "writeLog",        "windowX",          "windowY"};
+  static const char *const ints[6] = {"currentSlot", "searchSubfolders", "compareContents",
+                                      "writeLog",    "windowX",          "windowY"};
   if (offset < kCurrentSlot) {
     int table = offset / 2600;
     int slot = offset % 2600 / kPathBytes;
@@ -68,15 +68,15 @@ int ReadConfig(const CaseContext &ctx, ConfigImage &image) {
   return static_cast<int>(got + more);
 }
 
-void ExpectConfig(CaseContext &ctx, const ConfigImage &want, int line) {
+void ExpectConfig(CaseContext &ctx, const ConfigImage &want, const char *file, int line) {
   ConfigImage now;
   int size = -1;
   WaitUntil([&] {
     size = ReadConfig(ctx, now);
     return size == kConfigBytes && memcmp(now.bytes, want.bytes, kConfigBytes) == 0;
   });
-  if (!Check(ctx, size == kConfigBytes, __FILE__, line, "Config.dat has %d bytes, want %d",
-             size, kConfigBytes)) {
+  if (!Check(ctx, size == kConfigBytes, file, line, "Config.dat has %d bytes, want %d", size,
+             kConfigBytes)) {
     return;
   }
   int differences = 0;
@@ -84,8 +84,8 @@ void ExpectConfig(CaseContext &ctx, const ConfigImage &want, int line) {
     if (now.bytes[i] == want.bytes[i]) continue;
     char where[64];
     DescribeOffset(i, where, sizeof where);
-    Check(ctx, false, __FILE__, line, "Config.dat offset %d (%s) is 0x%02x, want 0x%02x", i,
-          where, now.bytes[i], want.bytes[i]);
+    Check(ctx, false, file, line, "Config.dat offset %d (%s) is 0x%02x, want 0x%02x", i, where,
+          now.bytes[i], want.bytes[i]);
     ++differences;
   }
 }

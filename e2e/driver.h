@@ -4,10 +4,9 @@
 #ifndef TWINMIRROR_E2E_DRIVER_H
 #define TWINMIRROR_E2E_DRIVER_H
 
-#include <windows.h>
-
 #include <stddef.h>
 #include <stdint.h>
+#include <windows.h>
 
 // ---- Cases and checks ------------------------------------------------------
 
@@ -22,8 +21,8 @@ struct CaseRegistrar {
   CaseRegistrar(const char *name, CaseFunction function, const char *file, int line);
 };
 
-#define E2E_CASE(name)                                    \
-  static void name(CaseContext &ctx);                     \
+#define E2E_CASE(name)                                                         \
+  static void name(CaseContext &ctx);                                          \
   static const CaseRegistrar name##Registrar(#name, name, __FILE__, __LINE__); \
   static void name(CaseContext &ctx)
 
@@ -35,9 +34,9 @@ bool Check(CaseContext &ctx, bool ok, const char *file, int line, const char *fo
     __attribute__((format(printf, 5, 6)));
 
 #define EXPECT(ok, ...) Check(ctx, (ok), __FILE__, __LINE__, __VA_ARGS__)
-#define REQUIRE(ok, ...)                    \
-  do {                                      \
-    if (!EXPECT(ok, __VA_ARGS__)) return;   \
+#define REQUIRE(ok, ...)                  \
+  do {                                    \
+    if (!EXPECT(ok, __VA_ARGS__)) return; \
   } while (0)
 
 // Deadlines: the program under Wine on a loaded machine can be slow to start.
@@ -96,6 +95,10 @@ bool PostedBarrier(CaseContext &ctx, const App &app, int slot);
 // per arrow). Both return when the move is over; false when it did not happen.
 bool DragCaption(CaseContext &ctx, const App &app, int dx, int dy);
 bool KeyboardMove(CaseContext &ctx, const App &app, int right, int down);
+// Gives control id the keyboard focus in the foreground main window.
+bool FocusControl(CaseContext &ctx, const App &app, int id);
+bool Foreground(CaseContext &ctx, const App &app);
+void PressKey(WORD key);  // a key pressed and released
 // Asks run.sh for a PNG of the main window; false when the shot failed.
 bool Screenshot(CaseContext &ctx, App &app, const char *name);
 
@@ -107,8 +110,9 @@ struct ShownState {
   int slot;
   int options[3];
 };
-void ExpectShown(CaseContext &ctx, const App &app, const ShownState &want, int line);
-#define EXPECT_SHOWN(...) ExpectShown(ctx, app, ShownState{__VA_ARGS__}, __LINE__)
+void ExpectShown(CaseContext &ctx, const App &app, const ShownState &want, const char *file,
+                 int line);
+#define EXPECT_SHOWN(...) ExpectShown(ctx, app, ShownState{__VA_ARGS__}, __FILE__, __LINE__)
 
 extern const char kSourcePlaceholder[];
 extern const char kDestPlaceholder[];
@@ -140,8 +144,8 @@ bool WriteConfig(const CaseContext &ctx, const ConfigImage &image);
 // Reads the case's Config.dat; returns its size (up to kConfigBytes + 1), -1 if absent.
 int ReadConfig(const CaseContext &ctx, ConfigImage &image);
 // Waits until Config.dat equals want, then checks it byte for byte.
-void ExpectConfig(CaseContext &ctx, const ConfigImage &want, int line);
-#define EXPECT_CONFIG(want) ExpectConfig(ctx, want, __LINE__)
+void ExpectConfig(CaseContext &ctx, const ConfigImage &want, const char *file, int line);
+#define EXPECT_CONFIG(want) ExpectConfig(ctx, want, __FILE__, __LINE__)
 
 // The prepared Config.dat that several cases start from: slot 2 current with
 // Japanese paths (ソ's second byte is a backslash), the remains of a longer

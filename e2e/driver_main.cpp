@@ -45,8 +45,7 @@ bool Selected(const char *name, int argc, char **argv, int first) {
 
 }  // namespace
 
-CaseRegistrar::CaseRegistrar(const char *name, CaseFunction function, const char *file,
-                             int line) {
+CaseRegistrar::CaseRegistrar(const char *name, CaseFunction function, const char *file, int line) {
   if (CaseCount < static_cast<int>(sizeof Cases / sizeof Cases[0])) {
     Cases[CaseCount++] = RegisteredCase{name, function, file, line};
   }
@@ -61,7 +60,8 @@ void Log(const char *format, ...) {
   static WCHAR wide[4096];
   static char utf8[12288];
   int n = MultiByteToWideChar(932, 0, text, -1, wide, 4096);
-  if (n <= 0 || WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8, sizeof utf8, nullptr, nullptr) <= 0) {
+  if (n <= 0 ||
+      WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8, sizeof utf8, nullptr, nullptr) <= 0) {
     snprintf(utf8, sizeof utf8, "%s", text);
   }
   fputs(utf8, stdout);

@@ -42,6 +42,8 @@ bool SameRect(const RECT &a, const RECT &b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+}  // namespace
+
 // Keyboard input goes to the active window: make sure it is ours.
 bool Foreground(CaseContext &ctx, const App &app) {
   bool ours = WaitUntil([&] {
@@ -52,12 +54,24 @@ bool Foreground(CaseContext &ctx, const App &app) {
   return Check(ctx, ours, __FILE__, __LINE__, "the main window is not the foreground window");
 }
 
-}  // namespace
+bool FocusControl(CaseContext &ctx, const App &app, int id) {
+  HWND control = Control(app, id);
+  PostMessageA(app.window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+  bool focused = WaitUntil([&] {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(app.process.dwThreadId, &info) && info.hwndFocus == control;
+  });
+  return Check(ctx, focused, __FILE__, __LINE__, "control %d did not get the focus", id) &&
+         Foreground(ctx, app);
+}
+
+void PressKey(WORD key) { Tap(key); }
 
 bool DragCaption(CaseContext &ctx, const App &app, int dx, int dy) {
   const RECT before = WindowRect(app);
-  const POINT grab{before.left + 80,
-                   before.top + GetSystemMetrics(SM_CYFIXEDFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2};
+  const POINT grab{before.left + 80, before.top + GetSystemMetrics(SM_CYFIXEDFRAME) +
+                                         GetSystemMetrics(SM_CYCAPTION) / 2};
   DWORD_PTR hit = 0;
   SendMessageTimeoutA(app.window, WM_NCHITTEST, 0, MAKELPARAM(grab.x, grab.y), SMTO_ABORTIFHUNG,
                       kStateTimeoutMs, &hit);
@@ -74,14 +88,13 @@ bool DragCaption(CaseContext &ctx, const App &app, int dx, int dy) {
   }
   Mouse(MOUSEEVENTF_LEFTUP);
   // Moved and out of the move loop: the button-up has been handled.
-  bool done = WaitUntil([&] {
-    return !SameRect(WindowRect(app), before) && (GuiFlags(app) & GUI_INMOVESIZE) == 0;
-  });
+  bool done = WaitUntil(
+      [&] { return !SameRect(WindowRect(app), before) && (GuiFlags(app) & GUI_INMOVESIZE) == 0; });
   RECT after = WindowRect(app);
-  return Check(ctx, done && abs(after.left - before.left - dx) <= 2 &&
-                        abs(after.top - before.top - dy) <= 2,
-               __FILE__, __LINE__, "drag by (%d, %d) took the window from (%ld, %ld) to (%ld, %ld)",
-               dx, dy, before.left, before.top, after.left, after.top);
+  return Check(
+      ctx, done && abs(after.left - before.left - dx) <= 2 && abs(after.top - before.top - dy) <= 2,
+      __FILE__, __LINE__, "drag by (%d, %d) took the window from (%ld, %ld) to (%ld, %ld)", dx, dy,
+      before.left, before.top, after.left, after.top);
 }
 
 bool KeyboardMove(CaseContext &ctx, const App &app, int right, int down) {
@@ -99,8 +112,10 @@ bool KeyboardMove(CaseContext &ctx, const App &app, int right, int down) {
     int count;
     WORD key;
     int dx, dy;
-  } const arrows[] = {{right, VK_RIGHT, 8, 0}, {-right, VK_LEFT, -8, 0},
-                      {down, VK_DOWN, 0, 8},   {-down, VK_UP, 0, -8}};
+  } const arrows[] = {{right, VK_RIGHT, 8, 0},
+                      {-right, VK_LEFT, -8, 0},
+                      {down, VK_DOWN, 0, 8},
+                      {-down, VK_UP, 0, -8}};
   bool ok = true;
   for (const auto &arrow : arrows) {
     for (int i = 0; i < arrow.count && ok; ++i) {
@@ -110,8 +125,8 @@ bool KeyboardMove(CaseContext &ctx, const App &app, int right, int down) {
                    RECT now = WindowRect(app);
                    return now.left == before.left + arrow.dx && now.top == before.top + arrow.dy;
                  }),
-                 __FILE__, __LINE__, "arrow key %d did not move the window by (%d, %d)",
-                 arrow.key, arrow.dx, arrow.dy);
+                 __FILE__, __LINE__, "arrow key %d did not move the window by (%d, %d)", arrow.key,
+                 arrow.dx, arrow.dy);
     }
   }
   Tap(VK_RETURN);

@@ -41,11 +41,10 @@ if [ "${1:-}" = --inside-display ]; then
     done
   ) &
   watcher=$!
+  trap 'kill "$watcher" 2>/dev/null || true' EXIT
   rc=0
   TWINMIRROR_WINE_CRLF=lf "$root/scripts/wine-run" "$driver" --screenshots "$exe" "$work" "$@" ||
     rc=$?
-  kill "$watcher" 2>/dev/null || true
-  wait "$watcher" 2>/dev/null || true
   exit "$rc"
 fi
 
@@ -61,6 +60,9 @@ if [ ! -f "$exe" ] || [ ! -f "$driver" ]; then
   fi
   cmake --build "$build" --target Twinmirror e2e_driver -j "${TWINMIRROR_JOBS:-$(nproc)}"
 fi
+build=$(cd -- "$build" && pwd)
+exe=$build/Twinmirror.exe
+driver=$build/e2e/e2e_driver.exe
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/twinmirror-e2e.XXXXXX")
 cleanup() {
@@ -87,7 +89,7 @@ export TWINMIRROR_WINEPREFIX=$tmp/prefix
 rc=0
 {
   "$root/scripts/wine-prefix.sh" "$tmp/prefix" --graphics x11 </dev/null &&
-    "$root/scripts/with-display.sh" "$0" --inside-display "$tmp" "$shots" "$exe" "$driver" "$@"
+    "$root/scripts/with-display.sh" "$root/e2e/run.sh" --inside-display "$tmp" "$shots" "$exe" "$driver" "$@"
 } 2>&1 | tee "$tmp/run.log" || rc=$?
 
 if ! tail -n1 "$tmp/run.log" | tr -d '\r' | grep -qE '^[0-9]+ passed, [0-9]+ failed$'; then

@@ -83,13 +83,29 @@ int SetOverallProgress(int position) { return SetBarPosition(OverallBar, positio
 
 int SetFileProgress(int position) { return SetBarPosition(FileBar, position); }
 
+// A text cut at 618 bytes would lose its line end, and the next text would
+// then be inserted before it; end the cut text on a whole character instead.
+static void EndCutLine(char *text) {
+  int keep = 0;
+  for (int i = 0; i < 616;) {
+    int step = IsDBCSLeadByte(static_cast<BYTE>(text[i])) ? 2 : 1;
+    if (i + step > 616) break;
+    i += step;
+    keep = i;
+  }
+  text[keep] = '\r';
+  text[keep + 1] = '\n';
+  text[keep + 2] = '\0';
+}
+
 void AppendProgressLine(const char *format, ...) {
   // At most 618 bytes of text; bytes 618 and 619 stay zero.
   char text[620] = {0};
   va_list arguments;
   va_start(arguments, format);
-  vsnprintf(text, sizeof text - 1, format, arguments);
+  int length = vsnprintf(text, sizeof text - 1, format, arguments);
   va_end(arguments);
+  if (length > 618) EndCutLine(text);
 
   // Every text ends with CR LF, so the last line is empty: inserting at its
   // start appends without asking the box for its whole length.

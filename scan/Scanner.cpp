@@ -47,43 +47,56 @@ __attribute__((format(printf, 3, 4))) bool Compose(char *buffer, size_t size,
   return length >= 0 && static_cast<size_t>(length) < size;
 }
 
+// Ends a level with the search error: the search is closed before the box.
+int FailLevel(HANDLE search, const char *shown) {
+  if (search != INVALID_HANDLE_VALUE) FindClose(search);
+  return ShowError(kSearchErrorCaption, SEARCH_ERROR_TEXT "%s", shown);
+}
+
+// The same for a path that did not fit its buffer: it is shown as far as a
+// box can show it, from a buffer of its own.
+int FailComposing(HANDLE search, const char *first, const char *second, const char *third) {
+  char shown[kLevelBufferBytes];
+  snprintf(shown, sizeof shown, "%s%s%s", first, second, third);
+  return FailLevel(search, shown);
+}
+
 int ScanLevel(const char *root, const char *relative);
 
-// Handles one folder entry of a level whose relative path is `relative`.
-// Returns 1 to go on, 0 after a failure that it has reported, 2 to end the
-// level with 1 because of a stop. `buffer` is the level's buffer.
-int ScanSubfolder(const char *root, const char *relative, const WIN32_FIND_DATAA &data,
-                  char *buffer) {
+// Handles one folder entry of the level `relative`, whose search is still
+// open. Returns 1 to go on, 2 to end the level with 1 because of a stop, 0
+// after a failure that it has reported, having closed the search first.
+int ScanSubfolder(HANDLE search, const char *root, const char *relative,
+                  const WIN32_FIND_DATAA &data, char *buffer) {
   const char *name = data.cFileName;
   if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return 1;
   if (!ScanRecurse) return 1;
   if (strlen(relative) + strlen(name) > kLongestEnteredPath) {
     snprintf(buffer, kLevelBufferBytes, "※パスが長すぎます - %s\\", name);
-    return ShowError(kSearchErrorCaption, SEARCH_ERROR_TEXT "%s", buffer);
+    return FailLevel(search, buffer);
   }
   if (!Compose(buffer, kLevelBufferBytes, "%s%s\\", relative, name)) {
-    return ShowError(kSearchErrorCaption, SEARCH_ERROR_TEXT "%s%s\\", relative, name);
+    return FailComposing(search, relative, name, "\\");
   }
   if (!ScanEnterLinks && (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
     // Not entered: the link gets its folder record here, with nothing below it.
     EntryRecord *record = NewEntry(ScanFolderTail, buffer, &kNoFindData);
-    if (record == nullptr) return ShowError(kSearchErrorCaption, SEARCH_ERROR_TEXT "%s", buffer);
+    if (record == nullptr) return FailLevel(search, buffer);
     ScanFolderTail = record;
     ++ScanFolderCount;
     return 1;
   }
-  if (!ScanLevel(root, buffer)) return ShowError(kSearchErrorCaption, SEARCH_ERROR_TEXT "%s", buffer);
+  if (!ScanLevel(root, buffer)) return FailLevel(search, buffer);
   return CancelFlag ? 2 : 1;
 }
 
-// Appends one file's record. Returns 1 to go on, 0 after a reported failure,
-// 2 when the progress function asked to stop.
-int ScanFile(const char *relative, const WIN32_FIND_DATAA &data, char *buffer) {
+// Appends one file's record; returns as ScanSubfolder does.
+int ScanFile(HANDLE search, const char *relative, const WIN32_FIND_DATAA &data, char *buffer) {
   if (!Compose(buffer, kLevelBufferBytes, "%s%s", relative, data.cFileName)) {
-    return ShowError(kSearchErrorCaption, SEARCH_ERROR_TEXT "%s%s", relative, data.cFileName);
+    return FailComposing(search, relative, data.cFileName, "");
   }
   EntryRecord *record = NewEntry(ScanFileTail, buffer, &data);
-  if (record == nullptr) return ShowError(kSearchErrorCaption, SEARCH_ERROR_TEXT "%s", buffer);
+  if (record == nullptr) return FailLevel(search, buffer);
   ScanFileTail = record;
   ++ScanFileCount;
   if (ScanProgress != nullptr && ScanProgress(ScanFileCount) != 0) return 2;
@@ -97,27 +110,26 @@ int ScanLevel(const char *root, const char *relative) {
   char buffer[kLevelBufferBytes];
   WIN32_FIND_DATAA data;
   if (!Compose(buffer, sizeof buffer, "%s%s%s", root, relative, ScanPattern)) {
-    return ShowError(kSearchErrorCaption, SEARCH_ERROR_TEXT "%s%s%s", root, relative, ScanPattern);
+    return FailComposing(INVALID_HANDLE_VALUE, root, relative, ScanPattern);
   }
   HANDLE search = FindFirstFileA(buffer, &data);
-  if (search == INVALID_HANDLE_VALUE) {
-    return ShowError(kSearchErrorCaption, SEARCH_ERROR_TEXT "%s", buffer);
-  }
+  if (search == INVALID_HANDLE_VALUE) return FailLevel(search, buffer);
   // FindNextFileA returning 0 ends the entries, whatever the reason.
   do {
     int result = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                     ? ScanSubfolder(root, relative, data, buffer)
-                     : ScanFile(relative, data, buffer);
-    if (result != 1) {
+                     ? ScanSubfolder(search, root, relative, data, buffer)
+                     : ScanFile(search, relative, data, buffer);
+    if (result == 0) return 0;
+    if (result == 2) {
       FindClose(search);
-      return result == 2 ? 1 : 0;
+      return 1;
     }
   } while (FindNextFileA(search, &data));
   FindClose(search);
 
   if (!ScanRecurse || relative[0] == '\0') return 1;
   EntryRecord *record = NewEntry(ScanFolderTail, relative, &kNoFindData);
-  if (record == nullptr) return ShowError(kSearchErrorCaption, SEARCH_ERROR_TEXT "%s", buffer);
+  if (record == nullptr) return FailLevel(INVALID_HANDLE_VALUE, buffer);
   ScanFolderTail = record;
   ++ScanFolderCount;
   return 1;
@@ -139,7 +151,7 @@ int ScanFolder(const char *root, const char *pattern, EntryLink *fileTail, int32
   ScanFileCount = 0;
   ScanFolderCount = 0;
   if (!Compose(ScanPattern, sizeof ScanPattern, "%s", pattern)) {
-    return ShowError(kSearchErrorCaption, SEARCH_ERROR_TEXT "%s%s", root, pattern);
+    return FailComposing(INVALID_HANDLE_VALUE, root, pattern, "");
   }
   if (progress != nullptr && progress(0) != 0) return 0;
   if (!ScanLevel(root, "")) return 0;

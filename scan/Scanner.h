@@ -15,6 +15,6 @@ constexpr int kRecordLinks = 0;
 
 int ScanFolder(const char *root, const char *pattern, EntryLink *fileTail, int32_t *fileCount,
                EntryLink *folderTail, int32_t *folderCount, int32_t recurse,
-               int (*progress)(int), int enterLinks = kEnterLinks);
+               int (*progress)(int), int enterLinks);
 
 #endif

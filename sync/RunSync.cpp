@@ -113,7 +113,7 @@ void RunPhases(const char *source, const char *dest, const char *diff) {
   }
 
   if (!ScanFolder(source, "*.*", &SourceFiles, &SourceFileCount, &SourceFolders,
-                  &SourceFolderCount, Settings.searchSubfolders, ShowSourceScanCount, 1)) {
+                  &SourceFolderCount, Settings.searchSubfolders, ShowSourceScanCount, kEnterLinks)) {
     AppendProgressLine("検索結果：同期元の検索に失敗しました\r\n%s\r\n", source);
     return;
   }
@@ -129,7 +129,7 @@ void RunPhases(const char *source, const char *dest, const char *diff) {
   // Links in the destination are recorded, never entered, so that removing
   // one can never reach what it points to.
   if (!ScanFolder(dest, "*.*", &DestFiles, &DestFileCount, &DestFolders, &DestFolderCount,
-                  Settings.searchSubfolders, ShowDestScanCount, 0)) {
+                  Settings.searchSubfolders, ShowDestScanCount, kRecordLinks)) {
     AppendProgressLine("検索結果：同期先の検索に失敗しました\r\n%s\r\n", dest);
     return;
   }

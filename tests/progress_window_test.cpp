@@ -11,8 +11,7 @@
 namespace {
 
 std::string TextOf(HWND window) {
-  static char text[4096];
-  text[0] = 0;
+  char text[1000] = {0};
   GetWindowTextA(window, text, sizeof text);
   return text;
 }
@@ -84,11 +83,18 @@ TEST_F(ProgressWindowTest, LinesAppearInOrderAtTheEnd) {
             "12345678：a.txt\r\n");
 }
 
-TEST_F(ProgressWindowTest, ALongTextIsCutAt618Bytes) {
+TEST_F(ProgressWindowTest, ALongTextIsCutAndStillEndsItsLine) {
   std::string longText(700, 'x');
   for (size_t i = 0; i < longText.size(); i += 10) longText[i] = '0' + (i / 10) % 10;
-  AppendProgressLine("%s", longText.c_str());
-  EXPECT_EQ(TextOf(ReportBox), longText.substr(0, 618));
+  AppendProgressLine("%s\r\n", longText.c_str());
+  AppendProgressLine("next\r\n");
+  EXPECT_EQ(TextOf(ReportBox), longText.substr(0, 616) + "\r\nnext\r\n");
+
+  // A double-byte character that would straddle the cut is left out whole.
+  SetWindowTextA(ReportBox, "");
+  std::string wide = std::string(615, 'y') + "表表";
+  AppendProgressLine("%s\r\n", wide.c_str());
+  EXPECT_EQ(TextOf(ReportBox), std::string(615, 'y') + "\r\n");
 }
 
 TEST_F(ProgressWindowTest, TitlesCountTheSourceThenBothScans) {

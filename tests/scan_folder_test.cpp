@@ -26,14 +26,17 @@ void WriteBytes(const std::string &path, const std::string &bytes) {
   CloseHandle(file);
 }
 
-// Progress calls of the scan under test; a stop is asked at stopAt.
+// Progress calls of the scan under test; a stop is asked at stopAt. With
+// QuietCancel the flag is set but the call returns 0, so only the scanner's
+// own tests of the flag can end the scan.
 std::vector<int> Calls;
 int StopAt = -1;
+bool QuietCancel = false;
 int Progress(int count) {
   Calls.push_back(count);
   if (count == StopAt) {
     CancelFlag = 1;
-    return 1;
+    return QuietCancel ? 0 : 1;
   }
   return 0;
 }
@@ -187,6 +190,18 @@ TEST(ScanFolder, AStopInsideASubfolderEndsItsParentsToo) {
   EXPECT_EQ(scan.FolderPaths(), Paths{"d\\e\\"});
   EXPECT_EQ(scan.fileCount, 2);
   EXPECT_EQ(scan.folderCount, 1);
+}
+
+TEST(ScanFolder, ACancelIsNoticedAtTheStartOfTheNextLevel) {
+  TempDir dir;
+  MakeExampleTree(dir);
+  QuietCancel = true;
+  Scan scan(dir.path(), 1, 1);
+  QuietCancel = false;
+  EXPECT_EQ(scan.result, 1);
+  EXPECT_EQ(scan.FilePaths(), Paths{"a.txt"});
+  EXPECT_EQ(scan.FolderPaths(), Paths{});
+  EXPECT_EQ(Calls, (std::vector<int>{0, 1}));
 }
 
 }  // namespace

@@ -10,7 +10,9 @@ namespace {
 
 constexpr unsigned kWanted = STATX_BASIC_STATS | STATX_BTIME;
 
-FILETIME FromStatx(const statx_timestamp &t) { return tmkernel::FileTimeFromUnix(t.tv_sec, t.tv_nsec); }
+FILETIME FromStatx(const statx_timestamp &t) {
+  return tmkernel::FileTimeFromUnix(t.tv_sec, t.tv_nsec);
+}
 
 void Fill(const struct statx &sx, tmkernel::FileInfo &info) {
   info.isDirectory = S_ISDIR(sx.stx_mode);

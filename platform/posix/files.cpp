@@ -21,11 +21,16 @@ int OpenFlags(DWORD access, DWORD disposition) {
   bool truncates = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
   int flags = O_CLOEXEC | (write ? (read ? O_RDWR : O_WRONLY) : truncates ? O_RDWR : O_RDONLY);
   switch (disposition) {
-    case CREATE_NEW: return flags | O_CREAT | O_EXCL;
-    case CREATE_ALWAYS: return flags | O_CREAT | O_TRUNC;
-    case OPEN_ALWAYS: return flags | O_CREAT;
-    case TRUNCATE_EXISTING: return flags | O_TRUNC;
-    default: return flags;
+    case CREATE_NEW:
+      return flags | O_CREAT | O_EXCL;
+    case CREATE_ALWAYS:
+      return flags | O_CREAT | O_TRUNC;
+    case OPEN_ALWAYS:
+      return flags | O_CREAT;
+    case TRUNCATE_EXISTING:
+      return flags | O_TRUNC;
+    default:
+      return flags;
   }
 }
 
@@ -39,7 +44,8 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
     return FailHandle(ERROR_INVALID_PARAMETER);
   std::string host;
   if (DWORD error = MapPath(name, host)) return FailHandle(error);
-  if (EndsWithSeparator(name)) return FailHandle(ERROR_INVALID_NAME);  // a file's name cannot be empty
+  if (EndsWithSeparator(name))
+    return FailHandle(ERROR_INVALID_NAME);  // a file's name cannot be empty
   VanishIfArmed(host);
   FileInfo info;
   int missing = StatPath(host, info);
@@ -59,11 +65,6 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
   int fd = open(host.c_str(), openFlags, (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666);
   if (fd < 0) return FailHandle(errno == EEXIST ? ERROR_FILE_EXISTS : ErrorFromErrno(errno));
   if (change) change->Done(true);
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    close(fd);
-    return FailHandle(ERROR_ACCESS_DENIED);
-  }
   auto file = std::make_unique<OpenFile>();
   file->fd = fd;
   file->canRead = access & GENERIC_READ;

@@ -22,8 +22,8 @@ namespace {
 constexpr DWORD kReparseTagSymlink = 0xA000000Cu;
 
 struct Search : KernelObject {
-  std::string folder;               // host path
-  std::vector<std::string> names;   // UTF-8, in the order handed out
+  std::string folder;              // host path
+  std::vector<std::string> names;  // UTF-8, in the order handed out
   size_t next = 0;
 };
 

@@ -103,8 +103,7 @@ int Finish(const std::string &text, LPSTR out, int size) {
 
 }  // namespace
 
-int GetDateFormatA(LCID, DWORD flags, const SYSTEMTIME *date, LPCSTR format, LPSTR out,
-                   int size) {
+int GetDateFormatA(LCID, DWORD flags, const SYSTEMTIME *date, LPCSTR format, LPSTR out, int size) {
   SYSTEMTIME now;
   if (!date) {
     GetLocalTime(&now);

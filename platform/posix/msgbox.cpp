@@ -40,7 +40,7 @@ void ForgetMessageBoxRecords() {
 // the messages that arrive meanwhile are dispatched before it returns.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   tmuser::Boxes &boxes = tmuser::AllBoxes();
-  tmtest::MessageBoxCall call{owner, text ? text : "", caption ? caption : "エラー", type, 0};
+  tmtest::MessageBoxCall call{owner, caption ? caption : "エラー", text ? text : "", type, 0};
   size_t index = boxes.calls.size();
   boxes.calls.push_back(call);
   bool ownerWasEnabled = tmuser::DisableOwner(owner);

@@ -68,7 +68,9 @@ bool operator<(const SearchKey &a, const SearchKey &b) {
 }
 
 // A pattern that ends in ".*" also matches where the name ends, so "*.*"
-// is everything and "x.*" takes "x" too, as on Windows.
+// is everything and "x.*" takes "x" too, as on Windows. Only the long name
+// is matched: Windows and Wine also try a generated 8.3 name, by which
+// "*.txt" finds "a.txtx" there but not here.
 bool MatchesPattern(const std::u16string &pattern, const std::u16string &name) {
   std::u16string p = Folded(pattern), n = Folded(name);
   if (Glob(p, n)) return true;

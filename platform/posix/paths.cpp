@@ -39,7 +39,7 @@ struct FolderIndex {
   ino_t inode = 0;
   timespec changed{};
   std::unordered_map<std::string, std::string> names;  // folded -> real
-  bool hasCaseTwins = false;  // two real names with one folded form
+  bool hasCaseTwins = false;                           // two real names with one folded form
   uint64_t lastUse = 0;
 };
 
@@ -104,15 +104,17 @@ FolderIndex *CurrentIndex(const std::string &folder) {
   return &index;
 }
 
+enum class Found { kName, kNoName, kNoFolder };
+
 // The real name in `folder` that equals `name` without regard to ASCII case.
-bool FindFolded(const std::string &folder, const std::string &name, std::string &real) {
+Found FindFolded(const std::string &folder, const std::string &name, std::string &real) {
   std::lock_guard<std::mutex> lock(indexLock);
   FolderIndex *index = CurrentIndex(folder);
-  if (!index) return false;
+  if (!index) return Found::kNoFolder;
   auto it = index->names.find(FoldAscii(name));
-  if (it == index->names.end()) return false;
+  if (it == index->names.end()) return Found::kNoName;
   real = it->second;
-  return true;
+  return Found::kName;
 }
 
 bool IsSeparator(unsigned char c) { return c == '\\' || c == '/'; }
@@ -207,20 +209,25 @@ DWORD MapPath(LPCSTR windowsPath, std::string &hostPath) {
     hostPath = exact;
     return ERROR_SUCCESS;
   }
-  // Not there as spelled: look each name up without regard to case, starting
-  // below the deepest folder that exists as spelled (commonly the parent).
-  std::string parent = ParentOf(exact);
-  if (names.size() - known > 1 && IsFolder(parent)) {
-    resolved = parent;
-    known = names.size() - 1;
+  // Not there as spelled. Commonly the folder above is, and only the last
+  // name needs looking up without regard to case.
+  std::string parent = ParentOf(exact), real;
+  switch (FindFolded(parent, names.back(), real)) {
+    case Found::kName:
+      hostPath = JoinPath(parent, real);
+      return ERROR_SUCCESS;
+    case Found::kNoName:
+      hostPath = exact;
+      return ERROR_SUCCESS;
+    case Found::kNoFolder:
+      break;
   }
+  // Otherwise each name in turn, below the names known to exist.
   for (size_t i = known; i < names.size(); i++) {
-    bool last = i + 1 == names.size();
     std::string candidate = JoinPath(resolved, names[i]);
-    std::string real;
-    if (lstat(candidate.c_str(), &st) != 0 && FindFolded(resolved, names[i], real))
+    if (lstat(candidate.c_str(), &st) != 0 && FindFolded(resolved, names[i], real) == Found::kName)
       candidate = JoinPath(resolved, real);
-    if (!last && !IsFolder(candidate)) return ERROR_PATH_NOT_FOUND;
+    if (i + 1 < names.size() && !IsFolder(candidate)) return ERROR_PATH_NOT_FOUND;
     resolved = candidate;
   }
   hostPath = resolved;

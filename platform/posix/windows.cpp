@@ -7,6 +7,7 @@
 
 #include "testing_user.h"
 #include "user_internal.h"
+#include "win_kernel.h"
 
 namespace tmuser {
 namespace {
@@ -86,9 +87,16 @@ void ForgetAllWindows() {
   Records().dead.clear();
 }
 
+// A text that does not fit is cut before a double-byte character that would
+// not fit whole, as the ANSI text functions do.
 LRESULT CopyText(const std::string &text, WPARAM size, LPARAM buffer) {
   if (size == 0 || buffer == 0) return 0;
-  size_t n = text.size() < size - 1 ? text.size() : size - 1;
+  size_t n = 0;
+  while (n < text.size()) {
+    size_t step = IsDBCSLeadByte(static_cast<BYTE>(text[n])) && n + 1 < text.size() ? 2 : 1;
+    if (n + step > size - 1) break;
+    n += step;
+  }
   char *out = reinterpret_cast<char *>(buffer);
   memcpy(out, text.data(), n);
   out[n] = 0;

@@ -11,11 +11,11 @@
 #include <iterator>
 #include <string>
 
-#include "support/TempDir.h"
 #include "app/MainWindow.h"
 #include "app/Settings.h"
 #include "posix/testing.h"
 #include "res/resource.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -64,8 +64,8 @@ class MainWindowTest : public ::testing::Test {
       return true;
     });
     AppInstance = GetModuleHandleA(nullptr);
-    INT_PTR result = DialogBoxParamA(AppInstance, MAKEINTRESOURCEA(IDD_MAIN), nullptr,
-                                     MainDialogProc, 0);
+    INT_PTR result =
+        DialogBoxParamA(AppInstance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, MainDialogProc, 0);
     tmtest::SetIdleHook(nullptr);
     return result;
   }
@@ -152,8 +152,8 @@ TEST_F(MainWindowTest, OptionBoxesStoreTheirStateAndSaveAtOnce) {
     size_t offset;
   };
   Run({[&](HWND w) {
-         for (Case c : {Case{IDC_SUBFOLDERS, 7804}, Case{IDC_COMPARE, 7808},
-                        Case{IDC_WRITE_LOG, 7812}}) {
+         for (Case c :
+              {Case{IDC_SUBFOLDERS, 7804}, Case{IDC_COMPARE, 7808}, Case{IDC_WRITE_LOG, 7812}}) {
            Click(w, c.id);
            EXPECT_EQ(IntAt(Config(), c.offset), 1) << c.id;
            Click(w, c.id);
@@ -301,7 +301,9 @@ TEST_F(MainWindowTest, OnlyAPlainMoveIsSaved) {
            SetWindowPos(w, nullptr, x, x + 1, 300, 200, c.flags);
            std::string bytes = Config();
            EXPECT_EQ(IntAt(bytes, 7816), c.saved ? x : before) << c.flags;
-           if (c.saved) EXPECT_EQ(IntAt(bytes, 7820), x + 1);
+           if (c.saved) {
+             EXPECT_EQ(IntAt(bytes, 7820), x + 1);
+           }
          }
        },
        kExit});
@@ -357,8 +359,7 @@ TEST_F(MainWindowTest, ErrorBoxIsOwnedByTheMainWindowAndCutAt518Bytes) {
          EXPECT_EQ(tmtest::MessageBoxes()[0].text, std::string(518, 'x'));
          EXPECT_EQ(tmtest::MessageBoxes()[1].caption, "Error");
          EXPECT_EQ(tmtest::MessageBoxes()[1].text, "a5b");
-         EXPECT_EQ(tmtest::DebugOutput(),
-                   "■Test : " + std::string(518, 'x') + "\nError : a5b\n");
+         EXPECT_EQ(tmtest::DebugOutput(), "■Test : " + std::string(518, 'x') + "\nError : a5b\n");
        },
        kExit});
 }

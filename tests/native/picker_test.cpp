@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <string>
 
-#include "support/TempDir.h"
 #include "app/FolderPicker.h"
 #include "app/MainWindow.h"
 #include "app/Settings.h"
 #include "posix/testing_user.h"
 #include "res/resource.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -35,8 +35,8 @@ class PickerTest : public ::testing::Test {
     tmtest::ResetWindows();
     memset(&Settings, 0, sizeof Settings);
     AppInstance = GetModuleHandleA(nullptr);
-    MainWindow = CreateDialogParamA(AppInstance, MAKEINTRESOURCEA(IDD_MAIN), nullptr,
-                                    BareDialogProc, 0);
+    MainWindow =
+        CreateDialogParamA(AppInstance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, BareDialogProc, 0);
     ASSERT_NE(MainWindow, nullptr);
   }
   void TearDown() override {
@@ -214,9 +214,9 @@ TEST_F(PickerTest, AChoiceTooLongForTheSlotIsRefusedWithAMessage) {
     bool stored;
   };
   const Refusal table[] = {
-      {longPath(258), true},         // 259 bytes with its backslash, then the terminator
-      {longPath(258) + "\\", true},  // 259 bytes that already end in one
-      {longPath(259), false},        // no room left for the backslash
+      {longPath(258), true},                // 259 bytes with its backslash, then the terminator
+      {longPath(258) + "\\", true},         // 259 bytes that already end in one
+      {longPath(259), false},               // no room left for the backslash
       {longPath(257) + "\x83\x5C", false},  // ends in ソ, whose 0x5C is no backslash
   };
   for (const Refusal &c : table) {

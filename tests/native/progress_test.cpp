@@ -1,11 +1,12 @@
 // The progress window while a run pumps messages: presses that arrive during
 // a pump, the wait for OK, and a report box that runs out of memory.
+#include "report/Progress.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "posix/testing_user.h"
-#include "report/Progress.h"
 #include "res/resource.h"
 
 namespace {

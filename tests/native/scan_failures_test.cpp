@@ -61,7 +61,8 @@ struct Scan {
 // The paths as the boxes show them: a box's text is cut at 518 bytes.
 Paths Shown(const Paths &paths) {
   Paths shown;
-  for (const std::string &path : paths) shown.push_back((kText + path).substr(0, 518).substr(kText.size()));
+  for (const std::string &path : paths)
+    shown.push_back((kText + path).substr(0, 518).substr(kText.size()));
   return shown;
 }
 

@@ -2,7 +2,6 @@
 // opens, a source that vanishes, a disk that fills up, and what each leaves.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -27,7 +26,9 @@ void WriteBytes(const std::string &path, const std::string &bytes) {
   CloseHandle(file);
 }
 
-bool Exists(const std::string &path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::string &path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 int NoStop(int) { return 0; }
 int StopAfterFirstChunk(int position) { return position > 0 ? 1 : 0; }
@@ -125,7 +126,8 @@ TEST_F(FileOpsFault, AComparisonThatCannotReadFailsWithoutABox) {
     tmtest::ResetFaults();
     tmtest::FailNthRead(nth, ERROR_READ_FAULT);
     int equal = -1;
-    EXPECT_EQ(CompareFileContents((dir / "first").c_str(), (dir / "second").c_str(), NoStop, &equal), 0)
+    EXPECT_EQ(
+        CompareFileContents((dir / "first").c_str(), (dir / "second").c_str(), NoStop, &equal), 0)
         << nth;
   }
   EXPECT_TRUE(tmtest::MessageBoxes().empty());
@@ -158,17 +160,23 @@ TEST_F(FileOpsFault, ForcedRemovalRestoresReadOnlyWhenItFails) {
 }
 
 // A size-limited tmpfs stands for a disk that fills up during the copy.
-TEST_F(FileOpsFault, ARealFullDiskLeavesNoPartialCopy) {
-  TempDir dir, small;
-  if (mount("tmpfs", small.hostPath().c_str(), "tmpfs", 0, "size=6m") != 0) {
-    GTEST_SKIP() << "cannot mount a tmpfs here";
+struct SmallDisk {
+  TempDir dir;
+  bool mounted = mount("tmpfs", dir.hostPath().c_str(), "tmpfs", 0, "size=6m") == 0;
+  ~SmallDisk() {
+    if (mounted) umount(dir.hostPath().c_str());
   }
-  std::string source = dir / "big.bin", destination = small / "copy.bin";
+};
+
+TEST_F(FileOpsFault, ARealFullDiskLeavesNoPartialCopy) {
+  TempDir dir;
+  SmallDisk small;
+  if (!small.mounted) GTEST_SKIP() << "cannot mount a tmpfs here";
+  std::string source = dir / "big.bin", destination = small.dir / "copy.bin";
   WriteBytes(source, std::string(10485760, 'd'));
   EXPECT_EQ(CopyFileWithProgress(source.c_str(), destination.c_str(), NoStop), 0);
   EXPECT_FALSE(Exists(destination));
   ExpectCopyErrorBox(source, destination);
-  EXPECT_EQ(umount(small.hostPath().c_str()), 0);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "app/MainWindow.h"
@@ -207,15 +209,18 @@ void NativePhaseTest::SetUp() {
 }
 
 void NativePhaseTest::TearDown() {
+  tmtest::SetPumpHook(nullptr);  // it may refer to the ended test's locals
   PhaseTest::TearDown();
   tmtest::ResetWindows();
   tmtest::ResetFaults();
 }
 
 void NativePhaseTest::CancelWhen(std::function<bool()> when) {
-  tmtest::SetPumpHook([when, pressed = false]() mutable {
-    if (pressed || !when()) return;
-    pressed = true;
+  // The layer calls a copy of the hook, so the state lives outside it.
+  auto pressed = std::make_shared<bool>(false);
+  tmtest::SetPumpHook([when, pressed] {
+    if (*pressed || !when()) return;
+    *pressed = true;
     HWND button = GetDlgItem(ProgressWindow, IDC_PROGRESS_BUTTON);
     PostMessageA(ProgressWindow, WM_COMMAND, MAKEWPARAM(IDC_PROGRESS_BUTTON, BN_CLICKED),
                  reinterpret_cast<LPARAM>(button));
@@ -235,3 +240,9 @@ std::vector<std::pair<std::string, std::string>> NativePhaseTest::CopyErrorBoxes
   return boxes;
 }
 #endif
+
+void PhaseTest::MoveDestination(const std::string &folder) {
+  trees::MakeFolders(folder);
+  dest_ = folder;
+  snprintf(Settings.destinationPaths[3], kPathBytes, "%s", dest_.c_str());
+}

@@ -66,7 +66,11 @@ class PhaseTest : public ::testing::Test {
   // The report box's whole text.
   std::string Report() const;
   void NoDifferenceFolder();
+  // Makes another folder (ending in a backslash) the slot's destination.
+  void MoveDestination(const std::string &folder);
 
+ public:
+  // The case's folders, each a Windows path ending in a backslash.
   TempDir dir_;
   std::string source_;
   std::string dest_;

@@ -1,0 +1,229 @@
+// The file phase's failures and its one question: the boxes shown, the
+// result, and that neither the source nor a replaced version is lost.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/MainWindow.h"
+#include "app/Settings.h"
+#include "platform.h"
+#include "posix/testing.h"
+#include "report/Progress.h"
+#include "scan/EntryList.h"
+#include "support/Trees.h"
+#include "sync/FilePhase.h"
+
+namespace {
+
+using trees::Bytes;
+using trees::Lines;
+using trees::List;
+using trees::Listing;
+using trees::Put;
+using trees::TimeAt;
+using trees::Units;
+
+const char kDateError[] = "       :■同一の日付けにする事ができませんでした。";
+const char kFixed[] = "※ソースの日付けをバックアップと同じにしました。";
+
+class FilePhaseFailuresTest : public NativePhaseTest {
+ protected:
+  Listing Saved() {
+    Listing diff = List(diff_);
+    diff.erase("Twinmirror.log");
+    return diff;
+  }
+  // "s:", "d:" or "k:" and a relative path, as a full path.
+  std::string Full(const std::string &tagged) const {
+    const std::string &root = tagged[0] == 's' ? source_ : tagged[0] == 'd' ? dest_ : diff_;
+    return root + tagged.substr(2);
+  }
+};
+
+TEST_F(FilePhaseFailuresTest, AFailureEndsThePhaseAndLosesNothing) {
+  using Boxes = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    const char *name;
+    bool difference;
+    std::function<void(FilePhaseFailuresTest &)> arm;          // after the scan
+    std::vector<std::pair<const char *, const char *>> boxes;  // tagged paths
+    Listing dest;
+    Listing diff;
+  };
+  const Case cases[] = {
+      // The save cannot make its folder: one box, the target is untouched.
+      {"a file stands where the saved copy's folder goes",
+       true,
+       [](FilePhaseFailuresTest &t) { Put(t.diff_ + "sub", "file", TimeAt(1)); },
+       {{"s:sub\\a.txt", "d:sub\\a.txt"}},
+       {{"sub\\", ""}, {"sub\\a.txt", "old"}},
+       {{"sub", "file"}}},
+      // The copy's own box comes first, then the box of the save.
+      {"the disk fills up during the save",
+       true,
+       [](FilePhaseFailuresTest &) { tmtest::FailNthWrite(1, ERROR_DISK_FULL); },
+       {{"d:sub\\a.txt", "k:sub\\a.txt"}, {"s:sub\\a.txt", "d:sub\\a.txt"}},
+       {{"sub\\", ""}, {"sub\\a.txt", "old"}},
+       {{"sub\\", ""}}},
+      // A failed final copy shows the same pair twice; the former version
+      // is in the difference folder.
+      {"the disk fills up during the copy",
+       true,
+       [](FilePhaseFailuresTest &) { tmtest::FailNthWrite(2, ERROR_DISK_FULL); },
+       {{"s:sub\\a.txt", "d:sub\\a.txt"}, {"s:sub\\a.txt", "d:sub\\a.txt"}},
+       {{"sub\\", ""}},
+       {{"sub\\", ""}, {"sub\\a.txt", "old"}}},
+      // A source file that vanished after the scan takes no file with it.
+      {"the source file vanished, with a difference folder",
+       true,
+       [](FilePhaseFailuresTest &t) { DeleteFileA((t.source_ + "sub\\a.txt").c_str()); },
+       {{"s:sub\\a.txt", "d:sub\\a.txt"}},
+       {{"sub\\", ""}, {"sub\\a.txt", "old"}},
+       {{"sub\\", ""}, {"sub\\a.txt", "old"}}},
+      {"the source file vanished, without a difference folder",
+       false,
+       [](FilePhaseFailuresTest &t) { DeleteFileA((t.source_ + "sub\\a.txt").c_str()); },
+       {{"s:sub\\a.txt", "d:sub\\a.txt"}},
+       {{"sub\\", ""}, {"sub\\a.txt", "old"}},
+       {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    NextCase();
+    if (!c.difference) NoDifferenceFolder();
+    Put(source_ + "sub\\a.txt", "new", TimeAt(2));
+    Put(dest_ + "sub\\a.txt", "old", TimeAt(1));
+    Scan();
+    c.arm(*this);
+
+    EXPECT_EQ(SyncFiles(), 0);
+
+    Boxes boxes;
+    for (const auto &box : c.boxes) boxes.emplace_back(Full(box.first), Full(box.second));
+    EXPECT_EQ(CopyErrorBoxes(), boxes);
+    EXPECT_EQ(List(dest_), c.dest);
+    EXPECT_EQ(Saved(), c.diff);
+    if (trees::Exists(source_ + "sub\\a.txt")) {
+      EXPECT_EQ(Bytes(source_ + "sub\\a.txt"), "new");
+      EXPECT_EQ(Units(trees::WriteTime(source_ + "sub\\a.txt")), Units(TimeAt(2)));
+    }
+  }
+}
+
+// An extra destination file that vanished after the scan: with a difference
+// folder its save fails and the copy saved there earlier stays; without one
+// the deletion fails. No box is shown for a failed deletion.
+TEST_F(FilePhaseFailuresTest, AnExtraFileThatVanishedFailsTheDeletionPass) {
+  for (bool difference : {true, false}) {
+    SCOPED_TRACE(difference);
+    NextCase();
+    if (!difference) NoDifferenceFolder();
+    Put(dest_ + "x.txt", "now", TimeAt(2));
+    Put(diff_ + "x.txt", "earlier", TimeAt(1));
+    Scan();
+    ASSERT_TRUE(DeleteFileA((dest_ + "x.txt").c_str()));
+
+    EXPECT_EQ(SyncFiles(), 0);
+
+    using Boxes = std::vector<std::pair<std::string, std::string>>;
+    Boxes boxes;
+    if (difference) boxes.emplace_back(dest_ + "x.txt", diff_ + "x.txt");
+    EXPECT_EQ(CopyErrorBoxes(), boxes);
+    EXPECT_EQ(Saved(), (Listing{{"x.txt", "earlier"}}));
+  }
+}
+
+// The files that the time check and the date fix open: the copy opens the
+// source (1) and creates the copy (2); the check opens both (3, 4); the fix
+// opens the source for writing (5).
+TEST_F(FilePhaseFailuresTest, AFileThatCannotBeOpenedForTheTimesFailsThePhase) {
+  for (int open : {3, 4, 5}) {
+    SCOPED_TRACE(open);
+    NextCase();
+    DateErrorAsked = 1;
+    FixSourceDates = 1;
+    Put(source_ + "a.txt", "a", TimeAt(101, 5));
+    tmtest::RoundWriteTimesTo2Seconds(true);
+    Scan();
+    OpenLog();
+    tmtest::FailNthOpen(open, ERROR_SHARING_VIOLATION);
+
+    EXPECT_EQ(SyncFiles(), 0);
+
+    EXPECT_TRUE(tmtest::MessageBoxes().empty());
+    std::string expected = Lines({trees::kRule, "■ファイルの同期"});
+    if (open == 5) expected += Lines({kDateError});
+    EXPECT_EQ(CloseLog(), expected);
+    EXPECT_EQ(List(dest_), (Listing{{"a.txt", "a"}}));
+    EXPECT_EQ(Units(trees::WriteTime(source_ + "a.txt")), Units(TimeAt(101, 5)));
+  }
+}
+
+// A destination that keeps last-write times in 2-second steps. The first
+// mismatch of the process asks once; the answer holds for every later one.
+TEST_F(FilePhaseFailuresTest, DateErrorAsksOnceAndTheAnswerHolds) {
+  for (int answer : {IDYES, IDNO}) {
+    SCOPED_TRACE(answer == IDYES ? "Yes" : "No");
+    NextCase();
+    tmtest::SetMessageBoxResponder([answer](const tmtest::MessageBoxCall &box) {
+      return box.style & MB_YESNO ? answer : IDOK;
+    });
+    Put(source_ + "a.txt", "a", TimeAt(101, 5));
+    Put(source_ + "b.txt", "b", TimeAt(103, 7));
+    tmtest::RoundWriteTimesTo2Seconds(true);
+    Scan();
+    OpenLog();
+
+    ASSERT_EQ(SyncFiles(), 1);
+
+    const auto &boxes = tmtest::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].caption, "■日付書き込みエラー");
+    EXPECT_EQ(
+        boxes[0].text,
+        "同期元ファイルと同じ日付を同期先ファイルへ書き込み出来ませんでした。\n"
+        "異なるフォーマットへのバックアップでは同一の日付を書き込む事が出来ない場合があります"
+        "。\n例）NTFS から FAT へのバックアップなど。\n\n※このエラーは、一回のみ表示されます。");
+    EXPECT_EQ(boxes[1].caption, "■日付書き込みエラーの対処");
+    EXPECT_EQ(boxes[1].text,
+              "ソースの日付をバックアップと同じにする事で今後のエラー発生を抑制します。\n"
+              "ソースの日付をバックアップと同じにしますか？\n\n"
+              "※この後のこのエラーに対しては同じ対処を行います。\n※結果はログファイルに書き込まれま"
+              "す。");
+    EXPECT_EQ(boxes[1].style, MB_YESNO | MB_ICONWARNING);
+    EXPECT_EQ(boxes[1].owner, MainWindow);
+    std::string ending = answer == IDYES ? kFixed : "";
+    std::string errorLine = kDateError + ending;
+    EXPECT_EQ(CloseLog(),
+              Lines({trees::kRule, "■ファイルの同期", errorLine.c_str(), "      1:[ Copy ]a.txt",
+                     errorLine.c_str(), "      2:[ Copy ]b.txt", trees::kRule,
+                     "■同期先の余計なファイルの削除"}));
+    // Yes gives the source the copy's times (rounded up to 102 and 104).
+    EXPECT_EQ(Units(trees::WriteTime(source_ + "a.txt")),
+              Units(answer == IDYES ? TimeAt(102) : TimeAt(101, 5)));
+    EXPECT_EQ(Units(trees::WriteTime(source_ + "b.txt")),
+              Units(answer == IDYES ? TimeAt(104) : TimeAt(103, 7)));
+
+    // The next run: the same pair after Yes; after No a copy again, no box.
+    Scan();
+    OpenLog();
+    ASSERT_EQ(SyncFiles(), 1);
+    EXPECT_EQ(tmtest::MessageBoxes().size(), 2u);
+    std::string log = CloseLog();
+    if (answer == IDYES) {
+      EXPECT_NE(log.find("\r\n      1:[ Same ]a.txt\r\n      2:[ Same ]b.txt\r\n"),
+                std::string::npos)
+          << log;
+    } else {
+      EXPECT_NE(log.find(errorLine + "\r\n      1:[Update]a.txt\r\n" + errorLine +
+                         "\r\n      2:[Update]b.txt\r\n"),
+                std::string::npos)
+          << log;
+    }
+  }
+}
+
+}  // namespace
