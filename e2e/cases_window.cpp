@@ -118,11 +118,18 @@ E2E_CASE(FailedSaveAfterMoveEndsWithMinus2) {
   if (LaunchApp(ctx, app)) {
     // The start's save fails and says so; its move saves nothing, so the program goes on.
     ExpectSaveFailedBox(ctx, app, __LINE__);
-    if (WaitMainWindow(ctx, app)) {
-      RECT rect = WindowRect(app);
-      EXPECT(rect.left == kPreparedX && rect.top == kPreparedY && !FindAppWindow(app, kSaveCaption),
-             "after the start: window at (%ld, %ld), a second box: %d", rect.left, rect.top,
-             FindAppWindow(app, kSaveCaption) != nullptr);
+    // Saving the start's move would fail too and show a second box before the window.
+    HWND second = nullptr;
+    WaitUntil([&] {
+      app.window = FindAppWindow(app, "Twinmirror");
+      second = FindAppWindow(app, kSaveCaption);
+      return app.window || second || !Running(app);
+    });
+    RECT rect = WindowRect(app);
+    EXPECT(app.window && !second && rect.left == kPreparedX && rect.top == kPreparedY,
+           "after the start: main window %d at (%ld, %ld), a second box %d", app.window != nullptr,
+           rect.left, rect.top, second != nullptr);
+    if (app.window && !second) {
       HANDLE mover = CreateThread(nullptr, 0, MoveTo200, app.window, 0, nullptr);
       ExpectSaveFailedBox(ctx, app, __LINE__);
       long code = WaitExitCode(app);

@@ -13,15 +13,23 @@
 
 using namespace tmkernel;
 
+namespace {
+
+DWORD NoAttributes(DWORD error) {
+  SetLastError(error);
+  return INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace
+
 DWORD GetFileAttributesA(LPCSTR name) {
   std::string host;
-  if (DWORD error = MapPath(name, host)) return Fail(error), INVALID_FILE_ATTRIBUTES;
+  if (DWORD error = MapPath(name, host)) return NoAttributes(error);
   VanishIfArmed(host);
   FileInfo info;
-  if (int error = StatPath(host, info)) return Fail(ErrorFromErrno(error)), INVALID_FILE_ATTRIBUTES;
+  if (int error = StatPath(host, info)) return NoAttributes(ErrorFromErrno(error));
   // "name\" names a folder; for a file it is a path through a file.
-  if (EndsWithSeparator(name) && !info.isDirectory)
-    return Fail(ERROR_PATH_NOT_FOUND), INVALID_FILE_ATTRIBUTES;
+  if (EndsWithSeparator(name) && !info.isDirectory) return NoAttributes(ERROR_PATH_NOT_FOUND);
   return AttributesOf(LastName(host), info);
 }
 

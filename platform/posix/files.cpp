@@ -118,9 +118,11 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, void
 
 DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh) {
   OpenFile *open = Lookup<OpenFile>(file);
-  if (!open) return Fail(ERROR_INVALID_HANDLE), INVALID_FILE_SIZE;
   struct stat st;
-  if (fstat(open->fd, &st) != 0) return FailErrno(), INVALID_FILE_SIZE;
+  if (!open || fstat(open->fd, &st) != 0) {
+    SetLastError(open ? ErrorFromErrno(errno) : ERROR_INVALID_HANDLE);
+    return INVALID_FILE_SIZE;
+  }
   uint64_t size = (uint64_t)st.st_size;
   if (sizeHigh) *sizeHigh = (DWORD)(size >> 32);
   // A low word that equals INVALID_FILE_SIZE is told from a failure by the

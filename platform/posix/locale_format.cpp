@@ -32,9 +32,10 @@ int DayOfWeek(int y, int m, int d) {
   return (y + y / 4 - y / 100 + y / 400 + kOffsets[m - 1] + d) % 7;
 }
 
+// A field of one or two digits at least.
 std::string Number(int value, int width) {
   char text[16];
-  snprintf(text, sizeof text, "%0*d", width, value);
+  snprintf(text, sizeof text, width >= 2 ? "%02d" : "%d", value);
   return text;
 }
 

@@ -31,9 +31,10 @@ std::string FoldAscii(std::string_view name) {
 
 // One folder's names by their folded form. It follows our own creations and
 // removals, and is read again when the folder's change time shows that
-// someone else changed it. Since Linux 6.13 a change right after a look
-// always moves the change time; on older kernels an outside change in the
-// same clock tick as our last look is seen only after the next change.
+// someone else changed it. With multigrain time stamps (Linux 6.13 on, for
+// ext4, tmpfs, xfs and btrfs) a change right after a look always moves the
+// change time; elsewhere an outside change in the same clock tick as our
+// last look is seen only after the next change.
 struct FolderIndex {
   dev_t device = 0;
   ino_t inode = 0;

@@ -31,7 +31,8 @@ void DiskFullAfter(uint64_t bytes);
 // The file or folder (with everything in it) at this Windows path is
 // deleted right before the next CreateFileA, FindFirstFileA (searching in
 // it or for it) or GetFileAttributesA that names it: a file that vanishes
-// between two calls. Once only; several paths may be armed.
+// between two calls. Once only; several paths may be armed; a path whose
+// folder does not exist arms nothing.
 void VanishBeforeOpen(const char *windowsPath);
 
 // SetFileTime rounds the last-write time up to an even 2 seconds, as FAT

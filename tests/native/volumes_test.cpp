@@ -2,22 +2,22 @@
 // (fusefat), which keeps last-write times in 2-second steps, and a full disk
 // (a size-limited tmpfs). Needs root and the tools; skips without them.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <string>
-#include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/Settings.h"
 #include "posix/testing.h"
 #include "report/Progress.h"
 #include "scan/EntryList.h"
+#include "support/Mounts.h"
 #include "support/Trees.h"
 #include "sync/FilePhase.h"
 
 namespace {
 
+using mounts::HostPath;
 using trees::Bytes;
 using trees::Lines;
 using trees::List;
@@ -26,67 +26,19 @@ using trees::Put;
 using trees::TimeAt;
 using trees::Units;
 
-bool HaveTool(const char *name) {
-  return system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-bool Shell(const std::string &command) {
-  return system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Z:\a\b\ to /a/b
-std::string HostPath(const std::string &windows) {
-  std::string host = windows.substr(2);
-  for (char &c : host)
-    if (c == '\\') c = '/';
-  if (host.size() > 1 && host.back() == '/') host.pop_back();
-  return host;
-}
-
-// A file system mounted over an (empty) folder for the life of the object.
-class Mount {
- public:
-  Mount(const std::string &command, const std::string &folder, const char *unmount)
-      : folder_(folder), unmount_(unmount) {
-    mounted_ = Shell(command) && WaitUntilMounted();
-  }
-  ~Mount() {
-    if (mounted_) Shell(std::string(unmount_) + " '" + folder_ + "'");
-  }
-  bool mounted() const { return mounted_; }
-
- private:
-  // A FUSE daemon may still be starting when its command returns.
-  bool WaitUntilMounted() const {
-    time_t until = time(nullptr) + 20;
-    while (!Shell("mountpoint -q '" + folder_ + "'")) {
-      if (time(nullptr) > until) return false;
-      std::this_thread::yield();
-    }
-    return true;
-  }
-  std::string folder_;
-  const char *unmount_;
-  bool mounted_ = false;
-};
-
 class VolumesTest : public NativePhaseTest {};
 
 TEST_F(VolumesTest, OnFatTheDateQuestionIsAskedOnceAndItsAnswerHolds) {
-  if (geteuid() != 0) GTEST_SKIP() << "mounting a FAT volume needs root";
-  if (!HaveTool("mkfs.fat") || !HaveTool("fusefat") || !HaveTool("mountpoint"))
-    GTEST_SKIP() << "needs mkfs.fat (dosfstools), fusefat and mountpoint";
+  std::string unavailable = mounts::Unavailable({"mkfs.fat", "fusefat", "mountpoint"});
+  if (!unavailable.empty()) GTEST_SKIP() << "no FAT volume: " << unavailable;
   for (int answer : {IDYES, IDNO}) {
     SCOPED_TRACE(answer == IDYES ? "Yes" : "No");
     NextCase();
     // The destination is a folder on the volume, as a run requires.
     std::string volume = diff_.substr(0, diff_.size() - 4) + "fat\\";
     trees::MakeFolders(volume);
-    std::string image = HostPath(dir_.path()) + "/fat" + std::to_string(answer) + ".img";
-    ASSERT_TRUE(Shell("truncate -s 16M '" + image + "' && mkfs.fat '" + image + "'"));
-    Mount fat("fusefat -o rw+ '" + image + "' '" + HostPath(volume) + "'", HostPath(volume),
-              "fusermount -u");
-    ASSERT_TRUE(fat.mounted());
+    mounts::Mounts fat;
+    ASSERT_TRUE(fat.Fat(HostPath(volume) + ".img", HostPath(volume)));
     MoveDestination(volume + "dst\\");
     tmtest::SetMessageBoxResponder([answer](const tmtest::MessageBoxCall &box) {
       return box.style & MB_YESNO ? answer : IDOK;
@@ -121,11 +73,10 @@ TEST_F(VolumesTest, OnFatTheDateQuestionIsAskedOnceAndItsAnswerHolds) {
 // the source is untouched, the former version is in the difference folder,
 // and no partial copy is left.
 TEST_F(VolumesTest, AFullDiskDuringAnUpdateLosesNothing) {
-  if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
-  if (!HaveTool("mountpoint")) GTEST_SKIP() << "needs mountpoint";
-  Mount disk("mount -t tmpfs -o size=2m tmpfs '" + HostPath(dest_) + "'", HostPath(dest_),
-             "umount");
-  ASSERT_TRUE(disk.mounted());
+  std::string unavailable = mounts::Unavailable({"mountpoint"});
+  if (!unavailable.empty()) GTEST_SKIP() << "no tmpfs: " << unavailable;
+  mounts::Mounts disk;
+  ASSERT_TRUE(disk.Tmpfs("2m", HostPath(dest_)));
   const std::string former(1024 * 1024, 'o');
   const std::string next(3 * 1024 * 1024, 'n');
   Put(dest_ + "big.bin", former, TimeAt(1));

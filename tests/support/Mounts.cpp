@@ -78,8 +78,7 @@ Mounts::~Mounts() {
 
 bool Mounts::Fat(const std::string &image, const std::string &folder) {
   return HostShell("truncate -s 16M " + Quoted(image) + " && mkfs.fat " + Quoted(image)) &&
-         Mounted("fusefat -o rw+ " + Quoted(image) + " " + Quoted(folder), folder,
-                 "fusermount -u");
+         Mounted("fusefat -o rw+ " + Quoted(image) + " " + Quoted(folder), folder, "fusermount -u");
 }
 
 bool Mounts::IgnoringChmod(const std::string &folder, const std::string &view) {

@@ -1,0 +1,151 @@
+// The headless layer's controls beyond what Wine can pin: the edit control's
+// line index over a long report and odd insertions, its memory cap, the
+// progress bars' history, and icons.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform.h"
+#include "posix/testing.h"
+#include "res/resource.h"
+
+namespace {
+
+std::vector<WORD> Notifications;
+
+INT_PTR CALLBACK TestProc(HWND, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_COMMAND && LOWORD(wParam) == IDC_REPORT) Notifications.push_back(HIWORD(wParam));
+  return FALSE;
+}
+
+class ControlsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tmtest::ResetWindows();
+    Notifications.clear();
+    progress_ = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_PROGRESS),
+                                   nullptr, TestProc, 0);
+    report_ = GetDlgItem(progress_, IDC_REPORT);
+    SendMessageA(report_, EM_LIMITTEXT, 0x0FFFFFFF, 0);
+  }
+  void TearDown() override { tmtest::ResetWindows(); }
+
+  // Appends as the progress window does: at the start of the last line.
+  void Append(const char *text) {
+    LRESULT lines = SendMessageA(report_, EM_GETLINECOUNT, 0, 0);
+    LRESULT start = SendMessageA(report_, EM_LINEINDEX, static_cast<WPARAM>(lines - 1), 0);
+    SendMessageA(report_, EM_SETSEL, static_cast<WPARAM>(start), start);
+    SendMessageA(report_, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text));
+  }
+  std::string Text() const {
+    std::string text(static_cast<size_t>(GetWindowTextLengthA(report_)) + 1, '\0');
+    text.resize(static_cast<size_t>(GetWindowTextA(report_, text.data(), static_cast<int>(text.size()))));
+    return text;
+  }
+
+  HWND progress_ = nullptr, report_ = nullptr;
+};
+
+TEST_F(ControlsTest, ReportOfThreeHundredThousandLines) {
+  const int kLines = 300000;
+  for (int i = 0; i < kLines; ++i) Append("コピー : sub\\file.txt\r\n");
+  const LRESULT kLineBytes = 23;
+  EXPECT_EQ(SendMessageA(report_, EM_GETLINECOUNT, 0, 0), kLines + 1);
+  EXPECT_EQ(SendMessageA(report_, EM_LINEINDEX, kLines, 0), kLines * kLineBytes);
+  EXPECT_EQ(SendMessageA(report_, EM_LINEINDEX, 1234, 0), 1234 * kLineBytes);
+  EXPECT_EQ(GetWindowTextLengthA(report_), kLines * kLineBytes);
+  EXPECT_EQ(SendMessageA(report_, EM_LINELENGTH, 5 * kLineBytes, 0), kLineBytes - 2);
+}
+
+// The index stays right where an insertion joins, splits or adds a "\r\n".
+TEST_F(ControlsTest, LineIndexFollowsInsertionsAnywhere) {
+  struct Case {
+    const char *before;
+    int at;
+    const char *inserted;
+    std::vector<LRESULT> starts;
+  };
+  const Case cases[] = {
+      {"a\r", 2, "\nb", {0, 3}},          // completes a "\r\n"
+      {"a\r\nb", 2, "x", {0}},            // splits one
+      {"a\nb", 1, "\r", {0, 3}},          // makes one from a bare "\n"
+      {"a\r\nb\r\nc", 0, "z\r\n", {0, 3, 6, 9}},
+      {"ab\r\ncd", 4, "\r\n", {0, 4, 6}},
+  };
+  for (const Case &c : cases) {
+    SetWindowTextA(report_, c.before);
+    SendMessageA(report_, EM_SETSEL, static_cast<WPARAM>(c.at), c.at);
+    SendMessageA(report_, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(c.inserted));
+    std::vector<LRESULT> starts;
+    for (WPARAM line = 0;; ++line) {
+      LRESULT start = SendMessageA(report_, EM_LINEINDEX, line, 0);
+      if (start < 0) break;
+      starts.push_back(start);
+    }
+    EXPECT_EQ(starts, c.starts) << c.before << " + " << c.inserted;
+    EXPECT_EQ(SendMessageA(report_, EM_GETLINECOUNT, 0, 0), static_cast<LRESULT>(c.starts.size()));
+  }
+}
+
+TEST_F(ControlsTest, ReplacingASelectionAndSelectingEverything) {
+  SetWindowTextA(report_, "one\r\ntwo\r\n");
+  SendMessageA(report_, EM_SETSEL, 5, 8);
+  SendMessageA(report_, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>("2\r\nthree"));
+  EXPECT_EQ(Text(), "one\r\n2\r\nthree\r\n");
+  EXPECT_EQ(SendMessageA(report_, EM_GETLINECOUNT, 0, 0), 4);
+  SendMessageA(report_, EM_SETSEL, 0, -1);
+  DWORD from = 1, to = 0;
+  SendMessageA(report_, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+  EXPECT_EQ(from, 0u);
+  EXPECT_EQ(to, 15u);
+}
+
+TEST_F(ControlsTest, InsertionBeyondTheMemoryCapIsRefusedWithErrSpace) {
+  tmtest::SetEditMemoryCap(report_, 10);
+  Append("12345\r\n");
+  Notifications.clear();
+  Append("6789\r\n");
+  EXPECT_EQ(Text(), "12345\r\n");
+  EXPECT_EQ(Notifications, std::vector<WORD>{EN_ERRSPACE});
+  SetWindowTextA(report_, "");  // what the progress window does about it
+  Append("6789\r\n");
+  EXPECT_EQ(Text(), "6789\r\n");
+}
+
+TEST_F(ControlsTest, ProgressBarRemembersEveryPositionItWasSetTo) {
+  HWND bar = GetDlgItem(progress_, IDC_FILE_BAR);
+  SendMessageA(bar, PBM_SETRANGE, 0, MAKELPARAM(0, 10000));
+  for (int position : {0, 5000, 12000, 10000}) SendMessageA(bar, PBM_SETPOS, position, 0);
+  EXPECT_EQ(tmtest::ProgressPositions(bar), (std::vector<int>{0, 5000, 10000, 10000}));
+  PBRANGE range = {};
+  EXPECT_EQ(SendMessageA(bar, PBM_GETRANGE, TRUE, reinterpret_cast<LPARAM>(&range)), 0);
+  EXPECT_EQ(range.iHigh, 10000);
+  tmtest::ClearProgressPositions(bar);
+  SendMessageA(bar, PBM_SETPOS, 1, 0);
+  DestroyWindow(progress_);
+  EXPECT_EQ(tmtest::ProgressPositions(bar), std::vector<int>{1});  // still there afterwards
+}
+
+TEST_F(ControlsTest, IconsRememberTheirSizeAndCanBeMadeToFail) {
+  HINSTANCE module = GetModuleHandleA(nullptr);
+  struct Case {
+    int cx, cy;
+    UINT flags;
+    int width, height;
+  };
+  for (Case c : {Case{16, 16, LR_DEFAULTCOLOR, 16, 16}, Case{0, 0, LR_DEFAULTCOLOR, 32, 32},
+                 Case{0, 0, 0x0040 /* LR_DEFAULTSIZE */, 32, 32}}) {
+    HANDLE icon = LoadImageA(module, MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON, c.cx, c.cy, c.flags);
+    int width = 0, height = 0;
+    ASSERT_TRUE(tmtest::IconSize(static_cast<HICON>(icon), &width, &height)) << c.cx;
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
+  }
+  EXPECT_EQ(LoadImageA(module, MAKEINTRESOURCEA(IDI_APP), 0 /* IMAGE_BITMAP */, 16, 16, 0),
+            nullptr);
+  tmtest::FailIconLoad(true);
+  EXPECT_EQ(LoadImageA(module, MAKEINTRESOURCEA(IDI_APP), IMAGE_ICON, 16, 16, 0), nullptr);
+}
+
+}  // namespace
