@@ -87,8 +87,15 @@ void TrimSystemMenu() {
   DrawMenuBar(MainWindow);
 }
 
+// A move by the user arrives as SWP_NOSIZE alone, or, when a window manager
+// moves the window under Wine, with SWP_NOZORDER | SWP_NOACTIVATE added. Any
+// other change, the start sequence's own move included, saves nothing.
+static int IsUserMove(UINT flags) {
+  return flags == SWP_NOSIZE || flags == (SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 int SaveWindowPosition(const WINDOWPOS *position) {
-  if (position->flags != SWP_NOSIZE) return 1;
+  if (!IsUserMove(position->flags)) return 1;
   Settings.windowX = position->x;
   Settings.windowY = position->y;
   return SaveSettings();

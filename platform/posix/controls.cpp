@@ -6,8 +6,8 @@ namespace tmuser {
 namespace {
 
 bool IsCheckable(DWORD type) {
-  return type == 0x2 || type == kBsAutoCheckBox || type == 0x4 || type == 0x5 ||
-         type == kBsAuto3State || type == kBsAutoRadioButton;
+  return type == kBsCheckBox || type == kBsAutoCheckBox || type == kBsRadioButton ||
+         type == kBs3State || type == kBsAuto3State || type == kBsAutoRadioButton;
 }
 
 // An auto radio button's group runs from the nearest WS_GROUP control at or

@@ -15,8 +15,6 @@
 namespace tmuser {
 
 // Window and control styles, with their documented values.
-constexpr DWORD kWsPopup = 0x80000000u;
-constexpr DWORD kWsChild = 0x40000000u;
 constexpr DWORD kWsVisible = 0x10000000u;
 constexpr DWORD kWsDisabled = 0x08000000u;
 constexpr DWORD kWsCaption = 0x00C00000u;
@@ -29,7 +27,10 @@ constexpr DWORD kDsModalFrame = 0x0080u;
 constexpr DWORD kBsTypeMask = 0x000Fu;
 constexpr DWORD kBsPushButton = 0x0u;
 constexpr DWORD kBsDefPushButton = 0x1u;
+constexpr DWORD kBsCheckBox = 0x2u;
 constexpr DWORD kBsAutoCheckBox = 0x3u;
+constexpr DWORD kBsRadioButton = 0x4u;
+constexpr DWORD kBs3State = 0x5u;
 constexpr DWORD kBsAuto3State = 0x6u;
 constexpr DWORD kBsGroupBox = 0x7u;
 constexpr DWORD kBsAutoRadioButton = 0x9u;
@@ -119,14 +120,16 @@ void DrainQueue();
 // with a clear message when the hook has nothing left to do.
 void IdleOrAbort();
 
-// Menus and icons held by windows or tests.
+// What ResetWindows forgets in the other files.
 void ForgetMenus();
-void DestroyMenuOf(Window &window);
 void ForgetIcons();
 void ForgetShellRecords();
 void ForgetMessageBoxRecords();
+// Frees the window's copy of the system menu.
+void DestroyMenuOf(Window &window);
 
-// WM_GETTEXT: copies at most size - 1 bytes, terminates, returns the count.
+// WM_GETTEXT: copies at most size - 1 bytes without cutting a double-byte
+// character, terminates, and returns the number of bytes copied.
 LRESULT CopyText(const std::string &text, WPARAM size, LPARAM buffer);
 
 // A modal window disables its owner while it is open: DisableOwner returns

@@ -95,13 +95,12 @@ TEST_F(FilePhaseProgressTest, CancelStopsAtTheNextPointAndLeavesNothingHalfWritt
     Listing diff;
     std::vector<const char *> logAfterBanner;
   };
+  // A file below the source ("s"), the destination ("d") or the difference
+  // folder ("k", where saved copies are kept).
   auto put = [](const char *root, const char *path, std::string bytes, int seconds) {
     return [=](FilePhaseProgressTest &t) {
-      Put((root[0] == 's'   ? t.source_
-           : root[0] == 'd' ? t.dest_
-                            : t.diff_) +
-              path,
-          bytes, TimeAt(seconds));
+      const std::string &folder = root[0] == 's' ? t.source_ : root[0] == 'd' ? t.dest_ : t.diff_;
+      Put(folder + path, bytes, TimeAt(seconds));
     };
   };
   auto both = [](std::vector<std::function<void(FilePhaseProgressTest &)>> steps) {

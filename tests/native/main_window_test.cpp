@@ -287,7 +287,7 @@ TEST_F(MainWindowTest, SystemMenuIsTrimmedOnItsFirstOpeningOnly) {
   EXPECT_EQ(SystemMenuTrimmed, 1);
 }
 
-TEST_F(MainWindowTest, OnlyAPlainMoveIsSaved) {
+TEST_F(MainWindowTest, OnlyAUsersMoveIsSaved) {
   struct Case {
     UINT flags;
     bool saved;
@@ -295,7 +295,9 @@ TEST_F(MainWindowTest, OnlyAPlainMoveIsSaved) {
   Run({[&](HWND w) {
          int x = 10;
          for (Case c : {Case{SWP_NOSIZE, true}, Case{SWP_NOSIZE | SWP_NOZORDER, false},
-                        Case{SWP_NOSIZE | SWP_NOACTIVATE, false}, Case{0, false}}) {
+                        Case{SWP_NOSIZE | SWP_NOACTIVATE, false},
+                        Case{SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE, true},
+                        Case{SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOMOVE, false}, Case{0, false}}) {
            int before = IntAt(Config(), 7816);
            x += 10;
            SetWindowPos(w, nullptr, x, x + 1, 300, 200, c.flags);

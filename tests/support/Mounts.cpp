@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <random>
+
 #include "platform.h"
 
 namespace mounts {
@@ -21,9 +23,11 @@ std::string Quoted(const std::string &path) { return "'" + path + "'"; }
 // Wine starts a Unix program but does not hand back its exit code, so the
 // command writes its status into a file that appears whole (by a rename).
 bool HostShell(const std::string &command) {
+  // Windows process ids repeat across Wine prefixes, so a random part too.
+  static const unsigned run = std::random_device{}();
   static int serial;
-  std::string status =
-      "/tmp/tmshell-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
+  std::string status = "/tmp/tmshell-" + std::to_string(GetCurrentProcessId()) + "-" +
+                       std::to_string(run) + "-" + std::to_string(++serial);
   std::string script = "(" + command + ") >/dev/null 2>&1; echo $? >" + status + ".part; mv " +
                        status + ".part " + status;
   std::string line = "/bin/sh -c \"" + script + "\"";
@@ -33,8 +37,12 @@ bool HostShell(const std::string &command) {
   if (!CreateProcessA("Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &startup, &process))
     return false;
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  // For a Unix program Wine hands back no process handle, and the thread
+  // handle is then no handle at all: closing it could close another one.
+  if (process.hProcess != nullptr) {
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
   std::string windowsStatus = "Z:" + status;
   for (char &c : windowsStatus)
     if (c == '/') c = '\\';

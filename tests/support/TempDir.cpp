@@ -1,5 +1,6 @@
 #include "TempDir.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -27,12 +28,14 @@ std::string ToWindows(const std::string &host) {
 TempDir::TempDir() {
   static unsigned counter;
   std::error_code error;
-  for (;;) {
+  for (int attempt = 0; hostPath_.empty(); ++attempt) {
     std::string candidate = HostBase() + "/tmtest-" + std::to_string(getpid()) + "-" +
                             std::to_string(++counter);
     if (fs::create_directory(candidate, error)) {
       hostPath_ = candidate;
-      break;
+    } else if (attempt == 1000) {
+      fprintf(stderr, "TempDir: cannot create a folder under %s\n", HostBase().c_str());
+      abort();
     }
   }
   windowsPath_ = ToWindows(hostPath_) + "\\";

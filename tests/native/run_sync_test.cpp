@@ -1,0 +1,656 @@
+// Whole runs started from the program's main window with the Execute button,
+// on real folder trees, driven through the progress window as a user would:
+// the folder checks, a full mirror with its report and log, the empty-source
+// question, a cancel, the log that cannot be created, failing phases, and a
+// destination that holds a link to a folder outside it.
+#include "sync/RunSync.h"
+
+#include <gtest/gtest.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/MainWindow.h"
+#include "app/Settings.h"
+#include "posix/testing.h"
+#include "report/Progress.h"
+#include "res/resource.h"
+#include "support/TempDir.h"
+#include "support/Trees.h"
+#include "sync/FilePhase.h"
+
+namespace {
+
+using trees::kRule;
+using trees::Lines;
+using trees::List;
+using trees::Listing;
+using trees::Put;
+
+const FILETIME kTime = trees::TimeAt(1000);
+constexpr int kSlot = 3;
+
+const char kEmptySourceText[] =
+    "同期元にファイルが一つも有りません。\n\n同期先の全削除になりますがよろしいですか？";
+const char kReleaseLine[] = "■使用したメモリの解放を開始します。\r\n";
+const char kFinished[] = "■処理が終了しました\r\n";
+
+std::string TextOf(HWND window) {
+  int length = GetWindowTextLengthA(window);
+  std::string text(length + 1, '\0');
+  GetWindowTextA(window, text.data(), length + 1);
+  text.resize(length);
+  return text;
+}
+
+void Click(HWND dialog, int id) { SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
+
+// Whether the main window is locked as a run locks it: BusyFlag set and every
+// control that a run disables disabled.
+bool Locked() {
+  bool disabled = !IsWindowEnabled(GetDlgItem(MainWindow, IDC_CLEAR_SLOT));
+  for (int id = IDC_SOURCE_PATH; id <= IDC_SLOT9; ++id)
+    disabled = disabled && !IsWindowEnabled(GetDlgItem(MainWindow, id));
+  return BusyFlag == 1 && disabled;
+}
+
+bool Unlocked() {
+  bool enabled = IsWindowEnabled(GetDlgItem(MainWindow, IDC_CLEAR_SLOT));
+  for (int id = IDC_SOURCE_PATH; id <= IDC_SLOT9; ++id)
+    enabled = enabled && IsWindowEnabled(GetDlgItem(MainWindow, id));
+  return BusyFlag == 0 && enabled;
+}
+
+// The log with the text of each of its two stamps, which must not be empty,
+// replaced by DATE and TIME.
+std::string MaskStamps(std::string log) {
+  for (const char *label : {"実行日時：", "終了日時："}) {
+    size_t date = log.find(label);
+    if (date == std::string::npos) continue;
+    date += strlen(label);
+    size_t open = log.find("（", date);
+    size_t close = log.find("）\r\n", open);
+    if (open == std::string::npos || close == std::string::npos || open == date ||
+        close == open + 2)
+      return log;
+    log.replace(open + 2, close - open - 2, "TIME");
+    log.replace(date, open - date, "DATE");
+  }
+  return log;
+}
+
+std::string LogHeader() {
+  return Lines({kRule, "■《Twinmirror》同期結果■", "実行日時：DATE（TIME）"});
+}
+
+std::string LogFooter(const char *state) {
+  return Lines({kRule, state, kRule, "終了日時：DATE（TIME）", kRule});
+}
+
+const std::string kFinishedFooter = LogFooter("■処理が終了しました。");
+
+// What the progress window showed when its button turned to "OK".
+struct RunSeen {
+  bool opened = false;
+  bool lockedWhileRunning = false;
+  bool lockedAtOk = false;
+  bool unlockedAfter = false;
+  std::string report;
+  std::string title;
+  std::vector<int> overall;
+  std::vector<int> file;
+};
+
+class RunSyncTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tmtest::ResetWindows();
+    tmtest::ResetFaults();
+    memset(&Settings, 0, sizeof Settings);
+    MainWindow = ProgressWindow = ReportBox = OverallBar = FileBar = StatusLine = nullptr;
+    BusyFlag = CancelFlag = ProgressOpenFlag = 0;
+    DateErrorAsked = FixSourceDates = 0;
+    cancelWhen_ = nullptr;
+    onStart_ = nullptr;
+    std::string base = dir_ / ("case" + std::to_string(++cases_) + "\\");
+    source_ = base + "src\\";
+    dest_ = base + "dst\\";
+    diff_ = base + "dif\\";
+    for (const std::string *folder : {&source_, &dest_, &diff_}) trees::MakeFolders(*folder);
+    UseFolders(source_, dest_, diff_);
+    Settings.currentSlot = kSlot;
+    Settings.searchSubfolders = 1;
+    Settings.writeLog = 1;
+  }
+  void TearDown() override {
+    tmtest::ResetWindows();
+    tmtest::ResetFaults();
+  }
+  // Fresh folders and settings for the next row of a table.
+  void NextCase() {
+    TearDown();
+    SetUp();
+  }
+
+  static void UseFolders(const std::string &source, const std::string &dest,
+                         const std::string &diff) {
+    snprintf(Settings.sourcePaths[kSlot], kPathBytes, "%s", source.c_str());
+    snprintf(Settings.destinationPaths[kSlot], kPathBytes, "%s", dest.c_str());
+    snprintf(Settings.differencePaths[kSlot], kPathBytes, "%s", diff.c_str());
+  }
+
+  // Starts the main window as the program entry does, from the settings
+  // saved to Config.dat; runs `act` at its first idle moment, then exits.
+  void WithMainWindow(const std::function<void(HWND)> &act) {
+    ASSERT_EQ(SaveSettings(), 1);
+    std::deque<std::function<void(HWND)>> steps{act, [](HWND w) { Click(w, IDC_EXIT); }};
+    tmtest::SetIdleHook([&steps] {
+      if (steps.empty()) return false;
+      auto step = steps.front();
+      steps.pop_front();
+      step(MainWindow);
+      return true;
+    });
+    AppInstance = GetModuleHandleA(nullptr);
+    INT_PTR result =
+        DialogBoxParamA(AppInstance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, MainDialogProc, 0);
+    tmtest::SetIdleHook(nullptr);
+    tmtest::SetPumpHook(nullptr);
+    EXPECT_EQ(result, 0);
+  }
+
+  // Presses Execute and watches the run at every message pump: `onStart_`
+  // runs at the first pump of the run, CANCEL is pressed once at the first
+  // pump at which `cancelWhen_` holds, and OK once the button reads "OK".
+  RunSeen Execute() {
+    RunSeen seen;
+    bool cancelled = false;
+    bool closed = false;
+    tmtest::SetPumpHook([&] {
+      if (closed || ProgressWindow == nullptr || !IsWindow(ProgressWindow)) return;
+      if (!seen.opened) {
+        seen.opened = true;
+        seen.lockedWhileRunning = Locked();
+        if (onStart_) onStart_();
+      }
+      if (TextOf(GetDlgItem(ProgressWindow, IDC_PROGRESS_BUTTON)) == "OK") {
+        seen.lockedAtOk = Locked();
+        seen.report = TextOf(ReportBox);
+        seen.title = TextOf(ProgressWindow);
+        seen.overall = tmtest::ProgressPositions(OverallBar);
+        seen.file = tmtest::ProgressPositions(FileBar);
+        closed = true;
+        Click(ProgressWindow, IDC_PROGRESS_BUTTON);
+      } else if (!cancelled && cancelWhen_ && cancelWhen_()) {
+        cancelled = true;
+        Click(ProgressWindow, IDC_PROGRESS_BUTTON);
+      }
+    });
+    WithMainWindow([&](HWND w) {
+      Click(w, IDC_EXECUTE);
+      seen.unlockedAfter = Unlocked();
+    });
+    EXPECT_TRUE(closed) << "the run never offered OK";
+    return seen;
+  }
+
+  std::string Log() const { return MaskStamps(trees::Bytes(diff_ + "Twinmirror.log")); }
+
+  TempDir dir_;
+  TempDir home_;  // the current directory, where Config.dat goes
+  CurrentDirectory cwd_{home_};
+  std::string source_, dest_, diff_;
+  int cases_ = 0;
+  std::function<bool()> cancelWhen_;
+  std::function<void()> onStart_;
+};
+
+TEST_F(RunSyncTest, EachFailedCheckShowsItsBoxAndChangesNothing) {
+  const std::string base = dir_.path();
+  for (const char *file : {"Data\\f.txt", "Database\\g.txt", "Other\\o.txt"})
+    Put(base + file, "x", kTime);
+  for (const char *folder : {"Data\\backup\\", "Data\\Work\\", "Data\\diff\\"})
+    trees::MakeFolders(base + folder);
+  auto at = [&](const char *relative) { return base + relative; };
+  const std::string missing = at("Missing\\");
+  const std::string destInSource =
+      "同期先フォルダが同期元フォルダの中にあります。\n\n処理上問題が発生しますので\n"
+      "同期元フォルダの外に設定してください。";
+  const std::string sourceInDest =
+      "同期元フォルダが同期先フォルダの中にあります。\n\n処理上問題が発生しますので\n"
+      "同期先フォルダの外に設定してください。";
+  const std::string diffInSource =
+      "変更分フォルダが同期元フォルダの中にあります。\n\n処理上問題が発生しますので\n"
+      "同期元フォルダの外に設定してください。";
+  const std::string diffInDest =
+      "変更分フォルダが同期先フォルダの中にあります。\n\n処理上問題が発生しますので\n"
+      "同期先フォルダの外に設定してください。";
+  const std::string gone = "にアクセスできません。\n\nフォルダが削除されたようです。\nご確認ください。\n";
+  std::string lowerBase = base;
+  for (char &c : lowerBase) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  struct Case {
+    std::string source, dest, diff, text;
+  };
+  const Case cases[] = {
+      {"", at("Other\\"), "", "検索対象が未設定です！"},
+      {at("Data\\"), "", at("Other\\"), "検索対象が未設定です！"},
+      {at("Data\\"), lowerBase + "data\\", "", "検索対象が同一フォルダです！"},
+      {at("Data\\"), "Z:\\", "",
+       "同期先がルートになっています。\n\n必ずフォルダを指定してください。\n"
+       "ルートには、ゴミ箱などのシステムフォルダがあります。\n"
+       "それらは、削除すると不具合が発生します。\n"
+       "この制限は、その不具合を起きないようにするためです。"},
+      {at("Data\\"), at("Data\\backup\\"), "", destInSource},
+      {at("data\\"), at("DATA\\backup\\"), "", destInSource},
+      {at("Data\\Work\\"), at("Data\\"), "", sourceInDest},
+      {at("DATA\\Work\\"), at("data\\"), "", sourceInDest},
+      {at("Data\\"), at("Other\\"), at("Data\\diff\\"), diffInSource},
+      {at("data\\"), at("Other\\"), at("DATA\\diff\\"), diffInSource},
+      {at("Other\\"), at("Data\\"), at("Data\\diff\\"), diffInDest},
+      {at("Other\\"), at("DATA\\"), at("data\\diff\\"), diffInDest},
+      {at("Data\\"), at("Other\\"), missing, "変更分フォルダ" + gone + missing},
+      {missing, at("Other\\"), "", "同期元フォルダ" + gone + missing},
+      {at("Data\\"), missing, "", "同期先フォルダ" + gone + missing},
+      // The difference folder is checked before the other two are looked for.
+      {missing, at("Other\\"), missing + "d\\", diffInSource},
+      {missing, at("Other\\"), at("Missing2\\"), "変更分フォルダ" + gone + at("Missing2\\")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.source + " | " + c.dest + " | " + c.diff);
+    tmtest::MessageBoxes().clear();
+    UseFolders(c.source, c.dest, c.diff);
+    WithMainWindow([&](HWND w) {
+      Listing before = List(base);
+      EXPECT_EQ(RunSync(), 0);
+      EXPECT_EQ(List(base), before);
+      EXPECT_EQ(ProgressWindow, nullptr);
+      EXPECT_EQ(tmtest::TopLevelWindows(), std::vector<HWND>{w});
+      EXPECT_TRUE(Unlocked());
+      ASSERT_EQ(tmtest::MessageBoxes().size(), 1u);
+      const tmtest::MessageBoxCall &box = tmtest::MessageBoxes()[0];
+      EXPECT_EQ(box.text, c.text);
+      EXPECT_EQ(box.caption, "■同期処理エラー");
+      EXPECT_EQ(box.style, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
+      EXPECT_EQ(box.owner, w);
+    });
+  }
+}
+
+TEST_F(RunSyncTest, AFolderWhoseNameOnlyBeginsWithAnothersPassesTheChecks) {
+  struct Case {
+    const char *source, *dest, *diff;
+  };
+  for (Case c : {Case{"Data\\", "Database\\", ""}, Case{"Database\\", "Data\\", ""},
+                 Case{"Data\\", "Other\\", "Database\\"}, Case{"Other\\", "Data\\", "Database\\"}}) {
+    SCOPED_TRACE(std::string(c.source) + " | " + c.dest + " | " + c.diff);
+    NextCase();
+    const std::string base = dir_ / ("case" + std::to_string(cases_) + "\\");
+    for (const char *folder : {"Data\\", "Database\\", "Other\\"}) Put(base + folder + "f.txt", "x", kTime);
+    UseFolders(base + c.source, base + c.dest, c.diff[0] ? base + c.diff : "");
+    RunSeen seen = Execute();
+    EXPECT_TRUE(seen.opened);
+    EXPECT_TRUE(tmtest::MessageBoxes().empty());
+    EXPECT_NE(seen.report.find(kFinished), std::string::npos) << seen.report;
+  }
+}
+
+// Source and destination differ in every way that a file or folder can.
+void MakeMirrorTrees(const std::string &source, const std::string &dest) {
+  Put(source + "same.txt", "same", kTime);
+  Put(source + "upd.txt", "new version", trees::TimeAt(2000));
+  Put(source + "new.txt", "new", kTime);
+  Put(source + "ro.txt", "read-only, new", trees::TimeAt(3000), FILE_ATTRIBUTE_READONLY);
+  Put(source + "sub\\c.txt", "c", kTime);
+  Put(source + "表\\ソ.txt", "so", kTime);  // both names end in the byte 0x5C
+  trees::MakeFolders(source + "empty\\");
+  Put(dest + "same.txt", "same", kTime);
+  Put(dest + "upd.txt", "old version", trees::TimeAt(500));
+  Put(dest + "ro.txt", "read-only, old", trees::TimeAt(600), FILE_ATTRIBUTE_READONLY);
+  Put(dest + "extra.txt", "extra", kTime);
+  Put(dest + "gone\\old.txt", "gone", kTime);
+}
+
+TEST_F(RunSyncTest, FullMirrorThenASecondRunThatFindsEverythingTheSame) {
+  MakeMirrorTrees(source_, dest_);
+  const Listing source = List(source_);
+  RunSeen seen = Execute();
+
+  EXPECT_EQ(List(source_), source);
+  EXPECT_EQ(List(dest_), source);
+  EXPECT_NE(trees::Attributes(dest_ + "ro.txt") & FILE_ATTRIBUTE_READONLY, 0u);
+  EXPECT_EQ(trees::Units(trees::WriteTime(dest_ + "upd.txt")), trees::Units(trees::TimeAt(2000)));
+  Listing kept = List(diff_);
+  ASSERT_EQ(kept.erase("Twinmirror.log"), 1u);
+  EXPECT_EQ(kept, (Listing{{"upd.txt", "old version"},
+                           {"ro.txt", "read-only, old"},
+                           {"extra.txt", "extra"},
+                           {"gone\\", ""},
+                           {"gone\\old.txt", "gone"}}));
+  EXPECT_EQ(seen.report,
+            "■同期処理を開始します。\r\n"
+            "      1：new.txt\r\n      2：ro.txt\r\n      3：same.txt\r\n"
+            "      4：sub\\c.txt\r\n      5：upd.txt\r\n      6：表\\ソ.txt\r\n"
+            "■同期先の余分なファイルを削除します。\r\n"
+            "      1：extra.txt\r\n      2：gone\\old.txt\r\n"
+            "■フォルダの同期を取ります。\r\n■削除フォルダの確認。\r\n" +
+                std::string(kReleaseLine) + kFinished);
+  EXPECT_EQ(Log(), LogHeader() + Lines({kRule, "■ファイルの同期", "      1:[ Copy ]new.txt",
+                                        "      2:[Update]ro.txt", "      3:[ Same ]same.txt",
+                                        "      4:[ Copy ]sub\\c.txt", "      5:[Update]upd.txt",
+                                        "      6:[ Copy ]表\\ソ.txt", kRule,
+                                        "■同期先の余計なファイルの削除", "      1:[Delete]extra.txt",
+                                        "      2:[Delete]gone\\old.txt", kRule,
+                                        "■フォルダの同期開始", "      0:[ Make ]empty\\",
+                                        "      1:[ Make ]sub\\", "      2:[ Make ]表\\",
+                                        "      3:[Delete]gone\\"}) +
+                       kFinishedFooter);
+  EXPECT_EQ(seen.title, "同一ファイル：検索 元 6 － 先 5ファイル");
+  EXPECT_TRUE(seen.lockedWhileRunning);
+  EXPECT_TRUE(seen.lockedAtOk);
+  EXPECT_TRUE(seen.unlockedAfter);
+  EXPECT_TRUE(tmtest::MessageBoxes().empty());
+  // The release frees 6 source files, 3 source folders and the destination's
+  // one folder (its files all left the list) in one sweep.
+  ASSERT_GE(seen.overall.size(), 12u);
+  EXPECT_EQ(std::vector<int>(seen.overall.end() - 12, seen.overall.end()),
+            (std::vector<int>{0, 0, 1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000, 10000}));
+  ASSERT_FALSE(seen.file.empty());
+  EXPECT_EQ(seen.file.back(), 0);
+
+  RunSeen again = Execute();
+  EXPECT_EQ(List(dest_), source);
+  kept.erase("Twinmirror.log");
+  Listing keptAgain = List(diff_);
+  keptAgain.erase("Twinmirror.log");
+  EXPECT_EQ(keptAgain, kept);
+  EXPECT_EQ(Log(), LogHeader() + Lines({kRule, "■ファイルの同期", "      1:[ Same ]new.txt",
+                                        "      2:[ Same ]ro.txt", "      3:[ Same ]same.txt",
+                                        "      4:[ Same ]sub\\c.txt", "      5:[ Same ]upd.txt",
+                                        "      6:[ Same ]表\\ソ.txt", kRule,
+                                        "■同期先の余計なファイルの削除", kRule,
+                                        "■フォルダの同期開始"}) +
+                       kFinishedFooter);
+  EXPECT_TRUE(again.unlockedAfter);
+}
+
+// A source with only an empty folder, and a destination with files and a folder.
+void MakeEmptySource(const std::string &source, const std::string &dest) {
+  trees::MakeFolders(source + "e\\");
+  Put(dest + "x.txt", "x", kTime);
+  Put(dest + "d\\y.txt", "y", kTime);
+}
+
+void ExpectEmptySourceQuestion(HWND owner) {
+  ASSERT_EQ(tmtest::MessageBoxes().size(), 1u);
+  const tmtest::MessageBoxCall &box = tmtest::MessageBoxes()[0];
+  EXPECT_EQ(box.caption, "《動作確認》");
+  EXPECT_EQ(box.text, kEmptySourceText);
+  EXPECT_EQ(box.style, static_cast<UINT>(MB_OKCANCEL | MB_ICONWARNING));
+  EXPECT_EQ(box.owner, owner);
+}
+
+TEST_F(RunSyncTest, EmptySourceDeclinedChangesNothingAndScansNoDestination) {
+  MakeEmptySource(source_, dest_);
+  const Listing before = List(dir_.path());
+  HWND owner = nullptr;
+  tmtest::SetMessageBoxResponder([&owner](const tmtest::MessageBoxCall &box) {
+    owner = MainWindow;
+    return box.caption == "《動作確認》" ? IDCANCEL : IDOK;
+  });
+  RunSeen seen = Execute();
+  ExpectEmptySourceQuestion(owner);
+  EXPECT_EQ(seen.report, std::string(kReleaseLine) + kFinished);
+  EXPECT_EQ(seen.title, "同一ファイル：検索　元 0 ファイル");
+  Listing after = List(dir_.path());
+  after.erase("case1\\dif\\Twinmirror.log");
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(Log(), LogHeader() + kFinishedFooter);
+}
+
+TEST_F(RunSyncTest, EmptySourceAcceptedEmptiesTheDestinationIntoTheDifferenceFolder) {
+  MakeEmptySource(source_, dest_);
+  RunSeen seen = Execute();  // the default answer is OK
+  ExpectEmptySourceQuestion(MainWindow);
+  EXPECT_EQ(List(dest_), (Listing{{"e\\", ""}}));
+  Listing kept = List(diff_);
+  ASSERT_EQ(kept.erase("Twinmirror.log"), 1u);
+  EXPECT_EQ(kept, (Listing{{"x.txt", "x"}, {"d\\", ""}, {"d\\y.txt", "y"}}));
+  EXPECT_EQ(seen.report,
+            "■同期処理を開始します。\r\n■同期先の余分なファイルを削除します。\r\n"
+            "      1：d\\y.txt\r\n      2：x.txt\r\n"
+            "■フォルダの同期を取ります。\r\n■削除フォルダの確認。\r\n" +
+                std::string(kReleaseLine) + kFinished);
+  EXPECT_EQ(Log(), LogHeader() + Lines({kRule, "■ファイルの同期", kRule,
+                                        "■同期先の余計なファイルの削除", "      1:[Delete]d\\y.txt",
+                                        "      2:[Delete]x.txt", kRule, "■フォルダの同期開始",
+                                        "      0:[ Make ]e\\", "      1:[Delete]d\\"}) +
+                       kFinishedFooter);
+}
+
+TEST_F(RunSyncTest, CancelDuringALongCopyLeavesNoPartOfItAndSkipsTheRest) {
+  Put(source_ + "a.txt", "a", kTime);
+  Put(source_ + "big.bin", std::string(10 << 20, 'b'), kTime);  // chunks of 4, 4 and 2 MiB
+  Put(source_ + "z.txt", "z", kTime);
+  trees::MakeFolders(source_ + "sub\\");
+  Put(dest_ + "extra.txt", "extra", kTime);
+  cancelWhen_ = [] {
+    const std::vector<int> &file = tmtest::ProgressPositions(FileBar);
+    return std::any_of(file.begin(), file.end(), [](int p) { return p > 0 && p < 10000; });
+  };
+  RunSeen seen = Execute();
+  EXPECT_EQ(CancelFlag, 1);
+  EXPECT_EQ(List(dest_), (Listing{{"a.txt", "a"}, {"extra.txt", "extra"}}));
+  EXPECT_EQ(List(diff_).size(), 1u);  // the log alone
+  EXPECT_EQ(seen.report, std::string("■同期処理を開始します。\r\n      1：a.txt\r\n      2：big.bin\r\n") +
+                             kReleaseLine + "■処理が中断されました\r\n");
+  EXPECT_EQ(Log(), LogHeader() + Lines({kRule, "■ファイルの同期", "      1:[ Copy ]a.txt"}) +
+                       LogFooter("■処理が中断されました。"));
+  // The release still runs whole: 3 source files, the destination's extra
+  // file and the source's folder.
+  ASSERT_GE(seen.overall.size(), 7u);
+  EXPECT_EQ(std::vector<int>(seen.overall.end() - 7, seen.overall.end()),
+            (std::vector<int>{0, 0, 2000, 4000, 6000, 8000, 10000}));
+  EXPECT_TRUE(seen.unlockedAfter);
+}
+
+TEST_F(RunSyncTest, CancelAtOtherMomentsEndsTheRunAsInterrupted) {
+  const std::string interrupted = std::string(kReleaseLine) + "■処理が中断されました\r\n";
+  struct Case {
+    const char *name;
+    std::function<void()> build;
+    std::function<std::string()> report;
+    std::string log;
+    Listing dest;
+  };
+  const Case cases[] = {
+      {"source scan",
+       [this] {
+         Put(source_ + "a.txt", "a", kTime);
+         Put(source_ + "b.txt", "b", kTime);
+         Put(dest_ + "x.txt", "x", kTime);
+         cancelWhen_ = [] { return TextOf(ProgressWindow) == "同一ファイル：検索　元 1 ファイル"; };
+       },
+       [] { return std::string(); }, "", {{"x.txt", "x"}}},
+      // CANCEL pressed while the empty-source question is open, then OK:
+      // the destination scan refuses to start.
+      {"question",
+       [this] {
+         trees::MakeFolders(source_ + "e\\");
+         Put(dest_ + "x.txt", "x", kTime);
+         tmtest::SetMessageBoxResponder([](const tmtest::MessageBoxCall &) {
+           Click(ProgressWindow, IDC_PROGRESS_BUTTON);
+           return IDOK;
+         });
+       },
+       [this] { return "検索結果：同期先の検索に失敗しました\r\n" + dest_ + "\r\n"; }, "",
+       {{"x.txt", "x"}}},
+      {"release",
+       [this] {
+         Put(source_ + "a.txt", "a", kTime);
+         Put(dest_ + "x.txt", "x", kTime);
+         cancelWhen_ = [] { return TextOf(ReportBox).find(kReleaseLine) != std::string::npos; };
+       },
+       [] {
+         return std::string(
+             "■同期処理を開始します。\r\n      1：a.txt\r\n■同期先の余分なファイルを削除します。\r\n"
+             "      1：x.txt\r\n■フォルダの同期を取ります。\r\n■削除フォルダの確認。\r\n");
+       },
+       Lines({kRule, "■ファイルの同期", "      1:[ Copy ]a.txt", kRule,
+              "■同期先の余計なファイルの削除", "      1:[Delete]x.txt", kRule,
+              "■フォルダの同期開始"}),
+       {{"a.txt", "a"}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    NextCase();
+    c.build();
+    RunSeen seen = Execute();
+    EXPECT_EQ(seen.report, c.report() + interrupted);
+    EXPECT_EQ(Log(), LogHeader() + c.log + LogFooter("■処理が中断されました。"));
+    EXPECT_EQ(List(dest_), c.dest);
+    ASSERT_FALSE(seen.overall.empty());
+    EXPECT_EQ(seen.overall.back(), 10000);
+  }
+}
+
+TEST_F(RunSyncTest, LogThatCannotBeCreatedEndsTheRunBeforeAnyScan) {
+  trees::MakeFolders(diff_ + "Twinmirror.log\\");  // a folder stands where the log goes
+  Put(source_ + "a.txt", "a", kTime);
+  Put(dest_ + "extra.txt", "extra", kTime);
+  const Listing before = List(dir_.path());
+  RunSeen seen = Execute();
+  EXPECT_EQ(List(dir_.path()), before);
+  EXPECT_EQ(seen.report, "結果出力ファイルの作成に失敗しました\r\n" + diff_ + "Twinmirror.log\r\n" +
+                             kReleaseLine + kFinished);
+  EXPECT_EQ(seen.title, "■同一ファイル");  // no scan renamed the window
+  EXPECT_EQ(seen.overall, (std::vector<int>{0, 10000}));
+  EXPECT_TRUE(tmtest::MessageBoxes().empty());
+  EXPECT_TRUE(seen.unlockedAfter);
+}
+
+TEST_F(RunSyncTest, ScanAndPhaseFailuresAreReportedAndTheRunStillEnds) {
+  const std::string fileError =
+      "ファイルの同期中にエラーが発生しました。\r\n"
+      "ドライブの容量不足か、書込み禁止の設定がされているかもしれません。\r\n"
+      "同期先のドライブをご確認ください。\r\n";
+  struct Case {
+    const char *name;
+    std::function<void()> build;
+    std::function<std::string()> report;
+    std::string log;
+    std::vector<std::string> boxes;
+    Listing dest;
+  };
+  const Case cases[] = {
+      {"destination scan",
+       [this] {
+         Put(source_ + "a.txt", "a", kTime);
+         onStart_ = [this] { tmtest::VanishBeforeOpen(dest_.c_str()); };
+       },
+       [this] { return "検索結果：同期先の検索に失敗しました\r\n" + dest_ + "\r\n"; },
+       "", {"■検索エラー"}, {}},
+      // A file stands where a copied file needs its folder.
+      {"file phase",
+       [this] {
+         Put(source_ + "x\\f.txt", "f", kTime);
+         trees::MakeFolders(source_ + "y\\");
+         Put(dest_ + "x", "file", kTime);
+       },
+       [&] { return "■同期処理を開始します。\r\n      1：x\\f.txt\r\n" + fileError; },
+       Lines({kRule, "■ファイルの同期", "※ファイルの同期中にエラーが発生しました。",
+              "ドライブの容量不足か、書込み禁止の設定がされているかもしれません。",
+              "同期先のドライブをご確認ください。"}),
+       {"■ファイルコピーエラー"}, {{"x", "file"}}},
+      // A file in the difference folder stands where a removed folder is kept.
+      {"folder phase",
+       [this] {
+         Put(source_ + "a.txt", "a", kTime);
+         Put(dest_ + "a.txt", "a", kTime);
+         trees::MakeFolders(dest_ + "gone\\");
+         Put(diff_ + "gone", "file", kTime);
+       },
+       []() -> std::string {
+         return "■同期処理を開始します。\r\n      1：a.txt\r\n■同期先の余分なファイルを削除します。\r\n"
+                "■フォルダの同期を取ります。\r\n■削除フォルダの確認。\r\n"
+                "フォルダの同期中にエラーが発生しました。\r\n";
+       },
+       Lines({kRule, "■ファイルの同期", "      1:[ Same ]a.txt", kRule,
+              "■同期先の余計なファイルの削除", kRule, "■フォルダの同期開始"}),
+       {}, {{"a.txt", "a"}, {"gone\\", ""}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    NextCase();
+    c.build();
+    const Listing source = List(source_);
+    RunSeen seen = Execute();
+    EXPECT_EQ(seen.report, c.report() + kReleaseLine + kFinished);
+    EXPECT_EQ(Log(), LogHeader() + c.log + kFinishedFooter);
+    std::vector<std::string> boxes;
+    for (const tmtest::MessageBoxCall &box : tmtest::MessageBoxes()) boxes.push_back(box.caption);
+    EXPECT_EQ(boxes, c.boxes);
+    EXPECT_EQ(List(source_), source);
+    EXPECT_EQ(List(dest_), c.dest);
+    EXPECT_TRUE(seen.unlockedAfter);
+  }
+}
+
+TEST_F(RunSyncTest, TheOptionsDecideTheLogAndTheFolderPhase) {
+  struct Case {
+    const char *name;
+    int writeLog, withDifference, subfolders;
+    const char *log;  // the bytes of the difference folder's Twinmirror.log after the run
+    Listing dest;
+  };
+  const Case cases[] = {
+      {"log on, no difference folder", 1, 0, 1, "old", {{"a.txt", "a"}, {"e\\", ""}}},
+      {"log off", 0, 1, 1, "old", {{"a.txt", "a"}, {"e\\", ""}}},
+      {"subfolders off", 0, 1, 0, "old", {{"a.txt", "a"}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    NextCase();
+    Put(source_ + "a.txt", "a", kTime);
+    trees::MakeFolders(source_ + "e\\");
+    Put(diff_ + "Twinmirror.log", "old", kTime);
+    Settings.writeLog = c.writeLog;
+    Settings.searchSubfolders = c.subfolders;
+    if (!c.withDifference) Settings.differencePaths[kSlot][0] = '\0';
+    RunSeen seen = Execute();
+    EXPECT_EQ(seen.report, std::string("■同期処理を開始します。\r\n      1：a.txt\r\n"
+                                       "■同期先の余分なファイルを削除します。\r\n") +
+                               (c.subfolders ? "■フォルダの同期を取ります。\r\n■削除フォルダの確認。\r\n"
+                                             : "") +
+                               kReleaseLine + kFinished);
+    EXPECT_EQ(trees::Bytes(diff_ + "Twinmirror.log"), c.log);
+    EXPECT_EQ(List(diff_).size(), 1u);
+    EXPECT_EQ(List(dest_), c.dest);
+  }
+}
+
+TEST_F(RunSyncTest, ALinkInTheDestinationIsRemovedWithoutTouchingWhatItPointsTo) {
+  TempDir outside;
+  Put(outside / "o1.txt", "one", kTime);
+  Put(outside / "deep\\o2.txt", "two", kTime);
+  const Listing outsideBefore = List(outside.path());
+  Put(source_ + "a.txt", "a", kTime);
+  std::string destHost = dir_.hostPath() + "/case1/dst/link";
+  ASSERT_EQ(symlink(outside.hostPath().c_str(), destHost.c_str()), 0);
+  RunSeen seen = Execute();
+  EXPECT_EQ(List(outside.path()), outsideBefore);
+  EXPECT_EQ(List(dest_), (Listing{{"a.txt", "a"}}));
+  EXPECT_EQ(List(diff_), (Listing{{"Twinmirror.log", trees::Bytes(diff_ + "Twinmirror.log")},
+                                  {"link\\", ""}}));
+  EXPECT_EQ(Log(), LogHeader() + Lines({kRule, "■ファイルの同期", "      1:[ Copy ]a.txt", kRule,
+                                        "■同期先の余計なファイルの削除", kRule,
+                                        "■フォルダの同期開始", "      0:[Delete]link\\"}) +
+                       kFinishedFooter);
+  EXPECT_NE(seen.report.find(kFinished), std::string::npos);
+}
+
+}  // namespace
