@@ -14,31 +14,17 @@
 #include "scan/EntryList.h"
 #include "sync/FileOps.h"
 #include "sync/KeepOld.h"
+#include "sync/Paths.h"
 
 int DateErrorAsked = 0;
 int FixSourceDates = 0;
 
 namespace {
 
-constexpr size_t kFullPathBytes = 520;
-
-// Root and relative path into one buffer; 0 when they do not fit.
-int JoinPath(char *buffer, const char *root, const char *path) {
-  int length = snprintf(buffer, kFullPathBytes, "%s%s", root, path);
-  return length >= 0 && static_cast<size_t>(length) < kFullPathBytes;
-}
-
-unsigned char FoldAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
-
-// Overall position after `done` of `total` items; the product in 64 bits.
-int Position(int done, int total) {
-  return static_cast<int>(static_cast<int64_t>(done) * 10000 / total);
-}
-
-EntryRecord *FindCounterpart(const EntryRecord *source) {
-  for (EntryRecord *d = DestFiles.next; d != nullptr; d = d->next)
-    if (PathsMatch(source, d)) return d;
-  return nullptr;
+// A matched destination record leaves the list and the index together.
+void RemoveMatched(PathIndex &index, EntryRecord *record) {
+  ForgetInIndex(index, record);
+  RemoveEntry(record);
 }
 
 void SetStatus(const char *text) {
@@ -106,6 +92,9 @@ int CheckCopiedTimes(const char *sourceRoot, const char *destRoot, const char *p
 enum PassResult { kFailed, kDone, kCancelled };
 
 PassResult SourcePass(const char *sourceRoot, const char *destRoot) {
+  // The first match in list order, found without walking the list per file.
+  PathIndex index;
+  BuildPathIndex(index, DestFiles.next, INT32_MAX);
   char sourcePath[kFullPathBytes];
   char destPath[kFullPathBytes];
   char status[kFullPathBytes];
@@ -120,7 +109,7 @@ PassResult SourcePass(const char *sourceRoot, const char *destRoot) {
     } else {
       snprintf(status, sizeof status, " checking : %s", s->path);
       SetStatus(status);
-      d = FindCounterpart(s);
+      d = FindInIndex(index, s);
       if (d != nullptr) {
         matched = 1;
         int equal =
@@ -134,7 +123,7 @@ PassResult SourcePass(const char *sourceRoot, const char *destRoot) {
         }
         if (equal) {
           same = 1;
-          RemoveEntry(d);
+          RemoveMatched(index, d);
         }
       }
     }
@@ -142,10 +131,10 @@ PassResult SourcePass(const char *sourceRoot, const char *destRoot) {
       if (!CopyKeepingOld(sourceRoot, destRoot, s->path)) return kFailed;
       if (CancelFlag) return kCancelled;
       if (!CheckCopiedTimes(sourceRoot, destRoot, s->path)) return kFailed;
-      if (matched) RemoveEntry(d);
+      if (matched) RemoveMatched(index, d);
     }
     FileEntryLine(n, same ? "[ Same ]" : matched ? "[Update]" : "[ Copy ]", s->path);
-    if (SetOverallProgress(Position(n, SourceFileCount))) return kCancelled;
+    if (SetOverallProgress(ItemPosition(n, SourceFileCount))) return kCancelled;
   }
   return kDone;
 }
@@ -166,32 +155,12 @@ int DeletionPass(const char *destRoot, const char *differenceRoot) {
     FileDeleteLine(m, d->path);
     if (!DeleteFileForced(destPath, GetFileAttributesA(destPath))) return 0;
     RemoveEntry(d);
-    if (SetOverallProgress(Position(m, total))) return 0;
+    if (SetOverallProgress(ItemPosition(m, total))) return 0;
   }
   return 1;
 }
 
 }  // namespace
-
-// ASCII capitals fold to small letters; a double-byte character is compared
-// as it is, so its second byte is never folded as if it were a letter.
-int PathsMatch(const EntryRecord *a, const EntryRecord *b) {
-  if (a->pathLength != b->pathLength) return 0;
-  const unsigned char *p = reinterpret_cast<const unsigned char *>(a->path);
-  const unsigned char *q = reinterpret_cast<const unsigned char *>(b->path);
-  for (int32_t i = 0; i < a->pathLength; ++i) {
-    if (IsDBCSLeadByte(p[i])) {
-      if (p[i] != q[i]) return 0;
-      if (i + 1 < a->pathLength) {
-        ++i;
-        if (p[i] != q[i]) return 0;
-      }
-    } else if (FoldAscii(p[i]) != FoldAscii(q[i])) {
-      return 0;
-    }
-  }
-  return 1;
-}
 
 int SyncFiles() {
   const int slot = Settings.currentSlot;

@@ -2,15 +2,9 @@
 #ifndef TWINMIRROR_SYNC_FILEPHASE_H
 #define TWINMIRROR_SYNC_FILEPHASE_H
 
-struct EntryRecord;
-
 extern int DateErrorAsked;
 extern int FixSourceDates;
 
 int SyncFiles();
-
-// Whether two records name the same relative path: equal lengths, then equal
-// bytes with the ASCII capitals folded. Also used by the folder phase.
-int PathsMatch(const EntryRecord *a, const EntryRecord *b);
 
 #endif

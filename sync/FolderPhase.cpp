@@ -11,30 +11,7 @@
 #include "report/RunLog.h"
 #include "scan/EntryList.h"
 #include "sync/FileOps.h"
-#include "sync/FilePhase.h"
-
-namespace {
-
-constexpr size_t kFullPathBytes = 520;
-
-// Root and relative path into one buffer; 0 when they do not fit.
-int JoinPath(char *buffer, const char *root, const char *path) {
-  int length = snprintf(buffer, kFullPathBytes, "%s%s", root, path);
-  return length >= 0 && static_cast<size_t>(length) < kFullPathBytes;
-}
-
-int Position(int done, int total) {
-  return static_cast<int>(static_cast<int64_t>(done) * 10000 / total);
-}
-
-// Looks at no more than `count` records from `first`.
-int ListHolds(const EntryRecord *first, int count, const EntryRecord *folder) {
-  for (const EntryRecord *r = first; r != nullptr && count > 0; r = r->next, --count)
-    if (PathsMatch(folder, r)) return 1;
-  return 0;
-}
-
-}  // namespace
+#include "sync/Paths.h"
 
 int SyncFolders() {
   const int slot = Settings.currentSlot;
@@ -46,6 +23,11 @@ int SyncFolders() {
   FolderSectionBanner();
   const int sourceCount = SourceFolderCount;
   const int destCount = DestFolderCount;
+  // Each pass looks only at the other list's scanned records, as many as its count.
+  PathIndex sourceIndex;
+  PathIndex destIndex;
+  BuildPathIndex(sourceIndex, SourceFolders.next, sourceCount);
+  BuildPathIndex(destIndex, DestFolders.next, destCount);
 
   // Creation. Each folder comes after the folders below it, so the first
   // record of a new branch creates the whole branch; its ancestors then find
@@ -54,11 +36,11 @@ int SyncFolders() {
     SetOverallProgress(0);
     const EntryRecord *folder = SourceFolders.next;
     for (int i = 0; i < sourceCount && folder != nullptr; ++i, folder = folder->next) {
-      if (!ListHolds(DestFolders.next, destCount, folder)) {
+      if (FindInIndex(destIndex, folder) == nullptr) {
         if (!JoinPath(fullPath, destRoot, folder->path) || !EnsureFolderPath(fullPath)) return 0;
         FolderMakeLine(line++, folder->path);
       }
-      if (SetOverallProgress(Position(i, sourceCount))) return 0;
+      if (SetOverallProgress(ItemPosition(i, sourceCount))) return 0;
     }
   }
 
@@ -70,7 +52,7 @@ int SyncFolders() {
     SetOverallProgress(0);
     const EntryRecord *folder = DestFolders.next;
     for (int i = 0; i < destCount && folder != nullptr; ++i, folder = folder->next) {
-      if (!ListHolds(SourceFolders.next, sourceCount, folder)) {
+      if (FindInIndex(sourceIndex, folder) == nullptr) {
         if (differenceRoot[0] != '\0') {
           if (!JoinPath(fullPath, differenceRoot, folder->path) || !EnsureFolderPath(fullPath))
             return 0;
@@ -78,7 +60,7 @@ int SyncFolders() {
         if (!JoinPath(fullPath, destRoot, folder->path) || !RemoveFolderForced(fullPath)) return 0;
         FolderDeleteLine(line++, folder->path);
       }
-      if (SetOverallProgress(Position(i, destCount))) return 0;
+      if (SetOverallProgress(ItemPosition(i, destCount))) return 0;
     }
   }
 

@@ -10,17 +10,9 @@
 #include "platform.h"
 #include "report/Progress.h"
 #include "sync/FileOps.h"
+#include "sync/Paths.h"
 
 namespace {
-
-constexpr size_t kFullPathBytes = 520;
-
-// Root and relative path into one buffer; 0 when they do not fit, so that a
-// cut path never names some other file.
-int JoinPath(char *buffer, const char *root, const char *path) {
-  int length = snprintf(buffer, kFullPathBytes, "%s%s", root, path);
-  return length >= 0 && static_cast<size_t>(length) < kFullPathBytes;
-}
 
 // Cuts the path just after its last backslash at or beyond the second
 // character. The walk goes by characters, so a double-byte character whose

@@ -13,12 +13,11 @@
 #include "scan/Scanner.h"
 #include "sync/FilePhase.h"
 #include "sync/FolderPhase.h"
+#include "sync/Paths.h"
 
 namespace {
 
 const char kCheckCaption[] = "■同期処理エラー";
-
-unsigned char FoldAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
 
 // Compares the first `length` bytes with the ASCII capitals folded. Windows
 // folder names ignore case, so the containment checks must too, or a

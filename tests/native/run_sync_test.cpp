@@ -164,10 +164,11 @@ class RunSyncTest : public ::testing::Test {
     EXPECT_EQ(result, 0);
   }
 
-  // Presses Execute and watches the run at every message pump: `onStart_`
+  // Presses Execute (or does `press`) and watches the run at every message
+  // pump: `onStart_`
   // runs at the first pump of the run, CANCEL is pressed once at the first
   // pump at which `cancelWhen_` holds, and OK once the button reads "OK".
-  RunSeen Execute() {
+  RunSeen Execute(std::function<void(HWND)> press = [](HWND w) { Click(w, IDC_EXECUTE); }) {
     RunSeen seen;
     bool cancelled = false;
     bool closed = false;
@@ -192,10 +193,10 @@ class RunSyncTest : public ::testing::Test {
       }
     });
     WithMainWindow([&](HWND w) {
-      Click(w, IDC_EXECUTE);
+      press(w);
       seen.unlockedAfter = Unlocked();
     });
-    EXPECT_TRUE(closed) << "the run never offered OK";
+    EXPECT_EQ(closed, seen.opened) << "the run never offered OK";
     return seen;
   }
 
@@ -264,13 +265,10 @@ TEST_F(RunSyncTest, EachFailedCheckShowsItsBoxAndChangesNothing) {
     SCOPED_TRACE(c.source + " | " + c.dest + " | " + c.diff);
     tmtest::MessageBoxes().clear();
     UseFolders(c.source, c.dest, c.diff);
-    WithMainWindow([&](HWND w) {
-      Listing before = List(base);
+    Listing before = List(base);
+    RunSeen seen = Execute([&](HWND w) {
       EXPECT_EQ(RunSync(), 0);
-      EXPECT_EQ(List(base), before);
-      EXPECT_EQ(ProgressWindow, nullptr);
       EXPECT_EQ(tmtest::TopLevelWindows(), std::vector<HWND>{w});
-      EXPECT_TRUE(Unlocked());
       ASSERT_EQ(tmtest::MessageBoxes().size(), 1u);
       const tmtest::MessageBoxCall &box = tmtest::MessageBoxes()[0];
       EXPECT_EQ(box.text, c.text);
@@ -278,6 +276,9 @@ TEST_F(RunSyncTest, EachFailedCheckShowsItsBoxAndChangesNothing) {
       EXPECT_EQ(box.style, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
       EXPECT_EQ(box.owner, w);
     });
+    EXPECT_FALSE(seen.opened);
+    EXPECT_TRUE(seen.unlockedAfter);
+    EXPECT_EQ(List(base), before);
   }
 }
 
