@@ -101,6 +101,8 @@ bool Foreground(CaseContext &ctx, const App &app);
 void PressKey(WORD key);  // a key pressed and released
 // Asks run.sh for a PNG of the main window; false when the shot failed.
 bool Screenshot(CaseContext &ctx, App &app, const char *name);
+// The same for the visible window whose title is `title`, or else contains it.
+bool ScreenshotWindow(CaseContext &ctx, const char *name, const char *title);
 
 // Checks the three labels, the ten slot buttons and the three option boxes.
 struct ShownState {

@@ -28,8 +28,9 @@ if [ "${1:-}" = --inside-display ]; then
     while :; do
       if [ -e "$work/screenshot-request" ]; then
         name=$(basename -- "$(head -n1 "$work/screenshot-request")")
+        title=$(sed -n 2p "$work/screenshot-request")
         rm -f -- "$work/screenshot-request"
-        if "$root/scripts/screenshot.sh" "$shots/$name" Twinmirror >"$tmp/screenshot.log" 2>&1; then
+        if "$root/scripts/screenshot.sh" "$shots/$name" "${title:-Twinmirror}" >"$tmp/screenshot.log" 2>&1; then
           answer=ok
         else
           answer="failed: $(tr '\n' ' ' <"$tmp/screenshot.log")"

@@ -3,8 +3,7 @@
 // the folder checks, a full mirror with its report and log, the empty-source
 // question, a cancel, the log that cannot be created, failing phases, and a
 // destination that holds a link to a folder outside it.
-#include "sync/RunSync.h"
-
+#include <ctype.h>
 #include <gtest/gtest.h>
 #include <string.h>
 #include <unistd.h>
@@ -23,6 +22,7 @@
 #include "support/TempDir.h"
 #include "support/Trees.h"
 #include "sync/FilePhase.h"
+#include "sync/RunSync.h"
 
 namespace {
 
@@ -82,6 +82,18 @@ std::string MaskStamps(std::string log) {
     log.replace(date, open - date, "DATE");
   }
   return log;
+}
+
+// The box of a containment check: `inner` lies inside `outer`.
+std::string InsideText(const char *inner, const char *outer) {
+  return std::string(inner) + "が" + outer + "の中にあります。\n\n処理上問題が発生しますので\n" +
+         outer + "の外に設定してください。";
+}
+
+// The box of a check that could not read a folder's attributes.
+std::string MissingText(const char *folder, const std::string &path) {
+  return std::string(folder) +
+         "にアクセスできません。\n\nフォルダが削除されたようです。\nご確認ください。\n" + path;
 }
 
 std::string LogHeader() {
@@ -148,7 +160,14 @@ class RunSyncTest : public ::testing::Test {
   // saved to Config.dat; runs `act` at its first idle moment, then exits.
   void WithMainWindow(const std::function<void(HWND)> &act) {
     ASSERT_EQ(SaveSettings(), 1);
-    std::deque<std::function<void(HWND)>> steps{act, [](HWND w) { Click(w, IDC_EXIT); }};
+    auto exit = [](HWND w) {
+      if (!Unlocked()) {
+        ADD_FAILURE() << "the main window stayed locked after the run";
+        EnableMainControls(1);
+      }
+      Click(w, IDC_EXIT);
+    };
+    std::deque<std::function<void(HWND)>> steps{act, exit};
     tmtest::SetIdleHook([&steps] {
       if (steps.empty()) return false;
       auto step = steps.front();
@@ -165,9 +184,9 @@ class RunSyncTest : public ::testing::Test {
   }
 
   // Presses Execute (or does `press`) and watches the run at every message
-  // pump: `onStart_`
-  // runs at the first pump of the run, CANCEL is pressed once at the first
-  // pump at which `cancelWhen_` holds, and OK once the button reads "OK".
+  // pump: `onStart_` runs at the first pump of the run, CANCEL is pressed
+  // once at the first pump at which `cancelWhen_` holds, and OK once the
+  // button reads "OK".
   RunSeen Execute(std::function<void(HWND)> press = [](HWND w) { Click(w, IDC_EXECUTE); }) {
     RunSeen seen;
     bool cancelled = false;
@@ -211,7 +230,7 @@ class RunSyncTest : public ::testing::Test {
   std::function<void()> onStart_;
 };
 
-TEST_F(RunSyncTest, EachFailedCheckShowsItsBoxAndChangesNothing) {
+TEST_F(RunSyncTest, EachFailedCheckShowsItsBoxAndChangesNothingWhileNearNamesPass) {
   const std::string base = dir_.path();
   for (const char *file : {"Data\\f.txt", "Database\\g.txt", "Other\\o.txt"})
     Put(base + file, "x", kTime);
@@ -219,19 +238,10 @@ TEST_F(RunSyncTest, EachFailedCheckShowsItsBoxAndChangesNothing) {
     trees::MakeFolders(base + folder);
   auto at = [&](const char *relative) { return base + relative; };
   const std::string missing = at("Missing\\");
-  const std::string destInSource =
-      "同期先フォルダが同期元フォルダの中にあります。\n\n処理上問題が発生しますので\n"
-      "同期元フォルダの外に設定してください。";
-  const std::string sourceInDest =
-      "同期元フォルダが同期先フォルダの中にあります。\n\n処理上問題が発生しますので\n"
-      "同期先フォルダの外に設定してください。";
-  const std::string diffInSource =
-      "変更分フォルダが同期元フォルダの中にあります。\n\n処理上問題が発生しますので\n"
-      "同期元フォルダの外に設定してください。";
-  const std::string diffInDest =
-      "変更分フォルダが同期先フォルダの中にあります。\n\n処理上問題が発生しますので\n"
-      "同期先フォルダの外に設定してください。";
-  const std::string gone = "にアクセスできません。\n\nフォルダが削除されたようです。\nご確認ください。\n";
+  const std::string destInSource = InsideText("同期先フォルダ", "同期元フォルダ");
+  const std::string sourceInDest = InsideText("同期元フォルダ", "同期先フォルダ");
+  const std::string diffInSource = InsideText("変更分フォルダ", "同期元フォルダ");
+  const std::string diffInDest = InsideText("変更分フォルダ", "同期先フォルダ");
   std::string lowerBase = base;
   for (char &c : lowerBase) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
   struct Case {
@@ -254,20 +264,28 @@ TEST_F(RunSyncTest, EachFailedCheckShowsItsBoxAndChangesNothing) {
       {at("data\\"), at("Other\\"), at("DATA\\diff\\"), diffInSource},
       {at("Other\\"), at("Data\\"), at("Data\\diff\\"), diffInDest},
       {at("Other\\"), at("DATA\\"), at("data\\diff\\"), diffInDest},
-      {at("Data\\"), at("Other\\"), missing, "変更分フォルダ" + gone + missing},
-      {missing, at("Other\\"), "", "同期元フォルダ" + gone + missing},
-      {at("Data\\"), missing, "", "同期先フォルダ" + gone + missing},
+      {at("Data\\"), at("Other\\"), missing, MissingText("変更分フォルダ", missing)},
+      {missing, at("Other\\"), "", MissingText("同期元フォルダ", missing)},
+      {at("Data\\"), missing, "", MissingText("同期先フォルダ", missing)},
       // The difference folder is checked before the other two are looked for.
       {missing, at("Other\\"), missing + "d\\", diffInSource},
-      {missing, at("Other\\"), at("Missing2\\"), "変更分フォルダ" + gone + at("Missing2\\")},
+      {missing, at("Other\\"), at("Missing2\\"), MissingText("変更分フォルダ", at("Missing2\\"))},
+      // A folder whose name only begins with another's is not inside it: the
+      // run goes ahead (these rows come last, as they change the trees).
+      {at("Data\\"), at("Database\\"), "", ""},
+      {at("Database\\"), at("Data\\"), "", ""},
+      {at("Data\\"), at("Other\\"), at("Database\\"), ""},
+      {at("Other\\"), at("Data\\"), at("Database\\"), ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.source + " | " + c.dest + " | " + c.diff);
     tmtest::MessageBoxes().clear();
     UseFolders(c.source, c.dest, c.diff);
+    const bool passes = c.text.empty();
     Listing before = List(base);
     RunSeen seen = Execute([&](HWND w) {
-      EXPECT_EQ(RunSync(), 0);
+      EXPECT_EQ(RunSync(), passes ? 1 : 0);
+      if (passes) return;
       EXPECT_EQ(tmtest::TopLevelWindows(), std::vector<HWND>{w});
       ASSERT_EQ(tmtest::MessageBoxes().size(), 1u);
       const tmtest::MessageBoxCall &box = tmtest::MessageBoxes()[0];
@@ -276,27 +294,14 @@ TEST_F(RunSyncTest, EachFailedCheckShowsItsBoxAndChangesNothing) {
       EXPECT_EQ(box.style, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
       EXPECT_EQ(box.owner, w);
     });
-    EXPECT_FALSE(seen.opened);
+    EXPECT_EQ(seen.opened, passes);
     EXPECT_TRUE(seen.unlockedAfter);
-    EXPECT_EQ(List(base), before);
-  }
-}
-
-TEST_F(RunSyncTest, AFolderWhoseNameOnlyBeginsWithAnothersPassesTheChecks) {
-  struct Case {
-    const char *source, *dest, *diff;
-  };
-  for (Case c : {Case{"Data\\", "Database\\", ""}, Case{"Database\\", "Data\\", ""},
-                 Case{"Data\\", "Other\\", "Database\\"}, Case{"Other\\", "Data\\", "Database\\"}}) {
-    SCOPED_TRACE(std::string(c.source) + " | " + c.dest + " | " + c.diff);
-    NextCase();
-    const std::string base = dir_ / ("case" + std::to_string(cases_) + "\\");
-    for (const char *folder : {"Data\\", "Database\\", "Other\\"}) Put(base + folder + "f.txt", "x", kTime);
-    UseFolders(base + c.source, base + c.dest, c.diff[0] ? base + c.diff : "");
-    RunSeen seen = Execute();
-    EXPECT_TRUE(seen.opened);
-    EXPECT_TRUE(tmtest::MessageBoxes().empty());
-    EXPECT_NE(seen.report.find(kFinished), std::string::npos) << seen.report;
+    if (passes) {
+      EXPECT_TRUE(tmtest::MessageBoxes().empty());
+      EXPECT_NE(seen.report.find(kFinished), std::string::npos) << seen.report;
+    } else {
+      EXPECT_EQ(List(base), before);
+    }
   }
 }
 
@@ -340,16 +345,16 @@ TEST_F(RunSyncTest, FullMirrorThenASecondRunThatFindsEverythingTheSame) {
             "      1：extra.txt\r\n      2：gone\\old.txt\r\n"
             "■フォルダの同期を取ります。\r\n■削除フォルダの確認。\r\n" +
                 std::string(kReleaseLine) + kFinished);
-  EXPECT_EQ(Log(), LogHeader() + Lines({kRule, "■ファイルの同期", "      1:[ Copy ]new.txt",
-                                        "      2:[Update]ro.txt", "      3:[ Same ]same.txt",
-                                        "      4:[ Copy ]sub\\c.txt", "      5:[Update]upd.txt",
-                                        "      6:[ Copy ]表\\ソ.txt", kRule,
-                                        "■同期先の余計なファイルの削除", "      1:[Delete]extra.txt",
-                                        "      2:[Delete]gone\\old.txt", kRule,
-                                        "■フォルダの同期開始", "      0:[ Make ]empty\\",
-                                        "      1:[ Make ]sub\\", "      2:[ Make ]表\\",
-                                        "      3:[Delete]gone\\"}) +
-                       kFinishedFooter);
+  EXPECT_EQ(Log(),
+            LogHeader() +
+                Lines({kRule, "■ファイルの同期", "      1:[ Copy ]new.txt",
+                       "      2:[Update]ro.txt", "      3:[ Same ]same.txt",
+                       "      4:[ Copy ]sub\\c.txt", "      5:[Update]upd.txt",
+                       "      6:[ Copy ]表\\ソ.txt", kRule, "■同期先の余計なファイルの削除",
+                       "      1:[Delete]extra.txt", "      2:[Delete]gone\\old.txt", kRule,
+                       "■フォルダの同期開始", "      0:[ Make ]empty\\", "      1:[ Make ]sub\\",
+                       "      2:[ Make ]表\\", "      3:[Delete]gone\\"}) +
+                kFinishedFooter);
   EXPECT_EQ(seen.title, "同一ファイル：検索 元 6 － 先 5ファイル");
   EXPECT_TRUE(seen.lockedWhileRunning);
   EXPECT_TRUE(seen.lockedAtOk);
@@ -369,12 +374,12 @@ TEST_F(RunSyncTest, FullMirrorThenASecondRunThatFindsEverythingTheSame) {
   Listing keptAgain = List(diff_);
   keptAgain.erase("Twinmirror.log");
   EXPECT_EQ(keptAgain, kept);
-  EXPECT_EQ(Log(), LogHeader() + Lines({kRule, "■ファイルの同期", "      1:[ Same ]new.txt",
-                                        "      2:[ Same ]ro.txt", "      3:[ Same ]same.txt",
-                                        "      4:[ Same ]sub\\c.txt", "      5:[ Same ]upd.txt",
-                                        "      6:[ Same ]表\\ソ.txt", kRule,
-                                        "■同期先の余計なファイルの削除", kRule,
-                                        "■フォルダの同期開始"}) +
+  EXPECT_EQ(Log(), LogHeader() +
+                       Lines({kRule, "■ファイルの同期", "      1:[ Same ]new.txt",
+                              "      2:[ Same ]ro.txt", "      3:[ Same ]same.txt",
+                              "      4:[ Same ]sub\\c.txt", "      5:[ Same ]upd.txt",
+                              "      6:[ Same ]表\\ソ.txt", kRule, "■同期先の余計なファイルの削除",
+                              kRule, "■フォルダの同期開始"}) +
                        kFinishedFooter);
   EXPECT_TRUE(again.unlockedAfter);
 }
@@ -426,11 +431,12 @@ TEST_F(RunSyncTest, EmptySourceAcceptedEmptiesTheDestinationIntoTheDifferenceFol
             "      1：d\\y.txt\r\n      2：x.txt\r\n"
             "■フォルダの同期を取ります。\r\n■削除フォルダの確認。\r\n" +
                 std::string(kReleaseLine) + kFinished);
-  EXPECT_EQ(Log(), LogHeader() + Lines({kRule, "■ファイルの同期", kRule,
-                                        "■同期先の余計なファイルの削除", "      1:[Delete]d\\y.txt",
-                                        "      2:[Delete]x.txt", kRule, "■フォルダの同期開始",
-                                        "      0:[ Make ]e\\", "      1:[Delete]d\\"}) +
-                       kFinishedFooter);
+  EXPECT_EQ(Log(),
+            LogHeader() +
+                Lines({kRule, "■ファイルの同期", kRule, "■同期先の余計なファイルの削除",
+                       "      1:[Delete]d\\y.txt", "      2:[Delete]x.txt", kRule,
+                       "■フォルダの同期開始", "      0:[ Make ]e\\", "      1:[Delete]d\\"}) +
+                kFinishedFooter);
 }
 
 TEST_F(RunSyncTest, CancelDuringALongCopyLeavesNoPartOfItAndSkipsTheRest) {
@@ -447,8 +453,9 @@ TEST_F(RunSyncTest, CancelDuringALongCopyLeavesNoPartOfItAndSkipsTheRest) {
   EXPECT_EQ(CancelFlag, 1);
   EXPECT_EQ(List(dest_), (Listing{{"a.txt", "a"}, {"extra.txt", "extra"}}));
   EXPECT_EQ(List(diff_).size(), 1u);  // the log alone
-  EXPECT_EQ(seen.report, std::string("■同期処理を開始します。\r\n      1：a.txt\r\n      2：big.bin\r\n") +
-                             kReleaseLine + "■処理が中断されました\r\n");
+  EXPECT_EQ(seen.report,
+            std::string("■同期処理を開始します。\r\n      1：a.txt\r\n      2：big.bin\r\n") +
+                kReleaseLine + "■処理が中断されました\r\n");
   EXPECT_EQ(Log(), LogHeader() + Lines({kRule, "■ファイルの同期", "      1:[ Copy ]a.txt"}) +
                        LogFooter("■処理が中断されました。"));
   // The release still runs whole: 3 source files, the destination's extra
@@ -476,7 +483,9 @@ TEST_F(RunSyncTest, CancelAtOtherMomentsEndsTheRunAsInterrupted) {
          Put(dest_ + "x.txt", "x", kTime);
          cancelWhen_ = [] { return TextOf(ProgressWindow) == "同一ファイル：検索　元 1 ファイル"; };
        },
-       [] { return std::string(); }, "", {{"x.txt", "x"}}},
+       [] { return std::string(); },
+       "",
+       {{"x.txt", "x"}}},
       // CANCEL pressed while the empty-source question is open, then OK:
       // the destination scan refuses to start.
       {"question",
@@ -488,7 +497,8 @@ TEST_F(RunSyncTest, CancelAtOtherMomentsEndsTheRunAsInterrupted) {
            return IDOK;
          });
        },
-       [this] { return "検索結果：同期先の検索に失敗しました\r\n" + dest_ + "\r\n"; }, "",
+       [this] { return "検索結果：同期先の検索に失敗しました\r\n" + dest_ + "\r\n"; },
+       "",
        {{"x.txt", "x"}}},
       {"release",
        [this] {
@@ -498,7 +508,8 @@ TEST_F(RunSyncTest, CancelAtOtherMomentsEndsTheRunAsInterrupted) {
        },
        [] {
          return std::string(
-             "■同期処理を開始します。\r\n      1：a.txt\r\n■同期先の余分なファイルを削除します。\r\n"
+             "■同期処理を開始します。\r\n      1：a.txt\r\n"
+             "■同期先の余分なファイルを削除します。\r\n"
              "      1：x.txt\r\n■フォルダの同期を取ります。\r\n■削除フォルダの確認。\r\n");
        },
        Lines({kRule, "■ファイルの同期", "      1:[ Copy ]a.txt", kRule,
@@ -554,7 +565,9 @@ TEST_F(RunSyncTest, ScanAndPhaseFailuresAreReportedAndTheRunStillEnds) {
          onStart_ = [this] { tmtest::VanishBeforeOpen(dest_.c_str()); };
        },
        [this] { return "検索結果：同期先の検索に失敗しました\r\n" + dest_ + "\r\n"; },
-       "", {"■検索エラー"}, {}},
+       "",
+       {"■検索エラー"},
+       {}},
       // A file stands where a copied file needs its folder.
       {"file phase",
        [this] {
@@ -566,7 +579,8 @@ TEST_F(RunSyncTest, ScanAndPhaseFailuresAreReportedAndTheRunStillEnds) {
        Lines({kRule, "■ファイルの同期", "※ファイルの同期中にエラーが発生しました。",
               "ドライブの容量不足か、書込み禁止の設定がされているかもしれません。",
               "同期先のドライブをご確認ください。"}),
-       {"■ファイルコピーエラー"}, {{"x", "file"}}},
+       {"■ファイルコピーエラー"},
+       {{"x", "file"}}},
       // A file in the difference folder stands where a removed folder is kept.
       {"folder phase",
        [this] {
@@ -576,13 +590,15 @@ TEST_F(RunSyncTest, ScanAndPhaseFailuresAreReportedAndTheRunStillEnds) {
          Put(diff_ + "gone", "file", kTime);
        },
        []() -> std::string {
-         return "■同期処理を開始します。\r\n      1：a.txt\r\n■同期先の余分なファイルを削除します。\r\n"
+         return "■同期処理を開始します。\r\n      1：a.txt\r\n"
+                "■同期先の余分なファイルを削除します。\r\n"
                 "■フォルダの同期を取ります。\r\n■削除フォルダの確認。\r\n"
                 "フォルダの同期中にエラーが発生しました。\r\n";
        },
        Lines({kRule, "■ファイルの同期", "      1:[ Same ]a.txt", kRule,
               "■同期先の余計なファイルの削除", kRule, "■フォルダの同期開始"}),
-       {}, {{"a.txt", "a"}, {"gone\\", ""}}},
+       {},
+       {{"a.txt", "a"}, {"gone\\", ""}}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -623,11 +639,11 @@ TEST_F(RunSyncTest, TheOptionsDecideTheLogAndTheFolderPhase) {
     Settings.searchSubfolders = c.subfolders;
     if (!c.withDifference) Settings.differencePaths[kSlot][0] = '\0';
     RunSeen seen = Execute();
-    EXPECT_EQ(seen.report, std::string("■同期処理を開始します。\r\n      1：a.txt\r\n"
-                                       "■同期先の余分なファイルを削除します。\r\n") +
-                               (c.subfolders ? "■フォルダの同期を取ります。\r\n■削除フォルダの確認。\r\n"
-                                             : "") +
-                               kReleaseLine + kFinished);
+    EXPECT_EQ(seen.report,
+              std::string("■同期処理を開始します。\r\n      1：a.txt\r\n"
+                          "■同期先の余分なファイルを削除します。\r\n") +
+                  (c.subfolders ? "■フォルダの同期を取ります。\r\n■削除フォルダの確認。\r\n" : "") +
+                  kReleaseLine + kFinished);
     EXPECT_EQ(trees::Bytes(diff_ + "Twinmirror.log"), c.log);
     EXPECT_EQ(List(diff_).size(), 1u);
     EXPECT_EQ(List(dest_), c.dest);
@@ -645,11 +661,12 @@ TEST_F(RunSyncTest, ALinkInTheDestinationIsRemovedWithoutTouchingWhatItPointsTo)
   RunSeen seen = Execute();
   EXPECT_EQ(List(outside.path()), outsideBefore);
   EXPECT_EQ(List(dest_), (Listing{{"a.txt", "a"}}));
-  EXPECT_EQ(List(diff_), (Listing{{"Twinmirror.log", trees::Bytes(diff_ + "Twinmirror.log")},
-                                  {"link\\", ""}}));
-  EXPECT_EQ(Log(), LogHeader() + Lines({kRule, "■ファイルの同期", "      1:[ Copy ]a.txt", kRule,
-                                        "■同期先の余計なファイルの削除", kRule,
-                                        "■フォルダの同期開始", "      0:[Delete]link\\"}) +
+  EXPECT_EQ(List(diff_),
+            (Listing{{"Twinmirror.log", trees::Bytes(diff_ + "Twinmirror.log")}, {"link\\", ""}}));
+  EXPECT_EQ(Log(), LogHeader() +
+                       Lines({kRule, "■ファイルの同期", "      1:[ Copy ]a.txt", kRule,
+                              "■同期先の余計なファイルの削除", kRule, "■フォルダの同期開始",
+                              "      0:[Delete]link\\"}) +
                        kFinishedFooter);
   EXPECT_NE(seen.report.find(kFinished), std::string::npos);
 }

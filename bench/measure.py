@@ -1,0 +1,189 @@
+#!/usr/bin/python3
+"""Runs the benchmark's jobs on trees that gen_tree.py made and writes the
+raw timings to a JSON file; report.py turns them into the table and chart.
+
+  measure.py --runner PATH --base DIR --sizes 10000,100000 [--large]
+             [--reps N] [--timeout S] --out results.json
+
+For each size the trees are BASE/<size>/src (the tree), src1 (after the
+1 % mutation), dst, diff and work. Every timed run starts from the same
+state; preparing it (removing, restoring, sync) is not timed. The page
+cache is warm: the trees were just written or read, and nothing drops it.
+Runs of the tools alternate within each repetition, so a slow moment of
+the machine does not fall on one tool alone.
+"""
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+LIST = 'find "$1" -printf "%s %T@\\n" >/dev/null && find "$2" -printf "%s %T@\\n" >/dev/null'
+# The bytes of the large files read and written once, then both trees listed.
+COPY_BYTES = 'for f in "$1"/*; do cat "$f" > "$2/${f##*/}" || exit 1; done; ' + LIST
+
+
+def sh(script, *args):
+    return ["sh", "-c", script, "floor", *args]
+
+
+def run_timed(command, timeout):
+    """Wall seconds, peak RSS in KiB, exit code and stdout of one run; the
+    seconds are None when the run was stopped after `timeout`."""
+    stats = "/tmp/twinmirror-bench-time.txt"
+    start = time.perf_counter()
+    process = subprocess.Popen(["/usr/bin/time", "-v", "-o", stats, *command],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               start_new_session=True, text=True, errors="replace")
+    try:
+        out, err = process.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, 9)
+        process.communicate()
+        return {"seconds": None, "timeout": timeout, "rc": None}
+    seconds = time.perf_counter() - start
+    rss = None
+    with open(stats) as f:
+        for line in f:
+            if "Maximum resident set size" in line:
+                rss = int(line.split(":")[1])
+    result = {"seconds": seconds, "rss_kib": rss, "rc": process.returncode}
+    if process.returncode != 0:
+        result["stderr"] = err[-2000:]
+    if out.startswith("ok_seconds="):  # the runner's own clock: start to the OK button
+        fields = dict(item.split("=") for item in out.split())
+        result["process_seconds"] = seconds
+        result["seconds"] = float(fields["ok_seconds"])
+    return result
+
+
+def quiet(*command):
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+
+
+def fresh(*folders):
+    for folder in folders:
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+
+
+def mirror(src, dst):
+    """Makes dst an exact copy of src (untimed): the state before a run."""
+    quiet("rsync", "-a", "--delete", src + "/", dst + "/")
+
+
+def file_differences(src, dst):
+    """Files (not folder times) in which dst differs from src, by size and time."""
+    out = subprocess.run(["rsync", "-an", "--delete", "--out-format=%i %n", src + "/", dst + "/"],
+                         capture_output=True, text=True, errors="replace", check=True).stdout
+    return [line for line in out.splitlines() if line and not line.startswith(".d")]
+
+
+def count_files(root):
+    return sum(len(names) for _, _, names in os.walk(root))
+
+
+class Bench:
+    def __init__(self, args):
+        self.args = args
+        self.results = {"runs": {}, "checks": []}
+
+    def tools(self, src, dst, diff, work, compare=False, cp=False, floor=LIST):
+        rsync = ["rsync", "-a", "--delete", "--backup", "--backup-dir=" + diff]
+        tools = {
+            "twinmirror": [self.args.runner, src, dst, diff, "--workdir", work]
+                          + (["--compare"] if compare else []),
+            "rsync": rsync + (["-c"] if compare else []) + [src + "/", dst + "/"],
+            "floor": sh(floor, src, dst),
+        }
+        if cp:
+            tools["cp"] = ["cp", "-a", src + "/.", dst + "/"]
+        return tools
+
+    def job(self, key, tools, reps, prepare, check=None):
+        print(f"== {key}: {reps} runs of {', '.join(tools)}", flush=True)
+        runs = {name: [] for name in tools}
+        for rep in range(reps):
+            for name, command in tools.items():
+                if runs[name] and runs[name][-1]["seconds"] is None:
+                    continue  # timed out once: not again
+                prepare()
+                quiet("sync")
+                result = run_timed(command, self.args.timeout)
+                runs[name].append(result)
+                shown = "timed out" if result["seconds"] is None else f"{result['seconds']:.3f} s"
+                print(f"   {name:10s} run {rep + 1}: {shown}  rss {result.get('rss_kib')} KiB"
+                      f"  rc {result['rc']}", flush=True)
+                if result["rc"] not in (0, None):
+                    print(result.get("stderr", ""), file=sys.stderr)
+                if rep == 0 and name == "twinmirror" and check and result["rc"] == 0:
+                    self.results["checks"].append(f"{key}: {check()}")
+        self.results["runs"][key] = runs
+
+    def size(self, files):
+        base = os.path.join(self.args.base, str(files))
+        src, src1, dst, diff, work = (os.path.join(base, n)
+                                      for n in ("src", "src1", "dst", "diff", "work"))
+        os.makedirs(work, exist_ok=True)
+        reps = self.args.reps if files <= 100000 else max(1, min(self.args.reps, 3))
+        label = f"{files // 1000}k"
+
+        def check_mirror(source):
+            def check():
+                bad = file_differences(source, dst)
+                kept = count_files(diff) - 1  # less the log
+                return f"Twinmirror left {len(bad)} file differences; difference folder {kept} files"
+            return check
+
+        self.job(f"{label}/first", self.tools(src, dst, diff, work, cp=True), reps,
+                 lambda: fresh(dst, diff), check_mirror(src))
+        mirror(src, dst)
+        self.job(f"{label}/nochange", self.tools(src, dst, diff, work), reps,
+                 lambda: fresh(diff), check_mirror(src))
+        self.job(f"{label}/compare", self.tools(src, dst, diff, work, compare=True),
+                 max(1, min(reps, 3)), lambda: fresh(diff), check_mirror(src))
+
+        def restore():
+            mirror(src, dst)
+            fresh(diff)
+        self.job(f"{label}/mutation", self.tools(src1, dst, diff, work), reps, restore,
+                 check_mirror(src1))
+        mirror(src, dst)
+
+    def large(self):
+        base = os.path.join(self.args.base, "large")
+        src, dst, diff, work = (os.path.join(base, n) for n in ("src", "dst", "diff", "work"))
+        os.makedirs(work, exist_ok=True)
+        self.job("large/first", self.tools(src, dst, diff, work, cp=True, floor=COPY_BYTES),
+                 max(1, min(self.args.reps, 3)), lambda: fresh(dst, diff),
+                 lambda: f"Twinmirror left {len(file_differences(src, dst))} file differences")
+        fresh(dst, diff)  # the copies' disk space back
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--runner", required=True)
+    parser.add_argument("--base", required=True)
+    parser.add_argument("--sizes", default="10000,100000")
+    parser.add_argument("--large", action="store_true")
+    parser.add_argument("--reps", type=int, default=5)
+    parser.add_argument("--timeout", type=float, default=900)
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+    bench = Bench(args)
+    bench.results["reps"] = args.reps
+    bench.results["timeout"] = args.timeout
+    for files in (int(s) for s in args.sizes.split(",") if s):
+        bench.size(files)
+        with open(args.out, "w") as f:
+            json.dump(bench.results, f, indent=1)
+    if args.large:
+        bench.large()
+    with open(args.out, "w") as f:
+        json.dump(bench.results, f, indent=1)
+
+
+if __name__ == "__main__":
+    main()

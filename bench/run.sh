@@ -1,0 +1,115 @@
+#!/bin/bash
+# The whole benchmark in one command: installs what it needs, builds
+# bench_runner, generates the trees (once; kept for the next run), measures
+# Twinmirror, rsync, cp -a and the floor side by side, prints the table and
+# writes bench/RESULTS.md and bench/results.png.
+#
+#   bench/run.sh [--300k] [--no-large] [--reps N] [--sizes 10000,100000]
+#
+# Environment: BENCH_DIR, where the trees go (default /tmp/twinmirror-bench;
+# never inside the repository); BENCH_TIMEOUT, the cap of one run in seconds
+# (default 600).
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+repo="$(dirname "$here")"
+base="${BENCH_DIR:-/tmp/twinmirror-bench}"
+timeout="${BENCH_TIMEOUT:-600}"
+sizes="10000,100000"
+large=1
+reps=5
+command_line="bench/run.sh${*:+ $*}"
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --300k) sizes="$sizes,300000" ;;
+    --no-large) large=0 ;;
+    --reps) reps="$2"; shift ;;
+    --sizes) sizes="$2"; shift ;;
+    *) echo "usage: bench/run.sh [--300k] [--no-large] [--reps N] [--sizes LIST]" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+mkdir -p "$base"
+base="$(cd "$base" && pwd)"
+case "$base/" in
+  "$repo"/*) echo "run.sh: BENCH_DIR must lie outside the repository" >&2; exit 2 ;;
+esac
+case "$base" in
+  *[!A-Za-z0-9/._-]*) echo "run.sh: BENCH_DIR must be a plain ASCII path" >&2; exit 2 ;;
+esac
+
+# --- what the benchmark needs, installed only when missing
+missing=()
+command -v rsync >/dev/null || missing+=(rsync)
+[ -x /usr/bin/time ] || missing+=(time)
+[ -x /usr/bin/python3 ] || missing+=(python3)
+/usr/bin/python3 -c 'import matplotlib' 2>/dev/null || missing+=(python3-matplotlib)
+command -v cmake >/dev/null || missing+=(cmake)
+command -v g++ >/dev/null || missing+=(g++)
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "== installing ${missing[*]}"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+py=/usr/bin/python3
+
+# --- bench_runner, Release (with symbols, for profiles)
+build="$repo/build/bench"
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$repo" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_FLAGS=-g >/dev/null
+fi
+cmake --build "$build" --target bench_runner -j"$(nproc)" >/dev/null
+runner="$build/bench/bench_runner"
+
+# --- room on the disk: about 30 kB a file for src, dst and the rest, and
+# 6 GiB for the large files and their copies
+need_kib=0
+IFS=, read -ra size_list <<<"$sizes"
+for n in "${size_list[@]}"; do need_kib=$((need_kib + n * 30)); done
+[ "$large" = 1 ] && need_kib=$((need_kib + 6 * 1024 * 1024))
+free_kib=$(df -Pk "$base" | awk 'NR == 2 {print $4}')
+if [ "$free_kib" -lt $((need_kib + 2 * 1024 * 1024)) ]; then
+  echo "run.sh: $base has $((free_kib / 1024)) MiB free; the trees need about $((need_kib / 1024)) MiB and 2 GiB to spare" >&2
+  exit 1
+fi
+
+# --- trees, made again only when the generator or the parameters changed
+stamp_of() { echo "$* $(sha1sum "$here/gen_tree.py" | cut -c1-12)"; }
+for n in "${size_list[@]}"; do
+  dir="$base/$n"
+  stamp="$(stamp_of tree "$n" 1)"
+  if [ "$(cat "$dir/stamp" 2>/dev/null)" != "$stamp" ]; then
+    echo "== generating the $n-file trees in $dir"
+    chmod -R u+w "$dir" 2>/dev/null || true
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    $py "$here/gen_tree.py" tree "$dir/src" --files "$n" --seed 1
+    $py "$here/gen_tree.py" mutate "$dir/src" "$dir/src1" --seed 1 --percent 1
+    echo "$stamp" >"$dir/stamp"
+  fi
+done
+if [ "$large" = 1 ]; then
+  dir="$base/large"
+  stamp="$(stamp_of large 3 1)"
+  if [ "$(cat "$dir/stamp" 2>/dev/null)" != "$stamp" ]; then
+    echo "== generating three 1 GiB files in $dir"
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    $py "$here/gen_tree.py" large "$dir/src" --count 3 --gib 1
+    echo "$stamp" >"$dir/stamp"
+  fi
+fi
+
+# --- measure, then the table, the chart and RESULTS.md
+results="$base/results.json"
+large_flag=()
+[ "$large" = 1 ] && large_flag=(--large)
+$py "$here/measure.py" --runner "$runner" --base "$base" --sizes "$sizes" "${large_flag[@]}" \
+  --reps "$reps" --timeout "$timeout" --out "$results"
+$py "$here/report.py" "$results" --png "$here/results.png" --md "$here/RESULTS.md" \
+  --command "$command_line" --base "$base"
+echo "== wrote $here/RESULTS.md and $here/results.png (raw timings: $results)"

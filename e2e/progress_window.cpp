@@ -1,0 +1,144 @@
+// A run as a person sees it: Execute, the progress window with its report,
+// bars and button, the run's message boxes, and the main window locked
+// meanwhile.
+#include <commctrl.h>
+#include <string.h>
+
+#include "run_support.h"
+
+namespace {
+
+constexpr DWORD kRunTimeoutMs = 60000;
+
+struct ProgressSearch {
+  DWORD processId;
+  HWND found;
+};
+
+// A visible dialog of the process with a file bar: the progress window.
+BOOL CALLBACK MatchProgress(HWND window, LPARAM lParam) {
+  ProgressSearch *search = reinterpret_cast<ProgressSearch *>(lParam);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != search->processId || !IsWindowVisible(window)) return TRUE;
+  char className[64] = {0};
+  GetClassNameA(GetDlgItem(window, IDC_FILE_BAR), className, sizeof className);
+  if (strcmp(className, "msctls_progress32") != 0) return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+void SetSlot0(ConfigImage &image, int table, const std::string &path) {
+  SetPath(image, table, 0, path.c_str());
+}
+
+}  // namespace
+
+ConfigImage RunConfig(const std::string &source, const std::string &dest, const std::string &diff,
+                      int subfolders, int compare, int writeLog) {
+  ConfigImage image{};
+  SetSlot0(image, kSourceTable, source);
+  SetSlot0(image, kDestTable, dest);
+  SetSlot0(image, kDiffTable, diff);
+  SetInt(image, kSearchSubfolders, subfolders);
+  SetInt(image, kCompareContents, compare);
+  SetInt(image, kWriteLog, writeLog);
+  return image;
+}
+
+HWND FindProgressWindow(const App &app) {
+  ProgressSearch search{app.process.dwProcessId, nullptr};
+  EnumWindows(MatchProgress, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND WaitProgressWindow(CaseContext &ctx, const App &app) {
+  HWND progress = nullptr;
+  WaitUntil([&] {
+    progress = FindProgressWindow(app);
+    return progress != nullptr || !Running(app);
+  });
+  EXPECT(progress != nullptr, "no progress window");
+  return progress;
+}
+
+std::string TextOf(HWND window) {
+  static char text[65536];
+  if (!ReadText(window, text, sizeof text)) return "(no answer)";
+  return text;
+}
+
+int BarPosition(HWND progress, int barId) {
+  DWORD_PTR position = 0;
+  if (!SendMessageTimeoutA(GetDlgItem(progress, barId), PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG,
+                           kStateTimeoutMs, &position)) {
+    return -1;
+  }
+  return static_cast<int>(position);
+}
+
+bool WaitRunEnd(CaseContext &ctx, HWND progress) {
+  HWND button = GetDlgItem(progress, IDC_PROGRESS_BUTTON);
+  bool ended = WaitUntil([&] { return TextOf(button) == "OK"; }, kRunTimeoutMs);
+  return EXPECT(ended, "the run did not end: the button reads \"%s\"", TextOf(button).c_str());
+}
+
+bool CloseProgress(CaseContext &ctx, const App &app, HWND progress) {
+  PostMessageA(GetDlgItem(progress, IDC_PROGRESS_BUTTON), BM_CLICK, 0, 0);
+  bool closed = WaitUntil(
+      [&] { return !IsWindow(progress) && IsWindowEnabled(Control(app, IDC_EXECUTE)); });
+  return EXPECT(closed, "OK did not close the progress window and unlock the main window");
+}
+
+HWND StartRun(CaseContext &ctx, const App &app) {
+  Click(app, IDC_EXECUTE);
+  return WaitProgressWindow(ctx, app);
+}
+
+void ExpectControlsEnabled(CaseContext &ctx, const App &app, bool enabled, const char *file,
+                           int line) {
+  for (int id = IDC_SOURCE_PATH; id <= IDC_CLEAR_SLOT; ++id) {
+    if (id > IDC_SLOT9 && id < IDC_CLEAR_SLOT) continue;
+    bool now = IsWindowEnabled(Control(app, id)) != FALSE;
+    Check(ctx, now == enabled, file, line, "control %d enabled %d, want %d", id, now, enabled);
+  }
+}
+
+bool AnswerBox(CaseContext &ctx, const App &app, const char *caption, const char *text,
+               int button, const char *file, int line) {
+  HWND box = WaitMessageBox(app, caption);
+  if (!Check(ctx, box != nullptr, file, line, "no box \"%s\"", caption)) return false;
+  Check(ctx, GetWindow(box, GW_OWNER) == app.window, file, line,
+        "box \"%s\" is not owned by the main window", caption);
+  if (text) {
+    std::string shown = TextOf(GetDlgItem(box, 0xFFFF));
+    ExpectText(ctx, caption, shown, text, file, line);
+  }
+  PostMessageA(GetDlgItem(box, button), BM_CLICK, 0, 0);
+  return Check(ctx, WaitUntil([&] { return !IsWindow(box); }), file, line,
+               "box \"%s\" did not close on button %d", caption, button);
+}
+
+bool ExpectText(CaseContext &ctx, const char *what, const std::string &got,
+                const std::string &want, const char *file, int line) {
+  if (got == want) return true;
+  auto shown = [](const std::string &text) {
+    std::string out;
+    for (char c : text) {
+      if (c == '\r') {
+        out += "\\r";
+      } else if (c == '\n') {
+        out += "\\n\n      | ";
+      } else {
+        out += c;
+      }
+    }
+    return out;
+  };
+  size_t at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+  Check(ctx, false, file, line, "%s differs from byte %zu on", what, at);
+  Log("    got:\n      | %s", shown(got).c_str());
+  Log("    want:\n      | %s", shown(want).c_str());
+  return false;
+}
