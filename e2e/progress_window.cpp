@@ -1,10 +1,10 @@
 // A run as a person sees it: Execute, the progress window with its report,
 // bars and button, the run's message boxes, and the main window locked
 // meanwhile.
+#include "run_support.h"
+
 #include <commctrl.h>
 #include <string.h>
-
-#include "run_support.h"
 
 namespace {
 
@@ -137,7 +137,7 @@ bool ExpectText(CaseContext &ctx, const char *what, const std::string &got,
   };
   size_t at = 0;
   while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
-  Check(ctx, false, file, line, "%s differs from byte %zu on", what, at);
+  Check(ctx, false, file, line, "%s differs from byte %d on", what, static_cast<int>(at));
   Log("    got:\n      | %s", shown(got).c_str());
   Log("    want:\n      | %s", shown(want).c_str());
   return false;

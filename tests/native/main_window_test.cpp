@@ -15,21 +15,16 @@
 #include "app/Settings.h"
 #include "posix/testing.h"
 #include "res/resource.h"
+#include "support/native/MainWindowRun.h"
 #include "support/TempDir.h"
 
 namespace {
 
 constexpr size_t kFileBytes = 7824;
 
-using Step = std::function<void(HWND)>;
+using Step = WindowStep;
 
-std::string Text(HWND dialog, int id) {
-  char text[600] = {0};
-  GetDlgItemTextA(dialog, id, text, sizeof text);
-  return text;
-}
-
-void Click(HWND dialog, int id) { SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
+std::string Text(HWND dialog, int id) { return ControlText(dialog, id); }
 
 int32_t IntAt(const std::string &bytes, size_t offset) {
   int32_t value;
@@ -53,22 +48,7 @@ class MainWindowTest : public ::testing::Test {
     tmtest::FailIconLoad(false);
   }
 
-  // Runs the program entry's dialog; each idle moment of its modal loop runs
-  // the next step, and the last step must end the window.
-  INT_PTR Run(std::deque<Step> steps) {
-    tmtest::SetIdleHook([&steps]() {
-      if (steps.empty()) return false;
-      Step step = steps.front();
-      steps.pop_front();
-      step(MainWindow);
-      return true;
-    });
-    AppInstance = GetModuleHandleA(nullptr);
-    INT_PTR result =
-        DialogBoxParamA(AppInstance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, MainDialogProc, 0);
-    tmtest::SetIdleHook(nullptr);
-    return result;
-  }
+  INT_PTR Run(std::deque<Step> steps) { return RunMainWindow(std::move(steps)); }
 
   std::string Config() const {
     std::ifstream in(dir_.hostPath() + "/Config.dat", std::ios::binary);

@@ -19,6 +19,7 @@
 #include "posix/testing.h"
 #include "report/Progress.h"
 #include "res/resource.h"
+#include "support/native/MainWindowRun.h"
 #include "support/TempDir.h"
 #include "support/Trees.h"
 #include "sync/FilePhase.h"
@@ -48,7 +49,6 @@ std::string TextOf(HWND window) {
   return text;
 }
 
-void Click(HWND dialog, int id) { SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
 
 // Whether the main window is locked as a run locks it: BusyFlag set and every
 // control that a run disables disabled.
@@ -167,18 +167,7 @@ class RunSyncTest : public ::testing::Test {
       }
       Click(w, IDC_EXIT);
     };
-    std::deque<std::function<void(HWND)>> steps{act, exit};
-    tmtest::SetIdleHook([&steps] {
-      if (steps.empty()) return false;
-      auto step = steps.front();
-      steps.pop_front();
-      step(MainWindow);
-      return true;
-    });
-    AppInstance = GetModuleHandleA(nullptr);
-    INT_PTR result =
-        DialogBoxParamA(AppInstance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, MainDialogProc, 0);
-    tmtest::SetIdleHook(nullptr);
+    INT_PTR result = RunMainWindow({act, exit});
     tmtest::SetPumpHook(nullptr);
     EXPECT_EQ(result, 0);
   }
