@@ -65,20 +65,26 @@ struct RunState {
   double okAt = 0;
   int stepsDone = 0;
   bool closed = false;
+  HWND window = nullptr;  // the progress window whose button is watched
+  HWND button = nullptr;
 };
 
 RunState State;
 
 // At every pump: once the progress window's button reads "OK", press it.
-// Reads only the button's few bytes, never the report.
+// Reads only the button's few bytes, never the report, and finds the button
+// once per progress window.
 void WatchButton() {
-  if (State.closed || ProgressWindow == nullptr || !IsWindow(ProgressWindow)) return;
+  if (State.closed || ProgressWindow == nullptr) return;
+  if (ProgressWindow != State.window) {
+    State.window = ProgressWindow;
+    State.button = GetDlgItem(ProgressWindow, IDC_PROGRESS_BUTTON);
+  }
   char text[8] = {0};
-  GetDlgItemTextA(ProgressWindow, IDC_PROGRESS_BUTTON, text, sizeof text);
-  if (strcmp(text, "OK") != 0) return;
+  if (GetWindowTextA(State.button, text, sizeof text) != 2 || strcmp(text, "OK") != 0) return;
   State.okAt = Now();
   State.closed = true;
-  Click(ProgressWindow, IDC_PROGRESS_BUTTON);
+  SendMessageA(State.button, BM_CLICK, 0, 0);
 }
 
 // The main window's idle moments: Execute first (the run happens inside),

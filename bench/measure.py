@@ -9,8 +9,9 @@ For each size the trees are BASE/<size>/src (the tree), src1 (after the
 1 % mutation), dst, diff and work. Every timed run starts from the same
 state; preparing it (removing, restoring, sync) is not timed. The page
 cache is warm: the trees were just written or read, and nothing drops it.
-Runs of the tools alternate within each repetition, so a slow moment of
-the machine does not fall on one tool alone.
+Runs of the tools alternate within each repetition, and each repetition
+starts with the next tool, so a slow moment of the machine or the writeback
+of the run before does not fall on one tool alone.
 """
 import argparse
 import json
@@ -105,8 +106,12 @@ class Bench:
     def job(self, key, tools, reps, prepare, check=None):
         print(f"== {key}: {reps} runs of {', '.join(tools)}", flush=True)
         runs = {name: [] for name in tools}
+        names = list(tools)
         for rep in range(reps):
-            for name, command in tools.items():
+            # Each repetition starts with the next tool, so that no tool
+            # always follows the same one (and the removal it leaves behind).
+            for name in names[rep % len(names):] + names[:rep % len(names)]:
+                command = tools[name]
                 if runs[name] and runs[name][-1]["seconds"] is None:
                     continue  # timed out once: not again
                 prepare()
@@ -157,7 +162,7 @@ class Bench:
         src, dst, diff, work = (os.path.join(base, n) for n in ("src", "dst", "diff", "work"))
         os.makedirs(work, exist_ok=True)
         self.job("large/first", self.tools(src, dst, diff, work, cp=True, floor=COPY_BYTES),
-                 max(1, min(self.args.reps, 3)), lambda: fresh(dst, diff),
+                 self.args.reps, lambda: fresh(dst, diff),
                  lambda: f"Twinmirror left {len(file_differences(src, dst))} file differences")
         fresh(dst, diff)  # the copies' disk space back
 

@@ -50,6 +50,7 @@ out="$base/profile-$size-$job.txt"
 data="$base/perf-$size-$job.data"
 prepare
 perf record -q -F 999 --call-graph dwarf,16384 -o "$data" "${run[@]}" >/dev/null
+set +o pipefail  # head ends the reports early
 {
   echo "# $size files, $job: perf, inclusive time (children), user-space functions"
   perf report -i "$data" --children -g none --sort symbol 2>/dev/null |

@@ -34,8 +34,9 @@ Made on {date} by `{command}`.
   files also reading and writing their bytes once (`cat` into DST). For the
   first mirror of a tree the floor is only the listing, so there its ratio
   says little; compare with cp -a.
-- Median of {reps} runs (3 for the content comparison, the 300k tree and the
-  1 GiB files); runs of the tools alternate; each run is capped at {timeout} s.
+- Median of {reps} runs (3 for the content comparison and the 300k tree);
+  the tools take turns, each repetition starting with the next one; each run
+  is capped at {timeout} s.
 - Warm page cache: nothing drops it, the trees were just written or read and
   fit in memory. Every run starts from the same state (destination and
   difference folder removed or restored, then `sync`, all untimed).
@@ -169,26 +170,34 @@ def chart(table_rows, path):
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
     sizes = list(dict.fromkeys(r["size"] for r in table_rows))
-    fig, axes = plt.subplots(1, len(sizes), figsize=(5 * len(sizes), 4.6), squeeze=False)
+    counts = [sum(1 for r in table_rows if r["size"] == s) for s in sizes]
+    fig, axes = plt.subplots(1, len(sizes), figsize=(2.2 + 1.6 * sum(counts), 4.8),
+                             squeeze=False, gridspec_kw={"width_ratios": counts})
     colours = {"twinmirror": "#c0392b", "rsync": "#2c7fb8", "cp": "#7fcdbb", "floor": "#999999"}
+    width = 0.2
     for ax, size in zip(axes[0], sizes):
         mine = [r for r in table_rows if r["size"] == size]
-        width = 0.2
+        values = [r["med"][t] for r in mine for t in TOOLS if isinstance(r["med"][t], float)]
+        low = min(values) / 2 if values else 0.01
         for t, tool in enumerate(TOOLS):
             xs, ys = [], []
             for j, r in enumerate(mine):
-                v = r["med"][tool]
+                x, v = j + (t - 1.5) * width, r["med"][tool]
                 if isinstance(v, float):
-                    xs.append(j + (t - 1.5) * width)
+                    xs.append(x)
                     ys.append(v)
+                    ax.text(x, v * 1.05, f"{v:.2f}", ha="center", va="bottom", fontsize=6,
+                            rotation=90)
                 elif isinstance(v, str):
-                    ax.text(j + (t - 1.5) * width, 1, "timeout", rotation=90, fontsize=7)
+                    ax.text(x, low * 1.1, v, rotation=90, fontsize=6, va="bottom", ha="center")
             ax.bar(xs, ys, width, label="cp -a" if tool == "cp" else tool, color=colours[tool])
         ax.set_xticks(range(len(mine)), [r["job"] for r in mine])
         ax.set_yscale("log")
-        ax.set_title(f"{size}: median wall seconds")
+        ax.set_ylim(bottom=low, top=max(values) * 2.5 if values else 1)
+        ax.set_title("3 files of 1 GiB" if size == "large" else f"{size} files")
         ax.grid(axis="y", which="both", alpha=0.3)
-    axes[0][0].legend()
+    axes[0][0].set_ylabel("median seconds (log scale)")
+    axes[0][0].legend(fontsize=8, loc="upper right")
     fig.tight_layout()
     fig.savefig(path, dpi=110)
 

@@ -96,9 +96,7 @@ E2E_CASE(EachRefusedCheckChangesNothing) {
     REQUIRE(StartApp(ctx, app), "start");
     for (int slot = 0; slot < 10 && first + slot < total; ++slot) {
       const Refusal &row = kRefusals[first + slot];
-      // A click on a disabled slot button would hang the program under Wine.
-      REQUIRE(IsWindowEnabled(Control(app, IDC_SLOT0 + slot)), "slot %d is locked", slot);
-      if (slot > 0 && !PostedBarrier(ctx, app, slot)) return;
+      if (slot > 0 && !ClickAndWaitCheck(ctx, app, IDC_SLOT0 + slot, BST_CHECKED)) return;
       const char *named[] = {"", row.source, row.dest, row.diff};
       std::string text = std::string(row.text) + Resolve(base, named[row.pathInText]);
       const int failures = ctx.failures;

@@ -13,6 +13,7 @@
 struct CaseContext {
   char folder[MAX_PATH];  // the case's own working folder, with a trailing backslash
   int failures;
+  const char *skipped;  // set by a case that cannot run here: why
 };
 
 using CaseFunction = void (*)(CaseContext &);

@@ -115,6 +115,10 @@ int main(int argc, char **argv) {
     } else {
       Cases[i].function(ctx);
     }
+    if (ctx.skipped && !ctx.failures) {
+      Log("SKIP %s: %s", Cases[i].name, ctx.skipped);
+      continue;
+    }
     Log("%s %s", ctx.failures ? "FAIL" : "PASS", Cases[i].name);
     ++(ctx.failures ? failed : passed);
   }

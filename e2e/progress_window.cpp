@@ -28,6 +28,16 @@ BOOL CALLBACK MatchProgress(HWND window, LPARAM lParam) {
   return FALSE;
 }
 
+// The controls that a run locks: 1001 to 1019 and 1024.
+bool Locked(int id) { return id <= IDC_SLOT9 || id == IDC_CLEAR_SLOT; }
+
+bool AllControls(const App &app, bool enabled) {
+  for (int id = IDC_SOURCE_PATH; id <= IDC_CLEAR_SLOT; ++id) {
+    if (Locked(id) && (IsWindowEnabled(Control(app, id)) != FALSE) != enabled) return false;
+  }
+  return true;
+}
+
 void SetSlot0(ConfigImage &image, int table, const std::string &path) {
   SetPath(image, table, 0, path.c_str());
 }
@@ -85,9 +95,17 @@ bool WaitRunEnd(CaseContext &ctx, HWND progress) {
 
 bool CloseProgress(CaseContext &ctx, const App &app, HWND progress) {
   PostMessageA(GetDlgItem(progress, IDC_PROGRESS_BUTTON), BM_CLICK, 0, 0);
-  bool closed = WaitUntil(
-      [&] { return !IsWindow(progress) && IsWindowEnabled(Control(app, IDC_EXECUTE)); });
+  // The controls are unlocked one after the other: wait for all of them.
+  bool closed = WaitUntil([&] { return !IsWindow(progress) && AllControls(app, true); });
   return EXPECT(closed, "OK did not close the progress window and unlock the main window");
+}
+
+bool ClickAndWaitCheck(CaseContext &ctx, const App &app, int id, int state) {
+  // A click on a disabled slot button would hang the program under Wine.
+  if (!EXPECT(IsWindowEnabled(Control(app, id)), "control %d is locked", id)) return false;
+  Click(app, id);
+  return EXPECT(WaitUntil([&] { return ButtonState(Control(app, id)) == state; }),
+                "control %d did not change to %d", id, state);
 }
 
 HWND StartRun(CaseContext &ctx, const App &app) {
@@ -98,7 +116,7 @@ HWND StartRun(CaseContext &ctx, const App &app) {
 void ExpectControlsEnabled(CaseContext &ctx, const App &app, bool enabled, const char *file,
                            int line) {
   for (int id = IDC_SOURCE_PATH; id <= IDC_CLEAR_SLOT; ++id) {
-    if (id > IDC_SLOT9 && id < IDC_CLEAR_SLOT) continue;
+    if (!Locked(id)) continue;
     bool now = IsWindowEnabled(Control(app, id)) != FALSE;
     Check(ctx, now == enabled, file, line, "control %d enabled %d, want %d", id, now, enabled);
   }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the end-to-end cases: e2e_driver.exe starts Twinmirror.exe under Wine,
 # in a fresh prefix and on an X display (Xvfb when there is none), uses its
-# main window as a person would and checks Config.dat and the exit codes.
+# main window as a person would and checks Config.dat, the exit codes and
+# the trees and logs of its runs. As root it also mounts a FAT volume image.
 #
 # Usage: e2e/run.sh [CASE...]        (default: every case)
 #
@@ -9,7 +10,7 @@
 #   TWINMIRROR_WIN_BUILD     the Windows build folder (default <repo>/build/win);
 #                            Twinmirror.exe and e2e/e2e_driver.exe are built
 #                            there only when they are missing.
-#   TWINMIRROR_SCREENSHOTS   where the PNGs of the main window go
+#   TWINMIRROR_SCREENSHOTS   where the PNGs of the windows go
 #                            (default <repo>/build/screenshots).
 #   TWINMIRROR_WINEDEBUG     WINEDEBUG for the run (default -all).
 #
@@ -66,6 +67,35 @@ exe=$build/Twinmirror.exe
 driver=$build/e2e/e2e_driver.exe
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/twinmirror-e2e.XXXXXX")
+fat_mounts=()  # unmounted by cleanup, the upper one first
+
+# A FAT volume for the case that meets its 2-second times: fusefat mounts the
+# image, bindfs over it ignores the chmod that every attribute change of Wine
+# makes. The case gets the folder in TWINMIRROR_E2E_FAT, or the reason why not.
+mount_fat() {
+  local tool
+  if [ "$(id -u)" != 0 ]; then
+    export TWINMIRROR_E2E_FAT_SKIP="not run as root"
+    return
+  fi
+  for tool in mkfs.fat fusefat bindfs fusermount; do
+    if ! command -v "$tool" >/dev/null; then
+      export TWINMIRROR_E2E_FAT_SKIP="$tool is missing (packages dosfstools, fusefat, bindfs)"
+      return
+    fi
+  done
+  mkdir -p -- "$tmp/fat-volume" "$tmp/fat"
+  truncate -s 32M "$tmp/fat.img"
+  if mkfs.fat -F 16 "$tmp/fat.img" >"$tmp/fat.log" 2>&1 &&
+    fusefat -o rw+ "$tmp/fat.img" "$tmp/fat-volume" >>"$tmp/fat.log" 2>&1 &&
+    fat_mounts=("$tmp/fat-volume") &&
+    bindfs --chmod-ignore --xattr-none "$tmp/fat-volume" "$tmp/fat" >>"$tmp/fat.log" 2>&1 &&
+    fat_mounts=("$tmp/fat" "$tmp/fat-volume"); then
+    export TWINMIRROR_E2E_FAT=$tmp/fat
+  else
+    export TWINMIRROR_E2E_FAT_SKIP="no FAT volume: $(tr '\n' ' ' <"$tmp/fat.log")"
+  fi
+}
 cleanup() {
   if [ -d "$tmp/prefix" ]; then
     WINEPREFIX=$tmp/prefix wineserver -k >/dev/null 2>&1 || true
@@ -78,6 +108,9 @@ cleanup() {
         done ;;
     esac
   fi
+  for mount in "${fat_mounts[@]}"; do
+    fusermount -u -- "$mount" 2>/dev/null || fusermount -u -z -- "$mount" 2>/dev/null || true
+  done
   rm -rf -- "$tmp"
 }
 trap cleanup EXIT
@@ -85,6 +118,7 @@ trap 'exit 143' TERM
 trap 'exit 130' INT
 
 mkdir -p -- "$tmp/work" "$shots"
+mount_fat
 shots=$(cd -- "$shots" && pwd)
 export TWINMIRROR_WINEPREFIX=$tmp/prefix
 rc=0

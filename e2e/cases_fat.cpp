@@ -1,0 +1,104 @@
+// A destination on FAT, which keeps last-write times in 2-second steps: the
+// first copy whose time does not stick brings the notice and the question
+// once; after Yes the source takes the copy's times and the next run finds
+// the files the same. run.sh mounts the volume and names it in
+// TWINMIRROR_E2E_FAT.
+#include <stdlib.h>
+
+#include "run_support.h"
+
+namespace {
+
+const char kNoticeCaption[] = "■日付書き込みエラー";
+const char kNotice[] =
+    "同期元ファイルと同じ日付を同期先ファイルへ書き込み出来ませんでした。\n"
+    "異なるフォーマットへのバックアップでは同一の日付を書き込む事が出来ない場合があります。\n"
+    "例）NTFS から FAT へのバックアップなど。\n\n※このエラーは、一回のみ表示されます。";
+const char kQuestionCaption[] = "■日付書き込みエラーの対処";
+const char kQuestion[] =
+    "ソースの日付をバックアップと同じにする事で今後のエラー発生を抑制します。\n"
+    "ソースの日付をバックアップと同じにしますか？\n\n"
+    "※この後のこのエラーに対しては同じ対処を行います。\n※結果はログファイルに書き込まれます。";
+const char kFixedLine[] =
+    "       :■同一の日付けにする事ができませんでした。※ソースの日付けをバックアップと同じにしました。\r\n";
+const char kReport[] =
+    "■同期処理を開始します。\r\n      1：a.txt\r\n      2：b.txt\r\n"
+    "■同期先の余分なファイルを削除します。\r\n■フォルダの同期を取ります。\r\n"
+    "■削除フォルダの確認。\r\n■使用したメモリの解放を開始します。\r\n■処理が終了しました\r\n";
+
+// Odd seconds and half seconds: FAT cannot hold either time.
+const TreeEntry kSource[] = {{"a.txt", "A", 1500, false}, {"b.txt", "B", 3500, false}};
+
+// "/tmp/x" as "Z:\tmp\x\".
+std::string WindowsFolder(const char *unix) {
+  std::string path = std::string("Z:") + unix + "/";
+  for (char &c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+bool NoDateBox(const App &app) {
+  return !FindAppWindow(app, kNoticeCaption) && !FindAppWindow(app, kQuestionCaption);
+}
+
+std::string ExpectedLog(const std::string &body) {
+  return LogHeaderText() + kRule + "■ファイルの同期\r\n" + body + kRule +
+         "■同期先の余計なファイルの削除\r\n" + kRule + "■フォルダの同期開始\r\n" +
+         LogFooterText(false);
+}
+
+}  // namespace
+
+E2E_CASE(FatDestinationDateQuestion) {
+  const char *fat = getenv("TWINMIRROR_E2E_FAT");
+  if (!fat || !*fat) {
+    const char *why = getenv("TWINMIRROR_E2E_FAT_SKIP");
+    ctx.skipped = why && *why ? why : "TWINMIRROR_E2E_FAT names no FAT folder";
+    return;
+  }
+  const std::string source = Join(ctx.folder, "元\\");
+  const std::string dest = WindowsFolder(fat) + "dst\\";
+  const std::string diff = Join(ctx.folder, "差分\\");
+  REQUIRE(BuildTree(ctx, source, kSource, Count(kSource)) && BuildTree(ctx, dest, nullptr, 0) &&
+              BuildTree(ctx, diff, nullptr, 0),
+          "trees");
+  REQUIRE(WriteConfig(ctx, RunConfig(source, dest, diff, 1, 0, 1)), "config");
+  App app;
+  REQUIRE(StartApp(ctx, app), "start");
+  const std::string log = diff + "Twinmirror.log";
+
+  // The first mismatch asks; Yes settles b.txt too without asking again.
+  std::string date = LongDateNow();
+  HWND progress = StartRun(ctx, app);
+  REQUIRE(progress, "progress window");
+  REQUIRE(ANSWER_BOX(kNoticeCaption, kNotice, IDOK) && ANSWER_BOX(kQuestionCaption, kQuestion, IDYES),
+          "date boxes");
+  REQUIRE(WaitRunEnd(ctx, progress), "end");
+  EXPECT(NoDateBox(app), "a date box came again");
+  EXPECT_TEXT("the first report", TextOf(GetDlgItem(progress, IDC_REPORT)), kReport);
+  CloseProgress(ctx, app, progress);
+  EXPECT_TEXT("the first log", MaskedLog(ctx, log, date),
+              ExpectedLog(std::string(kFixedLine) + "      1:[ Copy ]a.txt\r\n" + kFixedLine +
+                  "      2:[ Copy ]b.txt\r\n"));
+  for (const TreeEntry &file : kSource) {
+    FILETIME was = Stamp(file.stampMs);
+    FILETIME now = LastWriteTime(source + file.path);
+    FILETIME copy = LastWriteTime(dest + file.path);
+    EXPECT(CompareFileTime(&now, &copy) == 0 && CompareFileTime(&now, &was) != 0,
+           "%s: the source's time was not set to the copy's", file.path);
+  }
+
+  date = LongDateNow();
+  progress = StartRun(ctx, app);
+  REQUIRE(progress && WaitRunEnd(ctx, progress), "second run");
+  EXPECT(NoDateBox(app), "the second run showed a date box");
+  EXPECT_TEXT("the second report", TextOf(GetDlgItem(progress, IDC_REPORT)), kReport);
+  CloseProgress(ctx, app, progress);
+  EXPECT_TEXT("the second log", MaskedLog(ctx, log, date),
+              ExpectedLog("      1:[ Same ]a.txt\r\n      2:[ Same ]b.txt\r\n"));
+  std::string a, b;
+  EXPECT(ReadWholeFile(dest + "a.txt", a) && a == "A" && ReadWholeFile(dest + "b.txt", b) &&
+             b == "B",
+         "the copies on FAT hold \"%s\" and \"%s\"", a.c_str(), b.c_str());
+}

@@ -1,0 +1,219 @@
+// Whole mirrors: the destination, the difference folder, Twinmirror.log and
+// the report after a run with every kind of change, a second run that finds
+// everything the same, and the question before an empty source is mirrored.
+#include "run_support.h"
+
+namespace {
+
+// Times in ms after the base; names with Shift-JIS trail bytes of 0x5C (ソ, 表).
+const TreeEntry kSource[] = {
+    {"empty\\", nullptr, 0, false},
+    {"new.txt", "新しいファイル\r\n", 1001, false},
+    {"ro.txt", "読み取り専用 第2版", 2002, true},
+    {"same.txt", "同じ内容", 3003, false},
+    {"sub\\", nullptr, 0, false},
+    {"sub\\b.txt", "b 第2版", 4004, false},
+    {"sub\\deep\\", nullptr, 0, false},
+    {"sub\\deep\\c.txt", "c", 5005, false},
+    {"upd.txt", "更新後の内容", 6006, false},
+    {"ソ.txt", "ソの中身", 7007, false},
+    {"ソフト\\", nullptr, 0, false},
+    {"ソフト\\表.txt", "表の中身", 8008, false},
+};
+
+const TreeEntry kDestBefore[] = {
+    {"extra.txt", "余分", 11011, false},
+    {"gone\\", nullptr, 0, false},
+    {"gone\\inner\\", nullptr, 0, false},
+    {"gone\\x.txt", "消える", 12012, false},
+    {"ro.txt", "読み取り専用 第1版", 13013, true},
+    {"same.txt", "同じ内容", 3003, false},
+    {"sub\\", nullptr, 0, false},
+    {"sub\\b.txt", "b 第1版", 14014, false},
+    {"upd.txt", "更新前", 15015, false},
+};
+
+// What the destination had before it was replaced or removed.
+const TreeEntry kDiffAfter[] = {
+    {"Twinmirror.log", kAnyContent, kAnyTime, false},
+    {"extra.txt", "余分", 11011, false},
+    {"gone\\", nullptr, 0, false},
+    {"gone\\inner\\", nullptr, 0, false},
+    {"gone\\x.txt", "消える", 12012, false},
+    {"ro.txt", "読み取り専用 第1版", 13013, true},
+    {"sub\\", nullptr, 0, false},
+    {"sub\\b.txt", "b 第1版", 14014, false},
+    {"upd.txt", "更新前", 15015, false},
+};
+
+const char kFirstLog[] =
+    "■ファイルの同期\r\n"
+    "      1:[ Copy ]new.txt\r\n"
+    "      2:[Update]ro.txt\r\n"
+    "      3:[ Same ]same.txt\r\n"
+    "      4:[Update]sub\\b.txt\r\n"
+    "      5:[ Copy ]sub\\deep\\c.txt\r\n"
+    "      6:[Update]upd.txt\r\n"
+    "      7:[ Copy ]ソ.txt\r\n"
+    "      8:[ Copy ]ソフト\\表.txt\r\n";
+const char kFirstLogTail[] =
+    "■同期先の余計なファイルの削除\r\n"
+    "      1:[Delete]extra.txt\r\n"
+    "      2:[Delete]gone\\x.txt\r\n";
+const char kFirstLogFolders[] =
+    "■フォルダの同期開始\r\n"
+    "      0:[ Make ]empty\\\r\n"
+    "      1:[ Make ]sub\\deep\\\r\n"
+    "      2:[ Make ]ソフト\\\r\n"
+    "      3:[Delete]gone\\inner\\\r\n"
+    "      4:[Delete]gone\\\r\n";
+
+const char kSecondLog[] =
+    "■ファイルの同期\r\n"
+    "      1:[ Same ]new.txt\r\n"
+    "      2:[ Same ]ro.txt\r\n"
+    "      3:[ Same ]same.txt\r\n"
+    "      4:[ Same ]sub\\b.txt\r\n"
+    "      5:[ Same ]sub\\deep\\c.txt\r\n"
+    "      6:[ Same ]upd.txt\r\n"
+    "      7:[ Same ]ソ.txt\r\n"
+    "      8:[ Same ]ソフト\\表.txt\r\n";
+
+// The report numbers the files before it handles them.
+const char kSourceLines[] =
+    "■同期処理を開始します。\r\n"
+    "      1：new.txt\r\n"
+    "      2：ro.txt\r\n"
+    "      3：same.txt\r\n"
+    "      4：sub\\b.txt\r\n"
+    "      5：sub\\deep\\c.txt\r\n"
+    "      6：upd.txt\r\n"
+    "      7：ソ.txt\r\n"
+    "      8：ソフト\\表.txt\r\n"
+    "■同期先の余分なファイルを削除します。\r\n";
+const char kReportEnd[] =
+    "■フォルダの同期を取ります。\r\n"
+    "■削除フォルダの確認。\r\n"
+    "■使用したメモリの解放を開始します。\r\n"
+    "■処理が終了しました\r\n";
+
+struct Roots {
+  std::string source, dest, diff;
+  explicit Roots(const CaseContext &ctx)
+      : source(Join(ctx.folder, "元\\")), dest(Join(ctx.folder, "先\\")),
+        diff(Join(ctx.folder, "差分\\")) {}
+};
+
+// One run to its end: the report, the title, the bars, then OK.
+void RunToEnd(CaseContext &ctx, const App &app, const std::string &report,
+              const std::string &title, bool screenshot) {
+  HWND progress = StartRun(ctx, app);
+  if (!progress || !WaitRunEnd(ctx, progress)) return;
+  EXPECT_TEXT("the report", TextOf(GetDlgItem(progress, IDC_REPORT)), report);
+  EXPECT_TEXT("the title", TextOf(progress), title);
+  EXPECT_TEXT("the status line", TextOf(GetDlgItem(progress, IDC_STATUS)), "");
+  int overall = BarPosition(progress, IDC_OVERALL_BAR);
+  int file = BarPosition(progress, IDC_FILE_BAR);
+  EXPECT(overall == 10000 && file == 0, "bars at %d and %d, want 10000 and 0", overall, file);
+  if (screenshot) ScreenshotWindow(ctx, "progress-finished.png", "同一ファイル：検索");
+  CloseProgress(ctx, app, progress);
+}
+
+}  // namespace
+
+E2E_CASE(FullMirrorThenAllSame) {
+  const Roots roots(ctx);
+  REQUIRE(BuildTree(ctx, roots.source, kSource, Count(kSource)) &&
+              BuildTree(ctx, roots.dest, kDestBefore, Count(kDestBefore)) &&
+              BuildTree(ctx, roots.diff, nullptr, 0),
+          "trees");
+  REQUIRE(WriteConfig(ctx, RunConfig(roots.source, roots.dest, roots.diff, 1, 1, 1)), "config");
+  App app;
+  REQUIRE(StartApp(ctx, app), "start");
+  const std::string log = roots.diff + "Twinmirror.log";
+
+  std::string date = LongDateNow();
+  RunToEnd(ctx, app,
+           std::string(kSourceLines) + "      1：extra.txt\r\n      2：gone\\x.txt\r\n" + kReportEnd,
+           "同一ファイル：検索 元 8 － 先 6ファイル", true);
+  EXPECT_TREE(roots.dest, kSource);
+  EXPECT_TREE(roots.diff, kDiffAfter);
+  EXPECT_TEXT("the first log", MaskedLog(ctx, log, date),
+              LogHeaderText() + kRule + kFirstLog + kRule + kFirstLogTail + kRule +
+                  kFirstLogFolders + LogFooterText(false));
+
+  date = LongDateNow();
+  RunToEnd(ctx, app, std::string(kSourceLines) + kReportEnd,
+           "同一ファイル：検索 元 8 － 先 8ファイル", false);
+  EXPECT_TREE(roots.dest, kSource);
+  EXPECT_TREE(roots.diff, kDiffAfter);
+  EXPECT_TEXT("the second log", MaskedLog(ctx, log, date),
+              LogHeaderText() + kRule + kSecondLog + kRule + "■同期先の余計なファイルの削除\r\n" +
+                  kRule + "■フォルダの同期開始\r\n" + LogFooterText(false));
+  Click(app, IDC_EXIT);
+  EXPECT(WaitExitCode(app) == 0, "exit code after 終了");
+}
+
+E2E_CASE(EmptySourceAskedCancelThenOk) {
+  const Roots roots(ctx);
+  const TreeEntry source[] = {{"only\\", nullptr, 0, false}};  // a folder is no file
+  const TreeEntry dest[] = {
+      {"a.txt", "A", 1001, false},
+      {"d\\", nullptr, 0, false},
+      {"d\\b.txt", "B", 2002, false},
+  };
+  REQUIRE(BuildTree(ctx, roots.source, source, Count(source)) &&
+              BuildTree(ctx, roots.dest, dest, Count(dest)) &&
+              BuildTree(ctx, roots.diff, nullptr, 0),
+          "trees");
+  REQUIRE(WriteConfig(ctx, RunConfig(roots.source, roots.dest, roots.diff, 1, 0, 1)), "config");
+  App app;
+  REQUIRE(StartApp(ctx, app), "start");
+  const std::string log = roots.diff + "Twinmirror.log";
+  const char question[] =
+      "同期元にファイルが一つも有りません。\n\n同期先の全削除になりますがよろしいですか？";
+  const TreeEntry diffWithLog[] = {{"Twinmirror.log", kAnyContent, kAnyTime, false}};
+
+  // Cancel: the run ends as finished and nothing changes; the log has no lines between.
+  std::string date = LongDateNow();
+  HWND progress = StartRun(ctx, app);
+  REQUIRE(progress, "progress window");
+  if (ANSWER_BOX("《動作確認》", question, IDCANCEL) && WaitRunEnd(ctx, progress)) {
+    EXPECT_TEXT("the report", TextOf(GetDlgItem(progress, IDC_REPORT)),
+                "■使用したメモリの解放を開始します。\r\n■処理が終了しました\r\n");
+    EXPECT_TEXT("the title", TextOf(progress), "同一ファイル：検索　元 0 ファイル");
+    CloseProgress(ctx, app, progress);
+  }
+  EXPECT_TREE(roots.dest, dest);
+  EXPECT_TREE(roots.diff, diffWithLog);
+  EXPECT_TEXT("the log after Cancel", MaskedLog(ctx, log, date),
+              LogHeaderText() + LogFooterText(false));
+
+  // OK: the destination becomes the empty tree, its files saved first.
+  date = LongDateNow();
+  progress = StartRun(ctx, app);
+  REQUIRE(progress, "progress window");
+  if (ANSWER_BOX("《動作確認》", question, IDOK) && WaitRunEnd(ctx, progress)) {
+    EXPECT_TEXT("the report", TextOf(GetDlgItem(progress, IDC_REPORT)),
+                "■同期処理を開始します。\r\n■同期先の余分なファイルを削除します。\r\n"
+                "      1：a.txt\r\n      2：d\\b.txt\r\n" +
+                    std::string(kReportEnd));
+    CloseProgress(ctx, app, progress);
+  }
+  EXPECT_TREE(roots.dest, source);
+  const TreeEntry diffAfter[] = {
+      {"Twinmirror.log", kAnyContent, kAnyTime, false},
+      {"a.txt", "A", 1001, false},
+      {"d\\", nullptr, 0, false},
+      {"d\\b.txt", "B", 2002, false},
+  };
+  EXPECT_TREE(roots.diff, diffAfter);
+  EXPECT_TEXT("the log after OK", MaskedLog(ctx, log, date),
+              LogHeaderText() + kRule + "■ファイルの同期\r\n" + kRule +
+                  "■同期先の余計なファイルの削除\r\n      1:[Delete]a.txt\r\n"
+                  "      2:[Delete]d\\b.txt\r\n" +
+                  kRule + "■フォルダの同期開始\r\n      0:[ Make ]only\\\r\n      1:[Delete]d\\\r\n" +
+                  LogFooterText(false));
+  Click(app, IDC_EXIT);
+  EXPECT(WaitExitCode(app) == 0, "exit code after 終了");
+}
