@@ -36,6 +36,28 @@ int CopyFailed(const char *fromPath, const char *toPath) {
                    fromPath, toPath);
 }
 
+// Whether a folder along the relative path, below the root, is a link. The
+// destination scan records links without entering them, so a file beneath one
+// would be written into whatever the link points to, outside the root.
+int PassesThroughLink(const char *root, const char *path) {
+  char prefix[kFullPathBytes];
+  if (!JoinPath(prefix, root, path)) return 0;
+  size_t start = strlen(root);
+  for (size_t i = start; prefix[i] != '\0'; ++i) {
+    if (IsDBCSLeadByte(static_cast<BYTE>(prefix[i]))) {
+      if (prefix[i + 1] == '\0') break;
+      ++i;
+    } else if (prefix[i] == '\\') {
+      prefix[i] = '\0';
+      DWORD attributes = GetFileAttributesA(prefix);
+      prefix[i] = '\\';
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return 1;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int CopyKeepingOld(const char *fromRoot, const char *toRoot, const char *path) {
@@ -45,7 +67,7 @@ int CopyKeepingOld(const char *fromRoot, const char *toRoot, const char *path) {
   char keptPath[kFullPathBytes];
   int fits = JoinPath(fromPath, fromRoot, path);
   fits &= JoinPath(toPath, toRoot, path);
-  if (!fits) return CopyFailed(fromPath, toPath);
+  if (!fits || PassesThroughLink(toRoot, path)) return CopyFailed(fromPath, toPath);
 
   if (GetFileAttributesA(toPath) == INVALID_FILE_ATTRIBUTES) {
     // A new file: the folders above it first, then the copy.

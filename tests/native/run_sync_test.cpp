@@ -660,4 +660,19 @@ TEST_F(RunSyncTest, ALinkInTheDestinationIsRemovedWithoutTouchingWhatItPointsTo)
   EXPECT_NE(seen.report.find(kFinished), std::string::npos);
 }
 
+TEST_F(RunSyncTest, ASourceFolderNamedLikeADestinationLinkIsNotWrittenThroughIt) {
+  TempDir outside;
+  Put(outside / "a.txt", "outside", kTime);
+  const Listing outsideBefore = List(outside.path());
+  Put(source_ + "link\\a.txt", "from the source", trees::TimeAt(2000));
+  Put(source_ + "link\\new.txt", "new", kTime);
+  std::string destHost = dir_.hostPath() + "/case1/dst/link";
+  ASSERT_EQ(symlink(outside.hostPath().c_str(), destHost.c_str()), 0);
+  RunSeen seen = Execute();
+  EXPECT_EQ(List(outside.path()), outsideBefore);
+  EXPECT_NE(seen.report.find("ファイルの同期中にエラーが発生しました。"), std::string::npos);
+  ASSERT_FALSE(tmtest::MessageBoxes().empty());
+  EXPECT_EQ(tmtest::MessageBoxes().back().caption, "■ファイルコピーエラー");
+}
+
 }  // namespace
