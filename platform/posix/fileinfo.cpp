@@ -29,16 +29,20 @@ void Fill(const struct statx &sx, tmkernel::FileInfo &info) {
 
 namespace tmkernel {
 
-int StatPath(const std::string &hostPath, FileInfo &info) {
+int StatAt(int folder, const char *name, FileInfo &info) {
   struct statx sx;
-  if (statx(AT_FDCWD, hostPath.c_str(), AT_SYMLINK_NOFOLLOW, kWanted, &sx) != 0) return errno;
+  if (statx(folder, name, AT_SYMLINK_NOFOLLOW, kWanted, &sx) != 0) return errno;
   bool link = S_ISLNK(sx.stx_mode);
   // A link reports its target's kind, size and times (its own when it leads
   // nowhere), so a link to a folder is searched like the folder.
-  if (link) statx(AT_FDCWD, hostPath.c_str(), 0, kWanted, &sx);
+  if (link) statx(folder, name, 0, kWanted, &sx);
   Fill(sx, info);
   info.isLink = link;
   return 0;
+}
+
+int StatPath(const std::string &hostPath, FileInfo &info) {
+  return StatAt(AT_FDCWD, hostPath.c_str(), info);
 }
 
 int StatDescriptor(int fd, FileInfo &info) {

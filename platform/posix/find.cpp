@@ -25,6 +25,10 @@ struct Search : KernelObject {
   std::string folder;              // host path
   std::vector<std::string> names;  // UTF-8, in the order handed out
   size_t next = 0;
+  DIR *dir = nullptr;  // kept open so entries are looked up by name within it
+  ~Search() override {
+    if (dir) closedir(dir);
+  }
 };
 
 // The CP932 name, cut at a character boundary if it does not fit, as the
@@ -45,11 +49,12 @@ void CopyName(const std::string &utf8Name, CHAR (&out)[MAX_PATH]) {
 bool NextEntry(Search &search, WIN32_FIND_DATAA *data) {
   while (search.next < search.names.size()) {
     const std::string &name = search.names[search.next++];
-    std::string path = name == "."    ? search.folder
-                       : name == ".." ? ParentOf(search.folder)
-                                      : JoinPath(search.folder, name);
     FileInfo info;
-    if (StatPath(path, info) != 0) continue;
+    if (search.dir) {
+      if (StatAt(dirfd(search.dir), name.c_str(), info) != 0) continue;
+    } else if (StatPath(JoinPath(search.folder, name), info) != 0) {
+      continue;
+    }
     memset(data, 0, sizeof *data);
     data->dwFileAttributes = AttributesOf(name, info);
     data->ftCreationTime = info.creation;
@@ -65,10 +70,12 @@ bool NextEntry(Search &search, WIN32_FIND_DATAA *data) {
 }
 
 // The matching names of a folder in search order, "." and ".." first.
-DWORD ListFolder(const std::string &folder, const std::u16string &pattern,
-                 std::vector<std::string> &names) {
+DWORD ListFolder(Search &search, const std::u16string &pattern) {
+  const std::string &folder = search.folder;
+  std::vector<std::string> &names = search.names;
   DIR *dir = opendir(folder.c_str());
   if (!dir) return ErrorFromErrno(errno);
+  search.dir = dir;
   std::vector<std::pair<SearchKey, std::string>> entries;
   bool dot = false, dotDot = false;
   while (dirent *entry = readdir(dir)) {
@@ -82,7 +89,6 @@ DWORD ListFolder(const std::string &folder, const std::u16string &pattern,
     else
       entries.emplace_back(std::move(key), std::move(name));
   }
-  closedir(dir);
   std::sort(entries.begin(), entries.end(),
             [](const auto &a, const auto &b) { return a.first < b.first; });
   if (dot) names.push_back(".");
@@ -130,7 +136,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
   if (int error = StatPath(search->folder, info))
     return FailHandle(error == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(error));
   if (!info.isDirectory) return FailHandle(ERROR_INVALID_NAME);  // as Wine answers
-  if (DWORD error = ListFolder(search->folder, AnsiToUtf16(namePart), search->names))
+  if (DWORD error = ListFolder(*search, AnsiToUtf16(namePart)))
     return FailHandle(error);
   return Start(std::move(search), data);
 }

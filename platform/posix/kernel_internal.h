@@ -103,6 +103,8 @@ struct FileInfo {
 // The facts of the named file: kind, size and times of a link's target
 // (those of the link when it leads nowhere). Returns 0 or an errno value.
 int StatPath(const std::string &hostPath, FileInfo &info);
+// The same for a name in an open folder, which spares resolving its path again.
+int StatAt(int folder, const char *name, FileInfo &info);
 int StatDescriptor(int fd, FileInfo &info);
 // The Win32 attributes of a file with that last name.
 DWORD AttributesOf(std::string_view name, const FileInfo &info);
