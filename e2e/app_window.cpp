@@ -130,12 +130,28 @@ RECT WindowRect(const App &app) {
   return rect;
 }
 
+bool ClickAndWaitCheck(CaseContext &ctx, const App &app, int id, int state) {
+  // A click on a disabled slot button would hang the program under Wine.
+  if (!EXPECT(IsWindowEnabled(Control(app, id)), "control %d is locked", id)) return false;
+  Click(app, id);
+  return EXPECT(WaitUntil([&] { return ButtonState(Control(app, id)) == state; }),
+                "control %d did not change to %d", id, state);
+}
+
+bool WaitText(CaseContext &ctx, const App &app, int id, const char *text) {
+  char now[300];
+  bool shown =
+      WaitUntil([&] { return ReadText(Control(app, id), now, sizeof now) && !strcmp(now, text); });
+  return EXPECT(shown, "control %d reads \"%s\", want \"%s\"", id, now, text);
+}
+
 bool PostedBarrier(CaseContext &ctx, const App &app, int slot) {
-  Click(app, 1010 + slot);
+  if (!ClickAndWaitCheck(ctx, app, 1010 + slot, BST_CHECKED)) return false;
   ConfigImage now;
-  bool reached = WaitUntil(
-      [&] { return ReadConfig(ctx, now) == kConfigBytes && GetInt(now, kCurrentSlot) == slot; });
-  return Check(ctx, reached, __FILE__, __LINE__, "slot %d click was not handled", slot);
+  int size = ReadConfig(ctx, now);
+  return EXPECT(size == kConfigBytes && GetInt(now, kCurrentSlot) == slot,
+                "after the slot %d click Config.dat has %d bytes and slot %d", slot, size,
+                size == kConfigBytes ? GetInt(now, kCurrentSlot) : -1);
 }
 
 void ExpectShown(CaseContext &ctx, const App &app, const ShownState &want, const char *file,

@@ -1,6 +1,7 @@
 // The commands of the main window as a person clicks them: slots, options,
 // 差分削除 and 記憶削除, each saved to Config.dat at once; Esc and Enter do
-// not close the window.
+// not close the window. Config.dat is read only once the window shows what
+// follows each save.
 #include <string.h>
 
 #include "driver.h"
@@ -10,7 +11,7 @@ E2E_CASE(SlotAndOptionsSavedAtOnce) {
   REQUIRE(WriteConfig(ctx, want), "cannot write Config.dat");
   App app;
   REQUIRE(StartApp(ctx, app), "start");
-  Click(app, 1013);  // slot 3
+  ClickAndWaitCheck(ctx, app, 1013, BST_CHECKED);  // slot 3
   SetInt(want, kCurrentSlot, 3);
   EXPECT_CONFIG(want);
   EXPECT_SHOWN(kSlot3Source, kDestPlaceholder, kDiffPlaceholder, 3, {1, 1, 1});
@@ -27,14 +28,11 @@ E2E_CASE(SlotAndOptionsSavedAtOnce) {
       {1005, kCompareContents, 1},
   };
   for (const auto &click : clicks) {
-    Click(app, click.id);
+    if (!ClickAndWaitCheck(ctx, app, click.id, click.value)) break;
     SetInt(want, click.offset, click.value);
     EXPECT_CONFIG(want);
-    int state = ButtonState(Control(app, click.id));
-    EXPECT(state == click.value, "box %d shows %d after its click, want %d", click.id, state,
-           click.value);
   }
-  Click(app, 1010);  // slot 0: nothing set there
+  ClickAndWaitCheck(ctx, app, 1010, BST_CHECKED);  // slot 0: nothing set there
   SetInt(want, kCurrentSlot, 0);
   EXPECT_CONFIG(want);
   EXPECT_SHOWN(kSourcePlaceholder, kDestPlaceholder, kDiffPlaceholder, 0, {0, 1, 0});
@@ -53,12 +51,14 @@ E2E_CASE(ClearDifferenceThenSlot) {
 
   // 差分削除 zeroes the first byte only: the rest of the old path stays in the file.
   Click(app, 1007);
+  WaitText(ctx, app, 1003, kDiffPlaceholder);
   want.bytes[kDiffTable + kPathBytes * 2] = 0;
   EXPECT_CONFIG(want);
   EXPECT_SHOWN(kPreparedSource, kPreparedDest, kDiffPlaceholder, 2, {1, 1, 1});
 
   // 記憶削除 zeroes all 260 bytes of the slot's three paths; slot 7 keeps its own.
   Click(app, 1024);
+  WaitText(ctx, app, 1001, kSourcePlaceholder);
   const int tables[] = {kSourceTable, kDestTable, kDiffTable};
   for (int table : tables) {
     memset(want.bytes + table + kPathBytes * 2, 0, kPathBytes);
@@ -97,13 +97,15 @@ E2E_CASE(EscAndEnterDoNotClose) {
   }
   SetInt(want, kCurrentSlot, slot);
   // Typed keys: Space on the focused box comes after the key and clicks the box,
-  // so once the click is saved the key has been handled.
+  // so once the box shows the click the key has been handled.
   const WORD keys[] = {VK_ESCAPE, VK_RETURN};
   for (WORD key : keys) {
     if (!FocusControl(ctx, app, 1004)) break;
     PressKey(key);
     PressKey(VK_SPACE);
     SetInt(want, kSearchSubfolders, !GetInt(want, kSearchSubfolders));
+    const int state = GetInt(want, kSearchSubfolders);
+    EXPECT(WaitUntil([&] { return ButtonState(box) == state; }), "Space did not click the box");
     EXPECT_CONFIG(want);
     EXPECT(Running(app) && IsWindowVisible(app.window), "typed key 0x%x closed the window", key);
   }

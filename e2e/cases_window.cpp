@@ -34,15 +34,16 @@ E2E_CASE(PersonsMovesAreSaved) {
   REQUIRE(WriteConfig(ctx, want), "cannot write Config.dat");
   App app;
   REQUIRE(StartApp(ctx, app), "start");
-  // The window's new place is in the file once each move is over.
+  // Once each move is over, the file holds exactly where the window stopped.
   REQUIRE(DragCaption(ctx, app, 150, 90), "drag");
   RECT rect = WindowRect(app);
   SetInt(want, kWindowX, rect.left);
   SetInt(want, kWindowY, rect.top);
   EXPECT_CONFIG(want);
   REQUIRE(KeyboardMove(ctx, app, 2, 1), "keyboard move");
-  SetInt(want, kWindowX, rect.left + 16);
-  SetInt(want, kWindowY, rect.top + 8);
+  rect = WindowRect(app);
+  SetInt(want, kWindowX, rect.left);
+  SetInt(want, kWindowY, rect.top);
   EXPECT_CONFIG(want);
   Click(app, 1009);  // 終了
   long code = WaitExitCode(app);

@@ -54,29 +54,31 @@ bool WriteConfig(const CaseContext &ctx, const ConfigImage &image) {
 int ReadConfig(const CaseContext &ctx, ConfigImage &image) {
   char path[MAX_PATH];
   ConfigPath(ctx, path, sizeof path);
-  // Shares reading and writing, so the program's own saves are never refused.
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // The program's save shares no reading: a handle of ours open at that
+  // moment makes it fail. So the file is opened, copied in one read and
+  // closed at once; while the program itself holds it, we try again.
+  HANDLE file = INVALID_HANDLE_VALUE;
+  WaitUntil([&] {
+    file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION;
+  });
   if (file == INVALID_HANDLE_VALUE) return -1;
-  memset(image.bytes, 0, sizeof image.bytes);
+  static unsigned char copy[kConfigBytes + 1];  // one byte more shows a longer file
   DWORD got = 0;
-  unsigned char extra = 0;
-  DWORD more = 0;
-  ReadFile(file, image.bytes, kConfigBytes, &got, nullptr);
-  if (got == kConfigBytes) ReadFile(file, &extra, 1, &more, nullptr);
+  BOOL read = ReadFile(file, copy, sizeof copy, &got, nullptr);
   CloseHandle(file);
-  return static_cast<int>(got + more);
+  if (!read) return -1;
+  memset(image.bytes, 0, sizeof image.bytes);
+  memcpy(image.bytes, copy, got < kConfigBytes ? got : kConfigBytes);
+  return static_cast<int>(got);
 }
 
 void ExpectConfig(CaseContext &ctx, const ConfigImage &want, const char *file, int line) {
   ConfigImage now;
-  int size = -1;
-  WaitUntil([&] {
-    size = ReadConfig(ctx, now);
-    return size == kConfigBytes && memcmp(now.bytes, want.bytes, kConfigBytes) == 0;
-  });
-  if (!Check(ctx, size == kConfigBytes, file, line, "Config.dat has %d bytes, want %d", size,
-             kConfigBytes)) {
+  int size = ReadConfig(ctx, now);
+  if (!Check(ctx, size == kConfigBytes, file, line,
+             "Config.dat has %d bytes (-1: unreadable), want %d", size, kConfigBytes)) {
     return;
   }
   int differences = 0;

@@ -88,12 +88,20 @@ bool Running(const App &app);
 // Waits for the process to end; returns its exit code, or -1000 on timeout.
 long WaitExitCode(App &app);
 RECT WindowRect(const App &app);
-// Waits until the program's posted messages so far have been handled: posts a
-// click on slot `slot` (not the current one) and waits for Config.dat to show it.
+// Clicks a slot or option button and waits until it shows `state`. The
+// answer comes after the click's handler, and so after its save of Config.dat.
+bool ClickAndWaitCheck(CaseContext &ctx, const App &app, int id, int state);
+// Waits until the label (or button) `id` reads `text`: after the handler that set it.
+bool WaitText(CaseContext &ctx, const App &app, int id, const char *text);
+// Waits until the program's posted messages so far have been handled: clicks
+// slot `slot` (not the current one), waits until its button shows it, then
+// checks that Config.dat holds it.
 bool PostedBarrier(CaseContext &ctx, const App &app, int slot);
 // A person's moves: a mouse drag on the caption by about (dx, dy), and the
-// system menu's Move with the keyboard (Alt+Space, M, arrows, Enter; 8 pixels
-// per arrow). Both return when the move is over; false when it did not happen.
+// system menu's Move with the keyboard (Alt+Space, M, arrows, Enter; about 8
+// pixels per arrow). Both return once the window has stopped moving, each
+// save of its place done; false when it did not move, or not about as far as
+// asked (under load some of a person's mouse moves can be lost).
 bool DragCaption(CaseContext &ctx, const App &app, int dx, int dy);
 bool KeyboardMove(CaseContext &ctx, const App &app, int right, int down);
 // Gives control id the keyboard focus in the foreground main window.
@@ -144,9 +152,16 @@ void SetPath(ConfigImage &image, int table, int slot, const char *path);
 void SetInt(ConfigImage &image, int offset, int32_t value);
 int32_t GetInt(const ConfigImage &image, int offset);
 bool WriteConfig(const CaseContext &ctx, const ConfigImage &image);
-// Reads the case's Config.dat; returns its size (up to kConfigBytes + 1), -1 if absent.
+// Twinmirror's save of Config.dat shares no reading: it fails while the
+// driver holds the file open. Read it only when no save can be under way:
+// once the window shows the state that follows the save (a button's check,
+// a label's text, the window's place), or after the process has ended.
+//
+// Reads the case's Config.dat at once (open, copy, close), trying again while
+// the program holds it; returns its size (up to kConfigBytes + 1), -1 if
+// it cannot be read.
 int ReadConfig(const CaseContext &ctx, ConfigImage &image);
-// Waits until Config.dat equals want, then checks it byte for byte.
+// Reads Config.dat once, as above, and checks it byte for byte against want.
 void ExpectConfig(CaseContext &ctx, const ConfigImage &want, const char *file, int line);
 #define EXPECT_CONFIG(want) ExpectConfig(ctx, want, __FILE__, __LINE__)
 

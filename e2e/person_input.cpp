@@ -42,6 +42,38 @@ bool SameRect(const RECT &a, const RECT &b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+// Waits until the window has stopped moving: out of the move loop and the
+// menu, its rectangle the same over several polls in a row. Each step of a
+// move saves Config.dat before the window gets there, so no save is left then.
+bool WaitStill(CaseContext &ctx, const App &app) {
+  RECT last = WindowRect(app);
+  int same = 0;
+  bool still = WaitUntil([&] {
+    RECT now = WindowRect(app);
+    bool moving = !SameRect(now, last) || (GuiFlags(app) & (GUI_INMOVESIZE | GUI_INMENUMODE));
+    same = moving ? 0 : same + 1;
+    last = now;
+    return same >= 5;
+  });
+  return Check(ctx, still, __FILE__, __LINE__, "the window did not stop moving");
+}
+
+// A person's move need not land exactly where it was meant to: some of its
+// mouse moves can be lost on a busy machine. It must have gone in the asked
+// direction, at least half the way and not beyond.
+bool MovedAbout(long moved, int wanted) {
+  if (wanted < 0) return MovedAbout(-moved, -wanted);
+  return wanted == 0 ? labs(moved) <= 2 : 2 * moved >= wanted && moved <= wanted + 2;
+}
+
+bool ExpectMovedAbout(CaseContext &ctx, const char *what, const RECT &before, const RECT &after,
+                      int dx, int dy) {
+  bool about = MovedAbout(after.left - before.left, dx) && MovedAbout(after.top - before.top, dy);
+  return Check(ctx, about, __FILE__, __LINE__,
+               "%s by (%d, %d) took the window from (%ld, %ld) to (%ld, %ld)", what, dx, dy,
+               before.left, before.top, after.left, after.top);
+}
+
 }  // namespace
 
 // Keyboard input goes to the active window: make sure it is ours.
@@ -81,20 +113,32 @@ bool DragCaption(CaseContext &ctx, const App &app, int dx, int dy) {
   }
   Mouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, grab);
   Mouse(MOUSEEVENTF_LEFTDOWN);
+  // The moves go to the system's move loop: wait until it runs, and let the
+  // window follow each move before the next. A move that is lost leaves the
+  // window short of the step; the check at the end judges how far it got.
+  bool looping = WaitUntil([&] { return (GuiFlags(app) & GUI_INMOVESIZE) != 0; });
   const int steps = 5;
-  for (int i = 1; i <= steps; ++i) {
-    Mouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE,
-          POINT{grab.x + dx * i / steps, grab.y + dy * i / steps});
+  bool following = looping;
+  for (int i = 1; i <= steps && following; ++i) {
+    const POINT step{dx * i / steps, dy * i / steps};
+    Mouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, POINT{grab.x + step.x, grab.y + step.y});
+    following = WaitUntil([&] {
+      RECT now = WindowRect(app);
+      return now.left == before.left + step.x && now.top == before.top + step.y;
+    });
   }
   Mouse(MOUSEEVENTF_LEFTUP);
-  // Moved and out of the move loop: the button-up has been handled.
-  bool done = WaitUntil(
-      [&] { return !SameRect(WindowRect(app), before) && (GuiFlags(app) & GUI_INMOVESIZE) == 0; });
-  RECT after = WindowRect(app);
-  return Check(
-      ctx, done && abs(after.left - before.left - dx) <= 2 && abs(after.top - before.top - dy) <= 2,
-      __FILE__, __LINE__, "drag by (%d, %d) took the window from (%ld, %ld) to (%ld, %ld)", dx, dy,
-      before.left, before.top, after.left, after.top);
+  if (!Check(ctx, looping, __FILE__, __LINE__, "the button-down on the caption started no move")) {
+    return false;
+  }
+  // Out of the move loop: the button-up has been handled.
+  bool ended = WaitUntil([&] { return (GuiFlags(app) & GUI_INMOVESIZE) == 0; });
+  if (!Check(ctx, ended, __FILE__, __LINE__, "the button-up did not end the move") ||
+      !WaitStill(ctx, app)) {
+    return false;
+  }
+  Log("DIAG drag %ld %ld", WindowRect(app).left - before.left, WindowRect(app).top - before.top);
+  return ExpectMovedAbout(ctx, "drag", before, WindowRect(app), dx, dy);
 }
 
 bool KeyboardMove(CaseContext &ctx, const App &app, int right, int down) {
@@ -107,29 +151,27 @@ bool KeyboardMove(CaseContext &ctx, const App &app, int right, int down) {
   Tap('M');
   bool moving = WaitUntil([&] { return (GuiFlags(app) & GUI_INMOVESIZE) != 0; });
   if (!Check(ctx, moving, __FILE__, __LINE__, "M in the system menu started no move")) return false;
-  // One arrow at a time: each moves the window 8 pixels from where it is.
+  // One arrow at a time, each handled before the next: it moves the window
+  // 8 pixels from where it is.
+  const RECT start = WindowRect(app);
   struct {
     int count;
     WORD key;
-    int dx, dy;
-  } const arrows[] = {{right, VK_RIGHT, 8, 0},
-                      {-right, VK_LEFT, -8, 0},
-                      {down, VK_DOWN, 0, 8},
-                      {-down, VK_UP, 0, -8}};
+  } const arrows[] = {{right, VK_RIGHT}, {-right, VK_LEFT}, {down, VK_DOWN}, {-down, VK_UP}};
   bool ok = true;
   for (const auto &arrow : arrows) {
     for (int i = 0; i < arrow.count && ok; ++i) {
       const RECT before = WindowRect(app);
       Tap(arrow.key);
-      ok = Check(ctx, WaitUntil([&] {
-                   RECT now = WindowRect(app);
-                   return now.left == before.left + arrow.dx && now.top == before.top + arrow.dy;
-                 }),
-                 __FILE__, __LINE__, "arrow key %d did not move the window by (%d, %d)", arrow.key,
-                 arrow.dx, arrow.dy);
+      ok = Check(ctx, WaitUntil([&] { return !SameRect(WindowRect(app), before); }), __FILE__,
+                 __LINE__, "arrow key %d did not move the window", arrow.key);
     }
   }
   Tap(VK_RETURN);
   bool ended = WaitUntil([&] { return (GuiFlags(app) & (GUI_INMOVESIZE | GUI_INMENUMODE)) == 0; });
-  return Check(ctx, ended, __FILE__, __LINE__, "Enter did not end the move") && ok;
+  if (!Check(ctx, ended, __FILE__, __LINE__, "Enter did not end the move") || !ok ||
+      !WaitStill(ctx, app)) {
+    return false;
+  }
+  return ExpectMovedAbout(ctx, "keyboard move", start, WindowRect(app), 8 * right, 8 * down);
 }

@@ -100,14 +100,6 @@ bool CloseProgress(CaseContext &ctx, const App &app, HWND progress) {
   return EXPECT(closed, "OK did not close the progress window and unlock the main window");
 }
 
-bool ClickAndWaitCheck(CaseContext &ctx, const App &app, int id, int state) {
-  // A click on a disabled slot button would hang the program under Wine.
-  if (!EXPECT(IsWindowEnabled(Control(app, id)), "control %d is locked", id)) return false;
-  Click(app, id);
-  return EXPECT(WaitUntil([&] { return ButtonState(Control(app, id)) == state; }),
-                "control %d did not change to %d", id, state);
-}
-
 HWND StartRun(CaseContext &ctx, const App &app) {
   Click(app, IDC_EXECUTE);
   return WaitProgressWindow(ctx, app);

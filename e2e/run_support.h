@@ -61,11 +61,6 @@ int BarPosition(HWND progress, int barId);  // PBM_GETPOS, -1 when it does not a
 bool WaitRunEnd(CaseContext &ctx, HWND progress);
 // Presses OK and waits until the window is gone and the main window unlocked.
 bool CloseProgress(CaseContext &ctx, const App &app, HWND progress);
-// Clicks a slot or option button and waits until it shows `state`. The
-// answer comes after the click's handler, and so after its save of
-// Config.dat: unlike polling the file, this never holds it open while the
-// program writes it (its write shares no reading).
-bool ClickAndWaitCheck(CaseContext &ctx, const App &app, int id, int state);
 // Execute, then the progress window.
 HWND StartRun(CaseContext &ctx, const App &app);
 // Checks IsWindowEnabled of controls 1001 to 1019 and 1024.

@@ -76,12 +76,13 @@ DWORD ListFolder(Search &search, const std::u16string &pattern) {
   DIR *dir = opendir(folder.c_str());
   if (!dir) return ErrorFromErrno(errno);
   search.dir = dir;
+  const bool everything = pattern == u"*" || pattern == u"*.*";  // what a scan asks for
   std::vector<std::pair<SearchKey, std::string>> entries;
   bool dot = false, dotDot = false;
   while (dirent *entry = readdir(dir)) {
     std::string name = entry->d_name;
     SearchKey key = KeyOf(name);
-    if (!MatchesPattern(pattern, key.units)) continue;
+    if (!everything && !MatchesPattern(pattern, key.units)) continue;
     if (name == ".")
       dot = true;
     else if (name == "..")
