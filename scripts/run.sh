@@ -20,10 +20,14 @@ fi
 shot=$workdir/twinmirror-screenshot.png
 "$root/scripts/with-display.sh" bash -c '
   wine "$1" & pid=$!
+  # Waits until the window is there and painted (a blank capture is tiny).
   for i in $(seq 1 300); do
-    xdotool search --name "^Twinmirror$" >/dev/null 2>&1 && break
-    sleep 0.1
+    if xdotool search --name "^Twinmirror$" >/dev/null 2>&1 &&
+       "$2/scripts/screenshot.sh" "$3" Twinmirror >/dev/null 2>&1 &&
+       [ "$(stat -c %s "$3")" -gt 4000 ]; then
+      break
+    fi
+    sleep 0.2
   done
-  "$2/scripts/screenshot.sh" "$3"
   echo "No display: Twinmirror runs under Xvfb; screenshot saved to $3"
   wait $pid' _ "$root/build/win/Twinmirror.exe" "$root" "$shot"
