@@ -137,7 +137,6 @@ bool DragCaption(CaseContext &ctx, const App &app, int dx, int dy) {
       !WaitStill(ctx, app)) {
     return false;
   }
-  Log("DIAG drag %ld %ld", WindowRect(app).left - before.left, WindowRect(app).top - before.top);
   return ExpectMovedAbout(ctx, "drag", before, WindowRect(app), dx, dy);
 }
 
