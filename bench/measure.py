@@ -176,16 +176,20 @@ def main():
     parser.add_argument("--reps", type=int, default=5)
     parser.add_argument("--timeout", type=float, default=900)
     parser.add_argument("--out", required=True)
+    parser.add_argument("--code", default="", help="the code measured, e.g. its commit")
     args = parser.parse_args()
     bench = Bench(args)
     bench.results["reps"] = args.reps
     bench.results["timeout"] = args.timeout
+    bench.results["code"] = args.code
+    bench.results["started"] = time.strftime("%Y-%m-%d %H:%M %Z")
     for files in (int(s) for s in args.sizes.split(",") if s):
         bench.size(files)
         with open(args.out, "w") as f:
             json.dump(bench.results, f, indent=1)
     if args.large:
         bench.large()
+    bench.results["finished"] = time.strftime("%Y-%m-%d %H:%M %Z")
     with open(args.out, "w") as f:
         json.dump(bench.results, f, indent=1)
 

@@ -6,7 +6,6 @@ check of the targets, a chart and RESULTS.md.
             --command "bench/run.sh" --base DIR
 """
 import argparse
-import datetime
 import json
 import os
 import platform
@@ -16,7 +15,7 @@ import subprocess
 MARKER = "<!-- Written by hand below this line; report.py keeps it. -->"
 HEAD = """# Benchmark results
 
-Made on {date} by `{command}`.
+Measured from {started} to {finished} by `{command}`, on {code}.
 
 {machine}
 
@@ -246,7 +245,8 @@ def main():
             kept = previous[previous.index(MARKER):]
     with open(args.md, "w") as f:
         f.write(HEAD.format(
-            date=datetime.datetime.now().strftime("%Y-%m-%d %H:%M"),
+            started=results.get("started", "?"), finished=results.get("finished", "?"),
+            code=results.get("code") or "the working tree",
             command=args.command, machine="\n".join(machine(args.base)),
             reps=results["reps"], timeout=f"{results['timeout']:.0f}",
             table=text_table, targets=text_targets,

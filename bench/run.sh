@@ -106,10 +106,18 @@ fi
 
 # --- measure, then the table, the chart and RESULTS.md
 results="$base/results.json"
+# The code measured: the commit, and whether the system's sources differed from it.
+code="the working tree"
+if commit="$(git -C "$repo" rev-parse --short HEAD 2>/dev/null)"; then
+  code="commit $commit"
+  if [ -n "$(git -C "$repo" status --porcelain -- app scan sync report platform res 2>/dev/null)" ]; then
+    code="$code with uncommitted changes in the system's sources"
+  fi
+fi
 large_flag=()
 [ "$large" = 1 ] && large_flag=(--large)
 $py "$here/measure.py" --runner "$runner" --base "$base" --sizes "$sizes" "${large_flag[@]}" \
-  --reps "$reps" --timeout "$timeout" --out "$results"
+  --reps "$reps" --timeout "$timeout" --code "$code" --out "$results"
 $py "$here/report.py" "$results" --png "$here/results.png" --md "$here/RESULTS.md" \
   --command "$command_line" --base "$base"
 echo "== wrote $here/RESULTS.md and $here/results.png (raw timings: $results)"
