@@ -24,6 +24,7 @@
 #include "app/Settings.h"
 #include "posix/testing.h"
 #include "report/Progress.h"
+#include "scan/EntryList.h"
 #include "res/resource.h"
 
 namespace {
@@ -72,10 +73,13 @@ struct RunState {
 RunState State;
 
 // At every pump: once the progress window's button reads "OK", press it.
-// Reads only the button's few bytes, never the report, and finds the button
-// once per progress window.
+// The button turns to "OK" only after the run has freed its four lists, so
+// while any list holds a record (nearly every pump of a run) nothing is
+// read; then only the button's few bytes, never the report, and the button
+// is found once per progress window.
 void WatchButton() {
   if (State.closed || ProgressWindow == nullptr) return;
+  if (SourceFiles.next || DestFiles.next || SourceFolders.next || DestFolders.next) return;
   if (ProgressWindow != State.window) {
     State.window = ProgressWindow;
     State.button = GetDlgItem(ProgressWindow, IDC_PROGRESS_BUTTON);

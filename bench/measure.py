@@ -8,7 +8,8 @@ raw timings to a JSON file; report.py turns them into the table and chart.
 For each size the trees are BASE/<size>/src (the tree), src1 (after the
 1 % mutation), dst, diff and work. Every timed run starts from the same
 state; preparing it (removing, restoring, sync) is not timed. The page
-cache is warm: the trees were just written or read, and nothing drops it.
+cache is warm: each job first reads its trees once (untimed), and nothing
+drops the cache.
 Runs of the tools alternate within each repetition, and each repetition
 starts with the next tool, so a slow moment of the machine or the writeback
 of the run before does not fall on one tool alone.
@@ -103,8 +104,14 @@ class Bench:
             tools["cp"] = ["cp", "-a", src + "/.", dst + "/"]
         return tools
 
-    def job(self, key, tools, reps, prepare, check=None):
+    def job(self, key, tools, reps, prepare, check=None, warm=()):
         print(f"== {key}: {reps} runs of {', '.join(tools)}", flush=True)
+        # Warm cache for every run, the first included: the job's trees are
+        # read once, untimed (an earlier job may have pushed them out).
+        prepare()
+        for folder in warm:
+            subprocess.run(f'find "{folder}" -type f -exec cat {{}} + >/dev/null', shell=True,
+                           check=True)
         runs = {name: [] for name in tools}
         names = list(tools)
         for rep in range(reps):
@@ -143,18 +150,18 @@ class Bench:
             return check
 
         self.job(f"{label}/first", self.tools(src, dst, diff, work, cp=True), reps,
-                 lambda: fresh(dst, diff), check_mirror(src))
+                 lambda: fresh(dst, diff), check_mirror(src), warm=[src])
         mirror(src, dst)
         self.job(f"{label}/nochange", self.tools(src, dst, diff, work), reps,
-                 lambda: fresh(diff), check_mirror(src))
+                 lambda: fresh(diff), check_mirror(src), warm=[src, dst])
         self.job(f"{label}/compare", self.tools(src, dst, diff, work, compare=True),
-                 max(1, min(reps, 3)), lambda: fresh(diff), check_mirror(src))
+                 max(1, min(reps, 3)), lambda: fresh(diff), check_mirror(src), warm=[src, dst])
 
         def restore():
             mirror(src, dst)
             fresh(diff)
         self.job(f"{label}/mutation", self.tools(src1, dst, diff, work), reps, restore,
-                 check_mirror(src1))
+                 check_mirror(src1), warm=[src1, dst])
         mirror(src, dst)
 
     def large(self):
@@ -163,7 +170,8 @@ class Bench:
         os.makedirs(work, exist_ok=True)
         self.job("large/first", self.tools(src, dst, diff, work, cp=True, floor=COPY_BYTES),
                  self.args.reps, lambda: fresh(dst, diff),
-                 lambda: f"Twinmirror left {len(file_differences(src, dst))} file differences")
+                 lambda: f"Twinmirror left {len(file_differences(src, dst))} file differences",
+                 warm=[src])
         fresh(dst, diff)  # the copies' disk space back
 
 

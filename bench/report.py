@@ -36,8 +36,8 @@ Measured from {started} to {finished} by `{command}`, on {code}.
 - Median of {reps} runs (3 for the content comparison and the 300k tree);
   the tools take turns, each repetition starting with the next one; each run
   is capped at {timeout} s.
-- Warm page cache: nothing drops it, the trees were just written or read and
-  fit in memory. Every run starts from the same state (destination and
+- Warm page cache: each job first reads its trees once, untimed, and nothing
+  drops the cache. Every run starts from the same state (destination and
   difference folder removed or restored, then `sync`, all untimed).
 - Peak memory: the maximum resident set size from `/usr/bin/time -v`. rsync
   runs as several processes; the figure is its largest one.
