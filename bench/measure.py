@@ -23,8 +23,11 @@ import sys
 import time
 
 LIST = 'find "$1" -printf "%s %T@\\n" >/dev/null && find "$2" -printf "%s %T@\\n" >/dev/null'
-# The bytes of the large files read and written once, then both trees listed.
-COPY_BYTES = 'for f in "$1"/*; do cat "$f" > "$2/${f##*/}" || exit 1; done; ' + LIST
+# The bytes of the large files read and written once through user space, as
+# a program must (cat and cp would use copy_file_range and copy inside the
+# kernel), with a buffer that stays in the CPU cache; then both trees listed.
+COPY_BYTES = ('for f in "$1"/*; do dd if="$f" of="$2/${f##*/}" bs=128K status=none || exit 1;'
+              ' done; ' + LIST)
 
 
 def sh(script, *args):

@@ -30,7 +30,9 @@ Measured from {started} to {finished} by `{command}`, on {code}.
 - rsync: `rsync -a --delete --backup --backup-dir=DIFF SRC/ DST/` (with `-c`
   for the content comparison). cp: `cp -a SRC/. DST/` (first mirror only).
 - floor: `find SRC -printf '%s %T@\\n'` and the same on DST; for the 1 GiB
-  files also reading and writing their bytes once (`cat` into DST). For the
+  files also reading and writing their bytes once through user space
+  (`dd bs=128K` into DST; `cat` and `cp -a` copy inside the kernel with
+  `copy_file_range`, which no program that reads and writes can do). For the
   first mirror of a tree the floor is only the listing, so there its ratio
   says little; compare with cp -a.
 - Median of {reps} runs (3 for the content comparison and the 300k tree);
