@@ -9,6 +9,7 @@
 #include "scan/EntryList.h"
 #include "support/Trees.h"
 #include "sync/FilePhase.h"
+#include "support/WindowText.h"
 
 namespace {
 
@@ -19,12 +20,6 @@ using trees::Listing;
 using trees::Put;
 using trees::TimeAt;
 using trees::Units;
-
-std::string TextOf(HWND window) {
-  char text[1024] = {0};
-  GetWindowTextA(window, text, sizeof text);
-  return text;
-}
 
 class FilePhaseTest : public PhaseTest {
  protected:

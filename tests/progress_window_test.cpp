@@ -7,14 +7,9 @@
 #include "report/Progress.h"
 #include "res/resource.h"
 #include "scan/EntryList.h"
+#include "support/WindowText.h"
 
 namespace {
-
-std::string TextOf(HWND window) {
-  char text[1000] = {0};
-  GetWindowTextA(window, text, sizeof text);
-  return text;
-}
 
 void Press(HWND dialog, int id) {
   SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(dialog, id));

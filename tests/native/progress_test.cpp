@@ -8,14 +8,9 @@
 
 #include "posix/testing_user.h"
 #include "res/resource.h"
+#include "support/WindowText.h"
 
 namespace {
-
-std::string TextOf(HWND window) {
-  char text[1000] = {0};
-  GetWindowTextA(window, text, sizeof text);
-  return text;
-}
 
 void Click(HWND dialog, int id) { SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
 

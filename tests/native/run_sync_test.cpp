@@ -24,6 +24,7 @@
 #include "support/Trees.h"
 #include "sync/FilePhase.h"
 #include "sync/RunSync.h"
+#include "support/WindowText.h"
 
 namespace {
 
@@ -40,14 +41,6 @@ const char kEmptySourceText[] =
     "同期元にファイルが一つも有りません。\n\n同期先の全削除になりますがよろしいですか？";
 const char kReleaseLine[] = "■使用したメモリの解放を開始します。\r\n";
 const char kFinished[] = "■処理が終了しました\r\n";
-
-std::string TextOf(HWND window) {
-  int length = GetWindowTextLengthA(window);
-  std::string text(length + 1, '\0');
-  GetWindowTextA(window, text.data(), length + 1);
-  text.resize(length);
-  return text;
-}
 
 
 // Whether the main window is locked as a run locks it: BusyFlag set and every

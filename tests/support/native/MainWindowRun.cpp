@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "posix/testing.h"
 #include "res/resource.h"
+#include "support/WindowText.h"
 
 INT_PTR RunMainWindow(std::deque<WindowStep> steps) {
   tmtest::SetIdleHook([&steps]() {
@@ -21,8 +22,4 @@ INT_PTR RunMainWindow(std::deque<WindowStep> steps) {
 
 void Click(HWND dialog, int id) { SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0); }
 
-std::string ControlText(HWND dialog, int id) {
-  char text[600] = {0};
-  GetDlgItemTextA(dialog, id, text, sizeof text);
-  return text;
-}
+std::string ControlText(HWND dialog, int id) { return TextOf(GetDlgItem(dialog, id)); }

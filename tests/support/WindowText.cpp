@@ -1,0 +1,9 @@
+#include "support/WindowText.h"
+
+std::string TextOf(HWND window) {
+  int length = GetWindowTextLengthA(window);
+  std::string text(length + 1, '\0');
+  int copied = GetWindowTextA(window, text.data(), length + 1);
+  text.resize(copied > 0 ? copied : 0);
+  return text;
+}
