@@ -169,6 +169,7 @@ int SyncFiles() {
   const char *differenceRoot = Settings.differencePaths[slot];
 
   FileSectionBanner();
+  ForgetVerifiedFolders();
   if (SourceFileCount != 0) {
     PassResult result = SourcePass(sourceRoot, destRoot);
     if (result != kDone) return result == kCancelled ? 1 : 0;

@@ -36,6 +36,11 @@ int CopyFailed(const char *fromPath, const char *toPath) {
                    fromPath, toPath);
 }
 
+// The folder (root and relative folder, up to its last backslash) that the
+// last check found free of links. The files of one folder come one after the
+// other, so most checks are answered from it; a run starts with it empty.
+char VerifiedFolder[kFullPathBytes];
+
 // Whether a folder along the relative path, below the root, is a link. The
 // destination scan records links without entering them, so a file beneath one
 // would be written into whatever the link points to, outside the root.
@@ -43,9 +48,20 @@ int PassesThroughLink(const char *root, const char *path) {
   char prefix[kFullPathBytes];
   if (!JoinPath(prefix, root, path)) return 0;
   size_t start = strlen(root);
+  size_t folderEnd = 0;
   for (size_t i = start; prefix[i] != '\0'; ++i) {
     if (IsDBCSLeadByte(static_cast<BYTE>(prefix[i]))) {
       if (prefix[i + 1] == '\0') break;
+      ++i;
+    } else if (prefix[i] == '\\') {
+      folderEnd = i + 1;
+    }
+  }
+  if (folderEnd == 0) return 0;  // a file right in the root
+  if (strncmp(VerifiedFolder, prefix, folderEnd) == 0 && VerifiedFolder[folderEnd] == '\0')
+    return 0;
+  for (size_t i = start; i < folderEnd; ++i) {
+    if (IsDBCSLeadByte(static_cast<BYTE>(prefix[i]))) {
       ++i;
     } else if (prefix[i] == '\\') {
       prefix[i] = '\0';
@@ -55,10 +71,14 @@ int PassesThroughLink(const char *root, const char *path) {
         return 1;
     }
   }
+  memcpy(VerifiedFolder, prefix, folderEnd);
+  VerifiedFolder[folderEnd] = '\0';
   return 0;
 }
 
 }  // namespace
+
+void ForgetVerifiedFolders() { VerifiedFolder[0] = '\0'; }
 
 int CopyKeepingOld(const char *fromRoot, const char *toRoot, const char *path) {
   const char *differenceRoot = Settings.differencePaths[Settings.currentSlot];

@@ -3,5 +3,8 @@
 #define TWINMIRROR_SYNC_KEEPOLD_H
 
 int CopyKeepingOld(const char *fromRoot, const char *toRoot, const char *path);
+// Forgets which folders were found free of links; a run calls it before its
+// first copy, so that nothing learnt in an earlier run is trusted.
+void ForgetVerifiedFolders();
 
 #endif

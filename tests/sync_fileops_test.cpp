@@ -279,4 +279,14 @@ TEST(EnsureFolderPath, StopsAtFilesAndAcceptsExistingFolders) {
   EXPECT_FALSE(GetFileAttributesA((dir / "file").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// The folder above the file exists only by way of "..": the walk still tests,
+// and so creates, the missing folder that ".." climbs out of.
+TEST(EnsureFolderPath, CreatesAFolderThatDotDotClimbsOutOf) {
+  TempDir dir;
+  MakeFolder(dir / "folder");
+  EXPECT_EQ(EnsureFolderPath((dir / "x\\..\\folder\\f.txt").c_str()), 1);
+  EXPECT_TRUE(Exists(dir / "x"));
+  EXPECT_FALSE(Exists(dir / "folder\\f.txt"));
+}
+
 }  // namespace

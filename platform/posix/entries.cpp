@@ -24,10 +24,11 @@ DWORD NoAttributes(DWORD error) {
 
 DWORD GetFileAttributesA(LPCSTR name) {
   std::string host;
-  if (DWORD error = MapPath(name, host)) return NoAttributes(error);
-  VanishIfArmed(host);
   FileInfo info;
-  if (int error = StatPath(host, info)) return NoAttributes(ErrorFromErrno(error));
+  int missing = 0;
+  if (DWORD error = MapPath(name, host, &info, &missing)) return NoAttributes(error);
+  if (VanishIfArmed(host)) missing = StatPath(host, info);
+  if (missing) return NoAttributes(ErrorFromErrno(missing));
   // "name\" names a folder; for a file it is a path through a file.
   if (EndsWithSeparator(name) && !info.isDirectory) return NoAttributes(ERROR_PATH_NOT_FOUND);
   return AttributesOf(LastName(host), info);
@@ -39,9 +40,10 @@ DWORD GetFileAttributesA(LPCSTR name) {
 // link's own bits cannot change.
 BOOL SetFileAttributesA(LPCSTR name, DWORD attributes) {
   std::string host;
-  if (DWORD error = MapPath(name, host)) return Fail(error);
   FileInfo info;
-  if (int error = StatPath(host, info)) return Fail(ErrorFromErrno(error));
+  int missing = 0;
+  if (DWORD error = MapPath(name, host, &info, &missing)) return Fail(error);
+  if (missing) return Fail(ErrorFromErrno(missing));
   if (info.isLink) return TRUE;
   mode_t mode = info.mode & 07777;
   mode_t wanted = (attributes & FILE_ATTRIBUTE_READONLY) ? mode & ~0222 : mode | 0200;
@@ -51,9 +53,10 @@ BOOL SetFileAttributesA(LPCSTR name, DWORD attributes) {
 
 BOOL DeleteFileA(LPCSTR name) {
   std::string host;
-  if (DWORD error = MapPath(name, host)) return Fail(error);
   FileInfo info;
-  if (int error = StatPath(host, info)) return Fail(ErrorFromErrno(error));
+  int missing = 0;
+  if (DWORD error = MapPath(name, host, &info, &missing)) return Fail(error);
+  if (missing) return Fail(ErrorFromErrno(missing));
   // DeleteFileA deletes no folder, nor a link to one.
   if (info.isDirectory || IsReadOnly(info)) return Fail(ERROR_ACCESS_DENIED);
   FolderChange change(host);
@@ -73,9 +76,10 @@ BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES) {
 
 BOOL RemoveDirectoryA(LPCSTR name) {
   std::string host;
-  if (DWORD error = MapPath(name, host)) return Fail(error);
   FileInfo info;
-  if (int error = StatPath(host, info)) return Fail(ErrorFromErrno(error));
+  int missing = 0;
+  if (DWORD error = MapPath(name, host, &info, &missing)) return Fail(error);
+  if (missing) return Fail(ErrorFromErrno(missing));
   if (!info.isDirectory) return Fail(ERROR_DIRECTORY);
   if (IsReadOnly(info)) return Fail(ERROR_ACCESS_DENIED);
   FolderChange change(host);

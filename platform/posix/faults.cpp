@@ -119,16 +119,18 @@ uint64_t TakeDiskSpace(uint64_t wanted) {
   return granted;
 }
 
-void VanishIfArmed(const std::string &hostPath) {
+bool VanishIfArmed(const std::string &hostPath) {
   {
     std::lock_guard<std::mutex> lock(faultLock);
+    if (faults.vanishing.empty()) return false;
     auto it = std::find(faults.vanishing.begin(), faults.vanishing.end(), hostPath);
-    if (it == faults.vanishing.end()) return;
+    if (it == faults.vanishing.end()) return false;
     faults.vanishing.erase(it);
   }
   FolderChange change(hostPath);
   std::error_code error;
   if (std::filesystem::remove_all(hostPath, error) > 0) change.Done(false);
+  return true;
 }
 
 FILETIME StoredWriteTime(const FILETIME &time) {

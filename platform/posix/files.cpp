@@ -43,12 +43,12 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
       (disposition == TRUNCATE_EXISTING && !(access & GENERIC_WRITE)))
     return FailHandle(ERROR_INVALID_PARAMETER);
   std::string host;
-  if (DWORD error = MapPath(name, host)) return FailHandle(error);
+  FileInfo info;
+  int missing = 0;
+  if (DWORD error = MapPath(name, host, &info, &missing)) return FailHandle(error);
   if (EndsWithSeparator(name))
     return FailHandle(ERROR_INVALID_NAME);  // a file's name cannot be empty
-  VanishIfArmed(host);
-  FileInfo info;
-  int missing = StatPath(host, info);
+  if (VanishIfArmed(host)) missing = StatPath(host, info);
   if (missing && missing != ENOENT) return FailHandle(ErrorFromErrno(missing));
   bool exists = missing == 0;
   if (exists && info.isDirectory) return FailHandle(ERROR_ACCESS_DENIED);

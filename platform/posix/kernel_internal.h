@@ -51,6 +51,10 @@ BOOL FailErrno();
 // ASCII case; a last name that does not exist stays as given. Returns
 // ERROR_SUCCESS or the error that the ANSI functions give for the path.
 DWORD MapPath(LPCSTR windowsPath, std::string &hostPath);
+// The same, and on success also what StatPath gives for the mapped path: its
+// facts in `info`, and 0 or an errno value in `statError`.
+struct FileInfo;
+DWORD MapPath(LPCSTR windowsPath, std::string &hostPath, FileInfo *info, int *statError);
 // Whether the last character of a Windows path is a separator, read by
 // characters (the trail byte of ソ is not a backslash).
 bool EndsWithSeparator(LPCSTR windowsPath);
@@ -155,7 +159,8 @@ DWORD WriteFault();
 // How many of `wanted` bytes still fit on the "disk"; takes them.
 uint64_t TakeDiskSpace(uint64_t wanted);
 // Deletes the file or folder at hostPath if a test asked it to vanish.
-void VanishIfArmed(const std::string &hostPath);
+// Returns whether it did.
+bool VanishIfArmed(const std::string &hostPath);
 // A last-write time as the file system will keep it.
 FILETIME StoredWriteTime(const FILETIME &time);
 

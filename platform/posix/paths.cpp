@@ -16,6 +16,7 @@
 
 namespace {
 
+using tmkernel::AnsiToUtf8;
 using tmkernel::IsLead;
 using tmkernel::JoinPath;
 using tmkernel::ParentOf;
@@ -125,41 +126,152 @@ bool IsFolder(const std::string &hostPath) {
   return stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Characters that no Windows file name may hold.
-bool HasInvalidCharacter(const std::string &utf8Name) {
+// Characters that no Windows file name may hold, by byte of the UTF-8 name.
+struct InvalidBytes {
+  bool table[256] = {};
+  InvalidBytes() {
+    for (int c = 0; c < 0x20; c++) table[c] = true;
+    for (const char *c = "\"*:<>?|"; *c; c++) table[(unsigned char)*c] = true;
+  }
+};
+const InvalidBytes kInvalid;
+
+bool HasInvalidCharacter(std::string_view utf8Name) {
   for (unsigned char c : utf8Name)
-    if (c < 0x20 || strchr("\"*:<>?|", c)) return true;
+    if (kInvalid.table[c]) return true;
   return false;
 }
 
-// Splits the names of a path at its separators, walking by characters so
-// that a trail byte 0x5C (as in ソ or 表) is not taken for a backslash.
-std::vector<std::string> SplitNames(const char *path) {
-  std::vector<std::string> names(1);
-  for (const char *p = path; *p; p++) {
-    if (IsLead((unsigned char)*p) && p[1]) {
-      names.back() += p[0];
-      names.back() += p[1];
-      p++;
-    } else if (IsSeparator((unsigned char)*p)) {
-      names.emplace_back();
-    } else {
-      names.back() += *p;
-    }
+// A host path being built: the names so far, each after a '/', and where
+// each one starts, so that ".." can take the last one off again.
+struct HostPath {
+  std::string path;
+  std::vector<size_t> starts;
+  void Add(std::string_view name) {
+    starts.push_back(path.size());
+    path += '/';
+    path += name;
   }
-  return names;
+  void DropLast() {
+    path.resize(starts.back());
+    starts.pop_back();
+  }
+  std::string Prefix(size_t count) const {
+    return count == 0 ? "/" : path.substr(0, count < starts.size() ? starts[count] : path.size());
+  }
+  std::string Name(size_t i) const {
+    size_t from = starts[i] + 1;
+    size_t to = i + 1 < starts.size() ? starts[i + 1] : path.size();
+    return path.substr(from, to - from);
+  }
+};
+
+// Adds the names of a Windows path, read by characters so that a trail byte
+// 0x5C (as in ソ or 表) is not taken for a backslash. `known` counts the
+// names known to exist as spelled and shrinks when ".." climbs above them.
+DWORD AddNames(const char *p, HostPath &host, size_t &known) {
+  std::string converted;
+  while (true) {
+    const char *begin = p;
+    bool ascii = true;
+    while (*p && !IsSeparator((unsigned char)*p)) {
+      if ((unsigned char)*p >= 0x80) ascii = false;
+      if (IsLead((unsigned char)*p) && p[1]) p++;
+      p++;
+    }
+    const bool last = *p == '\0';
+    std::string_view name(begin, (size_t)(p - begin));
+    if (!ascii) {
+      converted = AnsiToUtf8(name);
+      name = converted;
+    }
+    if (name == "..") {
+      if (!host.starts.empty()) host.DropLast();
+      if (host.starts.size() < known) known = host.starts.size();
+    } else if (name != ".") {
+      // As Windows does, a name loses its trailing dots, and the path its
+      // trailing spaces too.
+      while (!name.empty() && (name.back() == '.' || (last && name.back() == ' ')))
+        name.remove_suffix(1);
+      if (!name.empty()) {
+        if (HasInvalidCharacter(name)) return ERROR_INVALID_NAME;
+        host.Add(name);
+      }
+    }
+    if (last) return ERROR_SUCCESS;
+    p++;
+  }
 }
 
-std::vector<std::string> HostNames(const std::string &hostPath) {
-  std::vector<std::string> names;
+// The names of a host path, as known to exist.
+void AddHostNames(const std::string &hostPath, HostPath &host) {
   size_t start = 1;
   while (start < hostPath.size()) {
     size_t slash = hostPath.find('/', start);
     if (slash == std::string::npos) slash = hostPath.size();
-    if (slash > start) names.push_back(hostPath.substr(start, slash - start));
+    if (slash > start) host.Add(std::string_view(hostPath).substr(start, slash - start));
     start = slash + 1;
   }
-  return names;
+}
+
+// Resolves the names below the first `known` without regard to case, and
+// when `info` is given reads the facts of what the path names (`statError`
+// 0 or an errno value), so that a caller resolves the path only once.
+DWORD Resolve(HostPath &host, size_t known, std::string &hostPath, tmkernel::FileInfo *info,
+              int *statError) {
+  if (host.starts.empty()) host.path = "/";
+  std::string &exact = host.path;
+  if (known == host.starts.size()) {
+    hostPath = exact;
+    if (info) *statError = tmkernel::StatPath(hostPath, *info);
+    return ERROR_SUCCESS;
+  }
+  // Mostly the path exists as spelled, or only its last name is missing.
+  tmkernel::FileInfo found;
+  int error = tmkernel::StatPath(exact, found);
+  if (error == 0) {
+    hostPath = exact;
+    if (info) {
+      *info = found;
+      *statError = 0;
+    }
+    return ERROR_SUCCESS;
+  }
+  // Not there as spelled. Commonly the folder above is, and only the last
+  // name needs looking up without regard to case.
+  std::string parent = ParentOf(exact), real;
+  switch (FindFolded(parent, host.Name(host.starts.size() - 1), real)) {
+    case Found::kName:
+      hostPath = JoinPath(parent, real);
+      if (info) *statError = tmkernel::StatPath(hostPath, *info);
+      return ERROR_SUCCESS;
+    case Found::kNoName:
+      hostPath = exact;
+      if (info) *statError = error;  // the folder holds no such name
+      return ERROR_SUCCESS;
+    case Found::kNoFolder:
+      break;
+  }
+  // Otherwise each name in turn, below the deepest folder that exists as
+  // spelled (all the names above it then exist as spelled too).
+  size_t from = host.starts.size() - 1;
+  while (from > known && !IsFolder(host.Prefix(from - 1))) from--;
+  if (from > known) from--;
+  std::string resolved = host.Prefix(from);
+  struct stat st;
+  for (size_t i = from; i < host.starts.size(); i++) {
+    std::string name = host.Name(i);
+    std::string candidate = JoinPath(resolved, name);
+    bool spelled = lstat(candidate.c_str(), &st) == 0;
+    if (!spelled && FindFolded(resolved, name, real) == Found::kName)
+      candidate = JoinPath(resolved, real);
+    bool folder = spelled && S_ISDIR(st.st_mode) ? true : IsFolder(candidate);
+    if (i + 1 < host.starts.size() && !folder) return ERROR_PATH_NOT_FOUND;
+    resolved = candidate;
+  }
+  hostPath = resolved;
+  if (info) *statError = tmkernel::StatPath(hostPath, *info);
+  return ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -167,6 +279,10 @@ std::vector<std::string> HostNames(const std::string &hostPath) {
 namespace tmkernel {
 
 DWORD MapPath(LPCSTR windowsPath, std::string &hostPath) {
+  return MapPath(windowsPath, hostPath, nullptr, nullptr);
+}
+
+DWORD MapPath(LPCSTR windowsPath, std::string &hostPath, FileInfo *info, int *statError) {
   if (!windowsPath || !windowsPath[0]) return ERROR_PATH_NOT_FOUND;
   // The ANSI functions take a path of at most MAX_PATH - 1 bytes.
   if (strlen(windowsPath) >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
@@ -176,63 +292,18 @@ DWORD MapPath(LPCSTR windowsPath, std::string &hostPath) {
     if (p[0] != 'Z' && p[0] != 'z') return ERROR_PATH_NOT_FOUND;  // only Z: exists
     p += 2;  // "Z:" alone or "Z:name" is relative to Z:'s current folder, ours
   }
+  HostPath host;
+  host.path.reserve(MAX_PATH * 2);
+  host.starts.reserve(32);
   // Names known to exist as spelled: those of the current folder.
-  std::vector<std::string> names;
   if (!IsSeparator(p[0])) {
     char cwd[4096];
     if (!getcwd(cwd, sizeof cwd)) return ErrorFromErrno(errno);
-    names = HostNames(cwd);
+    AddHostNames(cwd, host);
   }
-  size_t known = names.size();
-  std::vector<std::string> given = SplitNames(p);
-  for (size_t i = 0; i < given.size(); i++) {
-    std::string name = AnsiToUtf8(given[i]);
-    if (name == "..") {
-      if (!names.empty()) names.pop_back();
-      if (names.size() < known) known = names.size();
-      continue;
-    }
-    if (name == ".") continue;
-    // As Windows does, a name loses its trailing dots, and the path its
-    // trailing spaces too.
-    bool last = i + 1 == given.size();
-    while (!name.empty() && (name.back() == '.' || (last && name.back() == ' '))) name.pop_back();
-    if (name.empty()) continue;
-    if (HasInvalidCharacter(name)) return ERROR_INVALID_NAME;
-    names.push_back(name);
-  }
-  std::string resolved = "/";
-  for (size_t i = 0; i < known; i++) resolved = JoinPath(resolved, names[i]);
-  std::string exact = resolved;
-  for (size_t i = known; i < names.size(); i++) exact = JoinPath(exact, names[i]);
-  struct stat st;
-  if (known == names.size() || lstat(exact.c_str(), &st) == 0) {
-    hostPath = exact;
-    return ERROR_SUCCESS;
-  }
-  // Not there as spelled. Commonly the folder above is, and only the last
-  // name needs looking up without regard to case.
-  std::string parent = ParentOf(exact), real;
-  switch (FindFolded(parent, names.back(), real)) {
-    case Found::kName:
-      hostPath = JoinPath(parent, real);
-      return ERROR_SUCCESS;
-    case Found::kNoName:
-      hostPath = exact;
-      return ERROR_SUCCESS;
-    case Found::kNoFolder:
-      break;
-  }
-  // Otherwise each name in turn, below the names known to exist.
-  for (size_t i = known; i < names.size(); i++) {
-    std::string candidate = JoinPath(resolved, names[i]);
-    if (lstat(candidate.c_str(), &st) != 0 && FindFolded(resolved, names[i], real) == Found::kName)
-      candidate = JoinPath(resolved, real);
-    if (i + 1 < names.size() && !IsFolder(candidate)) return ERROR_PATH_NOT_FOUND;
-    resolved = candidate;
-  }
-  hostPath = resolved;
-  return ERROR_SUCCESS;
+  size_t known = host.starts.size();
+  if (DWORD error = AddNames(p, host, known)) return error;
+  return Resolve(host, known, hostPath, info, statError);
 }
 
 std::string ParentOf(const std::string &hostPath) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -666,6 +667,24 @@ TEST_F(RunSyncTest, ASourceFolderNamedLikeADestinationLinkIsNotWrittenThroughIt)
   EXPECT_NE(seen.report.find("ファイルの同期中にエラーが発生しました。"), std::string::npos);
   ASSERT_FALSE(tmtest::MessageBoxes().empty());
   EXPECT_EQ(tmtest::MessageBoxes().back().caption, "■ファイルコピーエラー");
+}
+
+// A folder found free of links in one run is looked at again in the next: it
+// may have become a link in between.
+TEST_F(RunSyncTest, AFolderThatBecameALinkSinceTheLastRunIsNotWrittenThroughIt) {
+  Put(source_ + "link\\a.txt", "first", kTime);
+  Execute();
+  ASSERT_EQ(List(dest_), (Listing{{"link\\", ""}, {"link\\a.txt", "first"}}));
+  TempDir outside;
+  Put(outside / "a.txt", "outside", kTime);
+  const Listing outsideBefore = List(outside.path());
+  std::string destHost = dir_.hostPath() + "/case1/dst/link";
+  std::filesystem::remove_all(destHost);
+  ASSERT_EQ(symlink(outside.hostPath().c_str(), destHost.c_str()), 0);
+  Put(source_ + "link\\a.txt", "second", trees::TimeAt(2000));
+  RunSeen seen = Execute();
+  EXPECT_EQ(List(outside.path()), outsideBefore);
+  EXPECT_NE(seen.report.find("ファイルの同期中にエラーが発生しました。"), std::string::npos);
 }
 
 }  // namespace
