@@ -31,9 +31,21 @@ struct Search : KernelObject {
   }
 };
 
+bool IsAscii(std::string_view name) {
+  for (unsigned char c : name)
+    if (c >= 0x80) return false;
+  return true;
+}
+
 // The CP932 name, cut at a character boundary if it does not fit, as the
-// ANSI search cuts a long name.
+// ANSI search cuts a long name. An ASCII name is the same in both.
 void CopyName(const std::string &utf8Name, CHAR (&out)[MAX_PATH]) {
+  if (IsAscii(utf8Name)) {
+    size_t length = std::min(utf8Name.size(), (size_t)MAX_PATH - 1);
+    memcpy(out, utf8Name.data(), length);
+    out[length] = '\0';
+    return;
+  }
   std::string name = Utf8ToAnsi(utf8Name);
   size_t length = 0;
   while (length < name.size()) {
@@ -43,6 +55,34 @@ void CopyName(const std::string &utf8Name, CHAR (&out)[MAX_PATH]) {
   }
   memcpy(out, name.data(), length);
   out[length] = '\0';
+}
+
+// A listed name and its search key. An ASCII name's UTF-16 units are its
+// bytes, so its key is read from the name itself and never built.
+struct Listed {
+  std::string name;  // UTF-8
+  SearchKey key;     // only for a name that is not ASCII
+  bool ascii = true;
+
+  size_t Units() const { return ascii ? name.size() : key.units.size(); }
+  char16_t Unit(size_t i) const { return ascii ? (unsigned char)name[i] : key.units[i]; }
+  char16_t Folded(size_t i) const {
+    if (!ascii) return key.folded[i];
+    char c = name[i];
+    return c >= 'a' && c <= 'z' ? (char16_t)(c - 'a' + 'A') : (unsigned char)c;
+  }
+};
+
+// The order of SearchKey: by folded units, then by the units themselves.
+bool Before(const Listed &a, const Listed &b) {
+  if (!a.ascii && !b.ascii) return a.key < b.key;
+  size_t common = std::min(a.Units(), b.Units());
+  for (size_t i = 0; i < common; i++)
+    if (a.Folded(i) != b.Folded(i)) return a.Folded(i) < b.Folded(i);
+  if (a.Units() != b.Units()) return a.Units() < b.Units();
+  for (size_t i = 0; i < common; i++)
+    if (a.Unit(i) != b.Unit(i)) return a.Unit(i) < b.Unit(i);
+  return false;
 }
 
 // Fills the data of the search's next entry that still exists.
@@ -77,24 +117,26 @@ DWORD ListFolder(Search &search, const std::u16string &pattern) {
   if (!dir) return ErrorFromErrno(errno);
   search.dir = dir;
   const bool everything = pattern == u"*" || pattern == u"*.*";  // what a scan asks for
-  std::vector<std::pair<SearchKey, std::string>> entries;
+  std::vector<Listed> entries;
   bool dot = false, dotDot = false;
   while (dirent *entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    SearchKey key = KeyOf(name);
-    if (!everything && !MatchesPattern(pattern, key.units)) continue;
-    if (name == ".")
+    Listed listed;
+    listed.name = entry->d_name;
+    listed.ascii = IsAscii(listed.name);
+    if (!listed.ascii || !everything) listed.key = KeyOf(listed.name);
+    if (!everything && !MatchesPattern(pattern, listed.key.units)) continue;
+    if (listed.name == ".")
       dot = true;
-    else if (name == "..")
+    else if (listed.name == "..")
       dotDot = true;
     else
-      entries.emplace_back(std::move(key), std::move(name));
+      entries.push_back(std::move(listed));
   }
-  std::sort(entries.begin(), entries.end(),
-            [](const auto &a, const auto &b) { return a.first < b.first; });
+  std::sort(entries.begin(), entries.end(), Before);
+  names.reserve(entries.size() + 2);
   if (dot) names.push_back(".");
   if (dotDot) names.push_back("..");
-  for (auto &entry : entries) names.push_back(std::move(entry.second));
+  for (Listed &entry : entries) names.push_back(std::move(entry.name));
   return ERROR_SUCCESS;
 }
 
@@ -137,8 +179,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
   if (int error = StatPath(search->folder, info))
     return FailHandle(error == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(error));
   if (!info.isDirectory) return FailHandle(ERROR_INVALID_NAME);  // as Wine answers
-  if (DWORD error = ListFolder(*search, AnsiToUtf16(namePart)))
-    return FailHandle(error);
+  if (DWORD error = ListFolder(*search, AnsiToUtf16(namePart))) return FailHandle(error);
   return Start(std::move(search), data);
 }
 

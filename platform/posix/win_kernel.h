@@ -94,7 +94,9 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data);
 BOOL FindNextFileA(HANDLE search, LPWIN32_FIND_DATAA data);
 BOOL FindClose(HANDLE search);
 DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer);
-BOOL IsDBCSLeadByte(BYTE c);
+// Code page 932 is the only one: its lead bytes, answered inline since the
+// system asks for every byte of every path.
+inline BOOL IsDBCSLeadByte(BYTE c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 UINT GetACP(void);
 DWORD GetLastError(void);
 void SetLastError(DWORD error);

@@ -25,6 +25,18 @@ Registry &Records() {
   return registry;
 }
 
+// Recent lookups by handle: a run looks up the same few windows for every
+// file. Emptied whenever a window leaves the live records.
+struct RecentLookup {
+  uintptr_t handle = 0;
+  Window *window = nullptr;
+};
+RecentLookup recent[16];
+
+void ForgetRecentLookups() {
+  for (RecentLookup &slot : recent) slot = RecentLookup{};
+}
+
 // Sends WM_DESTROY to a window and then to its children, as Windows does.
 void SendDestroy(Window *window) {
   window->destroying = true;  // no second destruction from a WM_DESTROY handler
@@ -43,6 +55,7 @@ void Bury(Window *window) {
   auto &live = Records().live;
   auto found = live.find(reinterpret_cast<uintptr_t>(window->handle));
   if (found == live.end()) return;
+  ForgetRecentLookups();
   Records().dead.push_back(std::move(found->second));
   live.erase(found);
 }
@@ -50,9 +63,13 @@ void Bury(Window *window) {
 }  // namespace
 
 Window *Find(HWND window) {
+  uintptr_t handle = reinterpret_cast<uintptr_t>(window);
+  RecentLookup &slot = recent[(handle >> 2) % 16];  // handles step by 4
+  if (slot.handle == handle && handle != 0) return slot.window;
   auto &live = Records().live;
-  auto found = live.find(reinterpret_cast<uintptr_t>(window));
+  auto found = live.find(handle);
   if (found == live.end()) return nullptr;
+  slot = RecentLookup{handle, found->second.get()};
   return found->second.get();
 }
 
@@ -83,6 +100,7 @@ std::vector<Window *> LiveWindows() {
 }
 
 void ForgetAllWindows() {
+  ForgetRecentLookups();
   Records().live.clear();
   Records().dead.clear();
 }
@@ -173,8 +191,8 @@ BOOL SetWindowTextA(HWND window, LPCSTR text) {
 int GetWindowTextA(HWND window, LPSTR text, int size) {
   if (text && size > 0) text[0] = 0;
   if (!Find(window) || !text || size <= 0) return 0;
-  return static_cast<int>(SendMessageA(window, WM_GETTEXT, static_cast<WPARAM>(size),
-                                       reinterpret_cast<LPARAM>(text)));
+  return static_cast<int>(
+      SendMessageA(window, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(text)));
 }
 
 int GetWindowTextLengthA(HWND window) {
@@ -212,10 +230,18 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       return 0;
     case WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {
-        case SC_MAXIMIZE: ShowWindow(window, SW_MAXIMIZE); break;
-        case SC_MINIMIZE: ShowWindow(window, SW_MINIMIZE); break;
-        case SC_RESTORE: ShowWindow(window, SW_RESTORE); break;
-        case SC_CLOSE: SendMessageA(window, WM_CLOSE, 0, 0); break;
+        case SC_MAXIMIZE:
+          ShowWindow(window, SW_MAXIMIZE);
+          break;
+        case SC_MINIMIZE:
+          ShowWindow(window, SW_MINIMIZE);
+          break;
+        case SC_RESTORE:
+          ShowWindow(window, SW_RESTORE);
+          break;
+        case SC_CLOSE:
+          SendMessageA(window, WM_CLOSE, 0, 0);
+          break;
       }
       return 0;
     case WM_WINDOWPOSCHANGED: {

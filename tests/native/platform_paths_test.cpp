@@ -26,6 +26,7 @@ TEST(MapPath, MapsWindowsPathsToHostPaths) {
   fs::create_directories(cwd + "/Sub");
   std::ofstream(cwd + "/Sub/File.txt") << "f";
   fs::create_directories(fs::path(cwd) / fs::path(u8"ソ"));
+  fs::create_directory_symlink(cwd + "/Sub", cwd + "/link");
   std::string tooLong(MAX_PATH, 'x');
   struct Case {
     std::string windows;
@@ -45,7 +46,10 @@ TEST(MapPath, MapsWindowsPathsToHostPaths) {
       {"sub.\\file.txt. ", ERROR_SUCCESS, cwd + "/Sub/File.txt"},  // trailing dots and spaces go
       {"sub\\New.txt", ERROR_SUCCESS, cwd + "/Sub/New.txt"},       // a missing last name stays
       {"ソ\\表", ERROR_SUCCESS, cwd + (const char *)u8"/ソ/表"},
+      {"LINK\\file.txt", ERROR_SUCCESS, cwd + "/link/File.txt"},  // through a link, by case
+      {"Z:\\" + cwd.substr(1) + "\\SUB\\.\\file.txt", ERROR_SUCCESS, cwd + "/Sub/File.txt"},
       {"missing\\x", ERROR_PATH_NOT_FOUND, ""},
+      {"sub\\missing\\x\\y", ERROR_PATH_NOT_FOUND, ""},
       {"sub\\File.txt\\x", ERROR_PATH_NOT_FOUND, ""},
       {"C:\\Windows", ERROR_PATH_NOT_FOUND, ""},
       {"\\\\server\\share\\x", ERROR_PATH_NOT_FOUND, ""},
