@@ -51,6 +51,18 @@ std::mutex indexLock;
 std::unordered_map<std::string, FolderIndex> indexes;
 uint64_t useClock = 0;
 
+// What the last steps found, to spare repeating a look right after it:
+// - the folder whose index the last index step found current, within the
+//   call being served (a change of our own right after that, in the same
+//   call, needs no second look at the folder);
+// - the path last found missing (looking it up again needs only the look at
+//   its folder: a current index that holds no such name settles it, as it
+//   does for any other name).
+uint64_t indexSteps = 0;
+std::string lastCurrentFolder;
+uint64_t lastCurrentStep = 0;
+std::string lastMissing;
+
 bool Matches(const FolderIndex &index, const struct stat &st) {
   return index.device == st.st_dev && index.inode == st.st_ino &&
          index.changed.tv_sec == st.st_ctim.tv_sec && index.changed.tv_nsec == st.st_ctim.tv_nsec;
@@ -81,6 +93,8 @@ FolderIndex *CurrentIndex(const std::string &folder) {
   auto it = indexes.find(folder);
   if (it != indexes.end() && Matches(it->second, st)) {
     it->second.lastUse = ++useClock;
+    lastCurrentFolder = folder;
+    lastCurrentStep = ++indexSteps;
     return &it->second;
   }
   DIR *dir = opendir(folder.c_str());
@@ -103,6 +117,8 @@ FolderIndex *CurrentIndex(const std::string &folder) {
   }
   closedir(dir);
   index.lastUse = ++useClock;
+  lastCurrentFolder = folder;
+  lastCurrentStep = ++indexSteps;
   return &index;
 }
 
@@ -111,6 +127,7 @@ enum class Found { kName, kNoName, kNoFolder };
 // The real name in `folder` that equals `name` without regard to ASCII case.
 Found FindFolded(const std::string &folder, const std::string &name, std::string &real) {
   std::lock_guard<std::mutex> lock(indexLock);
+  ++indexSteps;
   FolderIndex *index = CurrentIndex(folder);
   if (!index) return Found::kNoFolder;
   auto it = index->names.find(FoldAscii(name));
@@ -226,6 +243,24 @@ DWORD Resolve(HostPath &host, size_t known, std::string &hostPath, tmkernel::Fil
     if (info) *statError = tmkernel::StatPath(hostPath, *info);
     return ERROR_SUCCESS;
   }
+  std::string parent = ParentOf(exact), real;
+  std::string last = host.Name(host.starts.size() - 1);
+  // A path just found missing, as a new file's is before its creation: if its
+  // folder's index is current and still holds no such name, it is missing yet.
+  bool wasMissing;
+  {
+    std::lock_guard<std::mutex> lock(indexLock);
+    wasMissing = exact == lastMissing;
+  }
+  if (wasMissing) {
+    if (FindFolded(parent, last, real) == Found::kNoName) {
+      hostPath = exact;
+      if (info) *statError = ENOENT;
+      return ERROR_SUCCESS;
+    }
+    std::lock_guard<std::mutex> lock(indexLock);
+    lastMissing.clear();
+  }
   // Mostly the path exists as spelled, or only its last name is missing.
   tmkernel::FileInfo found;
   int error = tmkernel::StatPath(exact, found);
@@ -239,16 +274,18 @@ DWORD Resolve(HostPath &host, size_t known, std::string &hostPath, tmkernel::Fil
   }
   // Not there as spelled. Commonly the folder above is, and only the last
   // name needs looking up without regard to case.
-  std::string parent = ParentOf(exact), real;
-  switch (FindFolded(parent, host.Name(host.starts.size() - 1), real)) {
+  switch (FindFolded(parent, last, real)) {
     case Found::kName:
       hostPath = JoinPath(parent, real);
       if (info) *statError = tmkernel::StatPath(hostPath, *info);
       return ERROR_SUCCESS;
-    case Found::kNoName:
+    case Found::kNoName: {
       hostPath = exact;
       if (info) *statError = error;  // the folder holds no such name
+      std::lock_guard<std::mutex> lock(indexLock);
+      lastMissing = exact;
       return ERROR_SUCCESS;
+    }
     case Found::kNoFolder:
       break;
   }
@@ -291,6 +328,10 @@ DWORD MapPath(LPCSTR windowsPath, std::string &hostPath, FileInfo *info, int *st
   if (((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':') {
     if (p[0] != 'Z' && p[0] != 'z') return ERROR_PATH_NOT_FOUND;  // only Z: exists
     p += 2;  // "Z:" alone or "Z:name" is relative to Z:'s current folder, ours
+  }
+  {
+    std::lock_guard<std::mutex> lock(indexLock);
+    lastCurrentStep = 0;  // a new call: what an earlier one found current may have changed
   }
   HostPath host;
   host.path.reserve(MAX_PATH * 2);
@@ -338,8 +379,15 @@ std::string_view LastName(std::string_view hostPath) {
 
 FolderChange::FolderChange(const std::string &hostPath) : path_(hostPath) {
   std::lock_guard<std::mutex> lock(indexLock);
-  auto it = indexes.find(ParentOf(path_));
+  std::string parent = ParentOf(path_);
+  bool justFoundCurrent = lastCurrentStep == indexSteps && lastCurrentFolder == parent;
+  ++indexSteps;
+  auto it = indexes.find(parent);
   if (it == indexes.end()) return;
+  if (justFoundCurrent) {
+    indexWasCurrent_ = true;
+    return;
+  }
   struct stat st;
   indexWasCurrent_ = stat(it->first.c_str(), &st) == 0 && Matches(it->second, st);
   if (!indexWasCurrent_) indexes.erase(it);
@@ -347,7 +395,9 @@ FolderChange::FolderChange(const std::string &hostPath) : path_(hostPath) {
 
 void FolderChange::Done(bool created) {
   std::lock_guard<std::mutex> lock(indexLock);
-  if (!created) indexes.erase(path_);  // a removed folder's own index
+  ++indexSteps;
+  if (created && path_ == lastMissing) lastMissing.clear();  // it is there now
+  if (!created) indexes.erase(path_);                        // a removed folder's own index
   if (!indexWasCurrent_) return;
   auto it = indexes.find(ParentOf(path_));
   if (it == indexes.end()) return;

@@ -115,6 +115,13 @@ TEST(FolderIndex, LooksUpAmongAHundredThousandNamesAndSeesOutsideChanges) {
   EXPECT_EQ(platformtest::ReadBytes(dir / "OUTSIDE.TXT"), "o");
   ASSERT_EQ(unlink((dir.hostPath() + "/File000007.Dat").c_str()), 0);
   EXPECT_EQ(GetFileAttributesA((dir / "file000007.dat").c_str()), INVALID_FILE_ATTRIBUTES);
+  // Also a name that was just looked up and found missing.
+  for (const char *made : {"Late.TXT", "late.txt"}) {
+    EXPECT_EQ(GetFileAttributesA((dir / "late.txt").c_str()), INVALID_FILE_ATTRIBUTES) << made;
+    std::ofstream(dir.hostPath() + "/" + made) << made;
+    EXPECT_EQ(platformtest::ReadBytes(dir / "late.txt"), made);
+    ASSERT_EQ(unlink((dir.hostPath() + "/" + made).c_str()), 0);
+  }
   // And the layer's own deletions and creations keep the index right.
   EXPECT_TRUE(DeleteFileA((dir / "FILE000008.DAT").c_str()));
   EXPECT_EQ(GetFileAttributesA((dir / "file000008.dat").c_str()), INVALID_FILE_ATTRIBUTES);
