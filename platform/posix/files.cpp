@@ -34,6 +34,28 @@ int OpenFlags(DWORD access, DWORD disposition) {
   }
 }
 
+// Opening an existing file to read, when its path is spelled as the file
+// system keeps it (nearly always): one open settles it, and the facts come
+// from the open file. Null when the path needs the full mapping.
+HANDLE OpenAsSpelled(LPCSTR name, DWORD access) {
+  std::string host;
+  if (SpelledPath(name, host) != ERROR_SUCCESS || EndsWithSeparator(name)) return nullptr;
+  VanishIfArmed(host);
+  int fd = open(host.c_str(), OpenFlags(access, OPEN_EXISTING));
+  if (fd < 0) return nullptr;
+  FileInfo info;
+  if (StatDescriptor(fd, info) != 0 || info.isDirectory) {
+    close(fd);
+    return nullptr;  // a folder is refused by the full mapping, as it always was
+  }
+  auto file = std::make_unique<OpenFile>();
+  file->fd = fd;
+  file->canRead = access & GENERIC_READ;
+  HANDLE handle = AddHandle(std::move(file));
+  SetLastError(ERROR_SUCCESS);
+  return handle;
+}
+
 }  // namespace
 
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition,
@@ -42,6 +64,9 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
   if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING ||
       (disposition == TRUNCATE_EXISTING && !(access & GENERIC_WRITE)))
     return FailHandle(ERROR_INVALID_PARAMETER);
+  if (disposition == OPEN_EXISTING && !(access & GENERIC_WRITE)) {
+    if (HANDLE handle = OpenAsSpelled(name, access)) return handle;
+  }
   std::string host;
   FileInfo info;
   int missing = 0;

@@ -55,6 +55,9 @@ DWORD MapPath(LPCSTR windowsPath, std::string &hostPath);
 // facts in `info`, and 0 or an errno value in `statError`.
 struct FileInfo;
 DWORD MapPath(LPCSTR windowsPath, std::string &hostPath, FileInfo *info, int *statError);
+// The host path with every name as spelled, looked up nowhere: what MapPath
+// gives when the path exists as spelled, or the error it gives for the path.
+DWORD SpelledPath(LPCSTR windowsPath, std::string &hostPath);
 // Whether the last character of a Windows path is a separator, read by
 // characters (the trail byte of ソ is not a backslash).
 bool EndsWithSeparator(LPCSTR windowsPath);

@@ -319,7 +319,8 @@ DWORD MapPath(LPCSTR windowsPath, std::string &hostPath) {
   return MapPath(windowsPath, hostPath, nullptr, nullptr);
 }
 
-DWORD MapPath(LPCSTR windowsPath, std::string &hostPath, FileInfo *info, int *statError) {
+// The checks and names that every mapping starts with.
+static DWORD ParsePath(LPCSTR windowsPath, HostPath &host, size_t &known) {
   if (!windowsPath || !windowsPath[0]) return ERROR_PATH_NOT_FOUND;
   // The ANSI functions take a path of at most MAX_PATH - 1 bytes.
   if (strlen(windowsPath) >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
@@ -329,11 +330,6 @@ DWORD MapPath(LPCSTR windowsPath, std::string &hostPath, FileInfo *info, int *st
     if (p[0] != 'Z' && p[0] != 'z') return ERROR_PATH_NOT_FOUND;  // only Z: exists
     p += 2;  // "Z:" alone or "Z:name" is relative to Z:'s current folder, ours
   }
-  {
-    std::lock_guard<std::mutex> lock(indexLock);
-    lastCurrentStep = 0;  // a new call: what an earlier one found current may have changed
-  }
-  HostPath host;
   host.path.reserve(MAX_PATH * 2);
   host.starts.reserve(32);
   // Names known to exist as spelled: those of the current folder.
@@ -342,9 +338,27 @@ DWORD MapPath(LPCSTR windowsPath, std::string &hostPath, FileInfo *info, int *st
     if (!getcwd(cwd, sizeof cwd)) return ErrorFromErrno(errno);
     AddHostNames(cwd, host);
   }
-  size_t known = host.starts.size();
-  if (DWORD error = AddNames(p, host, known)) return error;
+  known = host.starts.size();
+  return AddNames(p, host, known);
+}
+
+DWORD MapPath(LPCSTR windowsPath, std::string &hostPath, FileInfo *info, int *statError) {
+  {
+    std::lock_guard<std::mutex> lock(indexLock);
+    lastCurrentStep = 0;  // a new call: what an earlier one found current may have changed
+  }
+  HostPath host;
+  size_t known = 0;
+  if (DWORD error = ParsePath(windowsPath, host, known)) return error;
   return Resolve(host, known, hostPath, info, statError);
+}
+
+DWORD SpelledPath(LPCSTR windowsPath, std::string &hostPath) {
+  HostPath host;
+  size_t known = 0;
+  if (DWORD error = ParsePath(windowsPath, host, known)) return error;
+  hostPath = host.starts.empty() ? "/" : host.path;
+  return ERROR_SUCCESS;
 }
 
 std::string ParentOf(const std::string &hostPath) {
