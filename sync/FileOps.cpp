@@ -26,36 +26,41 @@ uint64_t SizeOf(HANDLE file) {
   return (static_cast<uint64_t>(high) << 32) | low;
 }
 
-// Whether the last folder along the path, the one before its last backslash,
-// exists as a folder. Then every shorter prefix does too, and the walk below
-// would test them all and create nothing: a file copied into an existing
-// folder costs one lookup instead of one per folder from the drive down. Only
-// a prefix that the walk would resolve the same way qualifies: a drive path
-// with no "." or ".." name and no name ending in a dot or a space, which the
-// system resolves by other rules.
-int DeepestFolderExists(const char *path) {
-  if (path[0] == '\\') return 0;
-  char prefix[kPrefixBytes];
+enum class WalkShortcut { kAllThere, kFails, kWalk };
+
+// What the folder above the last backslash tells before the walk of
+// EnsureFolderPath. When it exists as a folder, every shorter prefix does too,
+// so the walk would create nothing: a file copied into an existing folder
+// costs one lookup instead of one per folder from the drive down. When it is
+// a file, the walk would fail there. Only a path whose prefixes the walk
+// resolves the same way qualifies: a drive path with no empty name, no "." or
+// ".." and no name ending in a dot or a space, which the system resolves by
+// other rules. Anything else, and a missing folder, takes the walk.
+WalkShortcut LookAtDeepestFolder(const char *path) {
+  if (path[0] == '\\') return WalkShortcut::kWalk;
   size_t last = 0;
   size_t nameStart = 0;
   for (size_t i = 0; path[i] != '\0'; ++i) {
     BYTE c = static_cast<BYTE>(path[i]);
     if (IsDBCSLeadByte(c)) {
-      if (path[i + 1] == '\0') return 0;
+      if (path[i + 1] == '\0') return WalkShortcut::kWalk;
       ++i;
     } else if (c == '\\') {
       const char *name = path + nameStart;
       size_t length = i - nameStart;
-      if (length == 0 || name[length - 1] == '.' || name[length - 1] == ' ') return 0;
+      if (length == 0 || name[length - 1] == '.' || name[length - 1] == ' ')
+        return WalkShortcut::kWalk;
       last = i;
       nameStart = i + 1;
     }
   }
-  if (last == 0 || last >= sizeof prefix) return 0;
+  char prefix[kPrefixBytes];
+  if (last == 0 || last >= sizeof prefix) return WalkShortcut::kWalk;
   memcpy(prefix, path, last);
   prefix[last] = '\0';
   DWORD found = GetFileAttributesA(prefix);
-  return found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
+  if (found == INVALID_FILE_ATTRIBUTES) return WalkShortcut::kWalk;
+  return (found & FILE_ATTRIBUTE_DIRECTORY) ? WalkShortcut::kAllThere : WalkShortcut::kFails;
 }
 
 // Position after `done` of `size` bytes, in hundredths of a percent.
@@ -197,7 +202,14 @@ int EnsureFolderPath(const char *path) {
   if (path == nullptr || path[0] == '\0') return 0;
   DWORD attributes = GetFileAttributesA(path);
   if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
-  if (DeepestFolderExists(path)) return 1;
+  switch (LookAtDeepestFolder(path)) {
+    case WalkShortcut::kAllThere:
+      return 1;
+    case WalkShortcut::kFails:
+      return 0;
+    case WalkShortcut::kWalk:
+      break;
+  }
 
   size_t length = strlen(path);
   size_t i = 0;

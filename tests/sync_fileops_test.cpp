@@ -277,6 +277,14 @@ TEST(EnsureFolderPath, StopsAtFilesAndAcceptsExistingFolders) {
   EXPECT_EQ(EnsureFolderPath((dir / "file\\b\\c.txt").c_str()), 0);
   EXPECT_FALSE(Exists(dir / "file\\b"));
   EXPECT_FALSE(GetFileAttributesA((dir / "file").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+  // Below an existing folder: the missing folders are made, and a file deep
+  // down stops the walk there.
+  EXPECT_EQ(EnsureFolderPath((dir / "folder\\n1\\n2\\f.txt").c_str()), 1);
+  EXPECT_TRUE(GetFileAttributesA((dir / "folder\\n1\\n2").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_FALSE(Exists(dir / "folder\\n1\\n2\\f.txt"));
+  WriteBytes(dir / "folder\\n1\\n2\\file2", "f");
+  EXPECT_EQ(EnsureFolderPath((dir / "folder\\n1\\n2\\file2\\x\\y.txt").c_str()), 0);
+  EXPECT_FALSE(Exists(dir / "folder\\n1\\n2\\file2\\x"));
 }
 
 // The folder above the file exists only by way of "..": the walk still tests,

@@ -300,9 +300,10 @@ DWORD Resolve(HostPath &host, size_t known, std::string &hostPath, tmkernel::Fil
     std::string name = host.Name(i);
     std::string candidate = JoinPath(resolved, name);
     bool spelled = lstat(candidate.c_str(), &st) == 0;
-    if (!spelled && FindFolded(resolved, name, real) == Found::kName)
-      candidate = JoinPath(resolved, real);
-    bool folder = spelled && S_ISDIR(st.st_mode) ? true : IsFolder(candidate);
+    bool there = spelled || FindFolded(resolved, name, real) == Found::kName;
+    if (!spelled && there) candidate = JoinPath(resolved, real);
+    // A name that is not there is no folder; a link may lead to one.
+    bool folder = spelled && S_ISDIR(st.st_mode) ? true : there && IsFolder(candidate);
     if (i + 1 < host.starts.size() && !folder) return ERROR_PATH_NOT_FOUND;
     resolved = candidate;
   }
