@@ -14,23 +14,28 @@ namespace {
 
 struct WindowSearch {
   DWORD processId;
-  const char *caption;
+  bool (*matches)(HWND window, const void *context);
+  const void *context;
   HWND found;
 };
 
-// A visible dialog-class top-level window of the process with the caption.
 BOOL CALLBACK MatchWindow(HWND window, LPARAM lParam) {
   WindowSearch *search = reinterpret_cast<WindowSearch *>(lParam);
   DWORD owner = 0;
   GetWindowThreadProcessId(window, &owner);
   if (owner != search->processId || !IsWindowVisible(window)) return TRUE;
-  char className[64] = {0};
-  char caption[256] = {0};
-  GetClassNameA(window, className, sizeof className);
-  GetWindowTextA(window, caption, sizeof caption);
-  if (strcmp(className, "#32770") != 0 || strcmp(caption, search->caption) != 0) return TRUE;
+  if (!search->matches(window, search->context)) return TRUE;
   search->found = window;
   return FALSE;
+}
+
+// A dialog-class window with the caption.
+bool IsDialogCaptioned(HWND window, const void *caption) {
+  char className[64] = {0};
+  char text[256] = {0};
+  GetClassNameA(window, className, sizeof className);
+  GetWindowTextA(window, text, sizeof text);
+  return strcmp(className, "#32770") == 0 && strcmp(text, static_cast<const char *>(caption)) == 0;
 }
 
 }  // namespace
@@ -59,10 +64,15 @@ bool LaunchApp(CaseContext &ctx, App &app) {
   return true;
 }
 
-HWND FindAppWindow(const App &app, const char *caption) {
-  WindowSearch search{app.process.dwProcessId, caption, nullptr};
+HWND FindProcessWindow(const App &app, bool (*matches)(HWND window, const void *context),
+                       const void *context) {
+  WindowSearch search{app.process.dwProcessId, matches, context, nullptr};
   EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+HWND FindAppWindow(const App &app, const char *caption) {
+  return FindProcessWindow(app, IsDialogCaptioned, caption);
 }
 
 bool WaitMainWindow(CaseContext &ctx, App &app) {

@@ -77,6 +77,9 @@ struct App {
 bool StartApp(CaseContext &ctx, App &app);
 bool LaunchApp(CaseContext &ctx, App &app);
 bool WaitMainWindow(CaseContext &ctx, App &app);
+// The first visible top-level window of the app's process that `matches`, or null.
+HWND FindProcessWindow(const App &app, bool (*matches)(HWND window, const void *context),
+                       const void *context);
 // The process's visible "#32770" window with that caption, or null.
 HWND FindAppWindow(const App &app, const char *caption);
 HWND WaitMessageBox(const App &app, const char *caption);

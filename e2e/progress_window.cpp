@@ -10,22 +10,11 @@ namespace {
 
 constexpr DWORD kRunTimeoutMs = 60000;
 
-struct ProgressSearch {
-  DWORD processId;
-  HWND found;
-};
-
-// A visible dialog of the process with a file bar: the progress window.
-BOOL CALLBACK MatchProgress(HWND window, LPARAM lParam) {
-  ProgressSearch *search = reinterpret_cast<ProgressSearch *>(lParam);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  if (owner != search->processId || !IsWindowVisible(window)) return TRUE;
+// A window with a file bar: the progress window.
+bool HasFileBar(HWND window, const void *) {
   char className[64] = {0};
   GetClassNameA(GetDlgItem(window, IDC_FILE_BAR), className, sizeof className);
-  if (strcmp(className, "msctls_progress32") != 0) return TRUE;
-  search->found = window;
-  return FALSE;
+  return strcmp(className, "msctls_progress32") == 0;
 }
 
 // The controls that a run locks: 1001 to 1019 and 1024.
@@ -56,11 +45,7 @@ ConfigImage RunConfig(const std::string &source, const std::string &dest, const 
   return image;
 }
 
-HWND FindProgressWindow(const App &app) {
-  ProgressSearch search{app.process.dwProcessId, nullptr};
-  EnumWindows(MatchProgress, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
+HWND FindProgressWindow(const App &app) { return FindProcessWindow(app, HasFileBar, nullptr); }
 
 HWND WaitProgressWindow(CaseContext &ctx, const App &app) {
   HWND progress = nullptr;
@@ -114,8 +99,8 @@ void ExpectControlsEnabled(CaseContext &ctx, const App &app, bool enabled, const
   }
 }
 
-bool AnswerBox(CaseContext &ctx, const App &app, const char *caption, const char *text,
-               int button, const char *file, int line) {
+bool AnswerBox(CaseContext &ctx, const App &app, const char *caption, const char *text, int button,
+               const char *file, int line) {
   HWND box = WaitMessageBox(app, caption);
   if (!Check(ctx, box != nullptr, file, line, "no box \"%s\"", caption)) return false;
   Check(ctx, GetWindow(box, GW_OWNER) == app.window, file, line,
@@ -129,8 +114,8 @@ bool AnswerBox(CaseContext &ctx, const App &app, const char *caption, const char
                "box \"%s\" did not close on button %d", caption, button);
 }
 
-bool ExpectText(CaseContext &ctx, const char *what, const std::string &got,
-                const std::string &want, const char *file, int line) {
+bool ExpectText(CaseContext &ctx, const char *what, const std::string &got, const std::string &want,
+                const char *file, int line) {
   if (got == want) return true;
   auto shown = [](const std::string &text) {
     std::string out;

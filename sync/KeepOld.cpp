@@ -14,20 +14,26 @@
 
 namespace {
 
-// Cuts the path just after its last backslash at or beyond the second
-// character. The walk goes by characters, so a double-byte character whose
-// second byte is 0x5C is not taken for a separator.
-void CutAfterLastBackslash(char *path) {
-  char *cut = nullptr;
-  for (char *p = path; *p != '\0'; ++p) {
-    if (IsDBCSLeadByte(static_cast<BYTE>(*p))) {
-      if (p[1] == '\0') break;
-      ++p;
-    } else if (*p == '\\' && p != path) {
-      cut = p + 1;
+// The index just after the path's last backslash at or beyond index `from`,
+// or 0 when there is none. The walk goes by characters, so a double-byte
+// character whose second byte is 0x5C is not taken for a separator.
+size_t AfterLastBackslash(const char *path, size_t from) {
+  size_t after = 0;
+  for (size_t i = 0; path[i] != '\0'; ++i) {
+    if (IsDBCSLeadByte(static_cast<BYTE>(path[i]))) {
+      if (path[i + 1] == '\0') break;
+      ++i;
+    } else if (path[i] == '\\' && i >= from) {
+      after = i + 1;
     }
   }
-  if (cut != nullptr) *cut = '\0';
+  return after;
+}
+
+// Cuts the path just after its last backslash at or beyond the second character.
+void CutAfterLastBackslash(char *path) {
+  size_t cut = AfterLastBackslash(path, 1);
+  if (cut != 0) path[cut] = '\0';
 }
 
 // Every failure: one box naming the from path and the to path, result 0.
@@ -48,15 +54,7 @@ int PassesThroughLink(const char *root, const char *path) {
   char prefix[kFullPathBytes];
   if (!JoinPath(prefix, root, path)) return 0;
   size_t start = strlen(root);
-  size_t folderEnd = 0;
-  for (size_t i = start; prefix[i] != '\0'; ++i) {
-    if (IsDBCSLeadByte(static_cast<BYTE>(prefix[i]))) {
-      if (prefix[i + 1] == '\0') break;
-      ++i;
-    } else if (prefix[i] == '\\') {
-      folderEnd = i + 1;
-    }
-  }
+  size_t folderEnd = AfterLastBackslash(prefix, start);
   if (folderEnd == 0) return 0;  // a file right in the root
   if (strncmp(VerifiedFolder, prefix, folderEnd) == 0 && VerifiedFolder[folderEnd] == '\0')
     return 0;

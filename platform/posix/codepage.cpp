@@ -192,7 +192,4 @@ std::string Utf8ToAnsi(std::string_view utf8) {
 
 }  // namespace tmkernel
 
-// Code page 932: lead bytes 0x81-0x9F and 0xE0-0xFC start a double-byte
-// character, whose trail byte may be any of 0x40-0xFC, 0x5C included.
-
 UINT GetACP(void) { return 932; }

@@ -122,7 +122,6 @@ uint64_t TakeDiskSpace(uint64_t wanted) {
 bool VanishIfArmed(const std::string &hostPath) {
   {
     std::lock_guard<std::mutex> lock(faultLock);
-    if (faults.vanishing.empty()) return false;
     auto it = std::find(faults.vanishing.begin(), faults.vanishing.end(), hostPath);
     if (it == faults.vanishing.end()) return false;
     faults.vanishing.erase(it);

@@ -34,6 +34,15 @@ int OpenFlags(DWORD access, DWORD disposition) {
   }
 }
 
+// A handle for an open file, with what its access allows.
+HANDLE NewFileHandle(int fd, DWORD access) {
+  auto file = std::make_unique<OpenFile>();
+  file->fd = fd;
+  file->canRead = access & GENERIC_READ;
+  file->canWrite = access & GENERIC_WRITE;
+  return AddHandle(std::move(file));
+}
+
 // Opening an existing file to read, when its path is spelled as the file
 // system keeps it (nearly always): one open settles it, and the facts come
 // from the open file. Null when the path needs the full mapping.
@@ -48,10 +57,7 @@ HANDLE OpenAsSpelled(LPCSTR name, DWORD access) {
     close(fd);
     return nullptr;  // a folder is refused by the full mapping, as it always was
   }
-  auto file = std::make_unique<OpenFile>();
-  file->fd = fd;
-  file->canRead = access & GENERIC_READ;
-  HANDLE handle = AddHandle(std::move(file));
+  HANDLE handle = NewFileHandle(fd, access);
   SetLastError(ERROR_SUCCESS);
   return handle;
 }
@@ -90,11 +96,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
   int fd = open(host.c_str(), openFlags, (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666);
   if (fd < 0) return FailHandle(errno == EEXIST ? ERROR_FILE_EXISTS : ErrorFromErrno(errno));
   if (change) change->Done(true);
-  auto file = std::make_unique<OpenFile>();
-  file->fd = fd;
-  file->canRead = access & GENERIC_READ;
-  file->canWrite = access & GENERIC_WRITE;
-  HANDLE handle = AddHandle(std::move(file));
+  HANDLE handle = NewFileHandle(fd, access);
   // CREATE_ALWAYS and OPEN_ALWAYS tell whether the file was there before.
   bool tells = disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
   SetLastError(exists && tells ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);

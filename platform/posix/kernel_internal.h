@@ -32,7 +32,7 @@ std::u16string Utf8ToUtf16(std::string_view utf8);
 // UTF-16 units of a CP932 string, converted as AnsiToUtf8 does.
 std::u16string AnsiToUtf16(std::string_view ansi);
 // Whether a byte begins a double-byte character of CP932.
-inline bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+inline bool IsLead(unsigned char c) { return IsDBCSLeadByte(c) != FALSE; }
 
 // ---- errors (errors.cpp) ----
 

@@ -94,8 +94,9 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data);
 BOOL FindNextFileA(HANDLE search, LPWIN32_FIND_DATAA data);
 BOOL FindClose(HANDLE search);
 DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer);
-// Code page 932 is the only one: its lead bytes, answered inline since the
-// system asks for every byte of every path.
+// Code page 932 is the only one: lead bytes 0x81-0x9F and 0xE0-0xFC start a
+// double-byte character, whose trail byte may be any of 0x40-0xFC, 0x5C
+// included. Answered inline, since the system asks for every byte of a path.
 inline BOOL IsDBCSLeadByte(BYTE c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 UINT GetACP(void);
 DWORD GetLastError(void);
