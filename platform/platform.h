@@ -19,4 +19,12 @@ inline FILE *OpenTextStream(LPCSTR path, LPCSTR mode) { return fopen(path, mode)
 #include "posix/win_shell.h"
 #endif
 
+// A UTF-16 literal of type WCHAR on both builds: Windows' WCHAR is wchar_t,
+// ours is char16_t.
+#ifdef _WIN32
+#define WTEXT(s) L##s
+#else
+#define WTEXT(s) u##s
+#endif
+
 #endif

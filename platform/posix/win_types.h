@@ -38,6 +38,10 @@ typedef const void *LPCVOID;
 typedef char *LPSTR;
 typedef const char *LPCSTR;
 typedef DWORD *LPDWORD;
+// UTF-16 code units, as Windows' WCHAR; wchar_t here is 32 bits wide.
+typedef char16_t WCHAR;
+typedef WCHAR *LPWSTR;
+typedef const WCHAR *LPCWSTR;
 typedef BOOL *LPBOOL;
 
 struct HWND__;
