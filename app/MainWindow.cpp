@@ -2,13 +2,13 @@
 // the lock during a run, and the error box that every part reports through.
 #include "app/MainWindow.h"
 
-#include <stdarg.h>
 #include <string.h>
 
 #include "app/FolderPicker.h"
+#include "app/RunController.h"
 #include "app/Settings.h"
+#include "report/Progress.h"
 #include "res/resource.h"
-#include "sync/RunSync.h"
 
 HINSTANCE AppInstance;
 HWND MainWindow;
@@ -18,23 +18,6 @@ int SystemMenuTrimmed;
 static const char kSourcePlaceholder[] = "同期元フォルダを設定してください。";
 static const char kDestPlaceholder[] = "同期先フォルダを設定してください。";
 static const char kDiffPlaceholder[] = "差分フォルダを設定してください。";
-
-int ShowError(const char *caption, const char *format, ...) {
-  if (caption == nullptr || caption[0] == '\0') caption = "Error";
-  char text[520] = {0};
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, 519, format, args);  // at most 518 bytes of text; the zeros terminate it
-  va_end(args);
-  text[518] = '\0';
-  HWND owner = MainWindow ? MainWindow : GetActiveWindow();
-  MessageBoxA(owner, text, caption, MB_OK | MB_ICONINFORMATION);
-  OutputDebugStringA(caption);
-  OutputDebugStringA(" : ");
-  OutputDebugStringA(text);
-  OutputDebugStringA("\n");
-  return 0;
-}
 
 int EndMainDialog(INT_PTR result) {
   EndDialog(MainWindow, result);
@@ -103,6 +86,9 @@ int SaveWindowPosition(const WINDOWPOS *position) {
 
 static INT_PTR StartMainWindow(HWND window) {
   MainWindow = window;
+  WindowsReport.instance = AppInstance;
+  WindowsReport.owner = window;
+  WindowsReport.lock = EnableMainControls;
   if (!SetWindowIcon()) return EndMainDialog(-1);
   LoadSettings();
   ShowSlot(-1);
@@ -143,7 +129,7 @@ static INT_PTR HandleCommand(HWND window, int id) {
       ShowSlot(-1);
       break;
     case IDC_EXECUTE:
-      RunSync();
+      RunCurrentSlot();
       break;
     case IDC_EXIT:
       return EndMainDialog(0);

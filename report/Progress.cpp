@@ -1,21 +1,18 @@
 // The progress window of a run (dialog 103), the message pump that keeps the
-// windows alive during the synchronous run, and the cancel flag it feeds.
+// windows alive during the synchronous run, and the boxes of a window run.
 #include "report/Progress.h"
 
-#include <stdarg.h>
-#include <stdio.h>
 #include <string.h>
 
 #include "resource.h"
-#include "scan/EntryList.h"
 
 HWND ProgressWindow;
 HWND ReportBox;
 HWND OverallBar;
 HWND FileBar;
 HWND StatusLine;
-int CancelFlag;
 int ProgressOpenFlag;
+WindowReport WindowsReport;
 
 namespace {
 
@@ -52,12 +49,6 @@ void HandleProgressCommand(HWND window, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-int SetBarPosition(HWND bar, int position) {
-  SendMessageA(bar, PBM_SETPOS, (WPARAM)position, 0);
-  PumpMessages();
-  return CancelFlag;
-}
-
 }  // namespace
 
 INT_PTR CALLBACK ProgressDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -69,7 +60,7 @@ INT_PTR CALLBACK ProgressDialogProc(HWND window, UINT message, WPARAM wParam, LP
   return FALSE;
 }
 
-void PumpMessages() {
+void PumpWindowMessages() {
   MSG message;
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (!IsDialogMessageA(nullptr, &message)) {
@@ -79,56 +70,49 @@ void PumpMessages() {
   }
 }
 
-int SetOverallProgress(int position) { return SetBarPosition(OverallBar, position); }
+HWND WindowReport::BoxOwner() const { return owner ? owner : GetActiveWindow(); }
 
-int SetFileProgress(int position) { return SetBarPosition(FileBar, position); }
-
-// A text cut at 618 bytes would lose its line end, and the next text would
-// then be inserted before it; end the cut text on a whole character instead.
-static void EndCutLine(char *text) {
-  int keep = 0;
-  for (int i = 0; i < 616;) {
-    int step = IsDBCSLeadByte(static_cast<BYTE>(text[i])) ? 2 : 1;
-    if (i + step > 616) break;
-    i += step;
-    keep = i;
-  }
-  text[keep] = '\r';
-  text[keep + 1] = '\n';
-  text[keep + 2] = '\0';
+void WindowReport::ShowBox(const char *caption, const char *text) {
+  MessageBoxA(BoxOwner(), text, caption, MB_OK | MB_ICONINFORMATION);
 }
 
-void AppendProgressLine(const char *format, ...) {
-  // At most 618 bytes of text; bytes 618 and 619 stay zero.
-  char text[620] = {0};
-  va_list arguments;
-  va_start(arguments, format);
-  int length = vsnprintf(text, sizeof text - 1, format, arguments);
-  va_end(arguments);
-  if (length > 618) EndCutLine(text);
+int WindowReport::Ask(Question, const char *caption, const char *text, UINT style) {
+  return MessageBoxA(owner, text, caption, style);
+}
 
-  // Every text ends with CR LF, so the last line is empty: inserting at its
-  // start appends without asking the box for its whole length.
+void WindowReport::Open() {
+  if (lock != nullptr) lock(0);
+  ProgressWindow =
+      CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_PROGRESS), owner, ProgressDialogProc, 0);
+  SetDlgItemTextA(ProgressWindow, IDC_PROGRESS_BUTTON, "CANCEL");
+  ShowWindow(ProgressWindow, SW_SHOW);
+}
+
+void WindowReport::SetTitle(const char *text) { SetWindowTextA(ProgressWindow, text); }
+
+void WindowReport::SetStatus(const char *text) { SetWindowTextA(StatusLine, text); }
+
+void WindowReport::SetBar(Bar bar, int position) {
+  SendMessageA(bar == Bar::kOverall ? OverallBar : FileBar, PBM_SETPOS, (WPARAM)position, 0);
+}
+
+// Every text ends with CR LF, so the last line is empty: inserting at its
+// start appends without asking the box for its whole length.
+void WindowReport::Append(const char *text) {
   LRESULT lines = SendMessageA(ReportBox, EM_GETLINECOUNT, 0, 0);
   LRESULT start = SendMessageA(ReportBox, EM_LINEINDEX, (WPARAM)(lines - 1), 0);
   SendMessageA(ReportBox, EM_SETSEL, (WPARAM)start, start);
   SendMessageA(ReportBox, EM_REPLACESEL, 0, (LPARAM)text);
-  PumpMessages();
 }
 
-int ShowSourceScanCount(int count) {
-  char title[100];
-  snprintf(title, sizeof title, "同一ファイル：検索　元 %d ファイル", count);
-  SetWindowTextA(ProgressWindow, title);
-  PumpMessages();
-  return CancelFlag;
-}
+void WindowReport::Pump() { PumpWindowMessages(); }
 
-int ShowDestScanCount(int count) {
-  char title[100];
-  snprintf(title, sizeof title, "同一ファイル：検索 元 %d － 先 %dファイル", (int)SourceFileCount,
-           count);
-  SetWindowTextA(ProgressWindow, title);
-  PumpMessages();
-  return CancelFlag;
+void WindowReport::ShowEnd() { SetDlgItemTextA(ProgressWindow, IDC_PROGRESS_BUTTON, "OK"); }
+
+void WindowReport::WaitUntilClosed() {
+  while (ProgressOpenFlag == 1) {
+    PumpWindowMessages();
+    Sleep(100);
+  }
+  if (lock != nullptr) lock(1);
 }

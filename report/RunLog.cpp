@@ -3,7 +3,7 @@
 #include "report/RunLog.h"
 
 #include "platform.h"
-#include "report/Progress.h"
+#include "report/RunReport.h"
 
 FILE *RunLog = nullptr;
 

@@ -4,8 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "app/MainWindow.h"
-#include "report/Progress.h"
+#include "report/RunReport.h"
 
 // The search error box; the failing path follows the text.
 #define SEARCH_ERROR_TEXT                                                  \

@@ -3,7 +3,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "app/MainWindow.h"
+#include "report/RunReport.h"
 
 namespace {
 
@@ -133,8 +133,8 @@ int CopyFileWithProgress(const char *source, const char *destination, ProgressCa
     }
   }
   if (created) DeleteFileForced(destination, GetFileAttributesA(destination));
-  return ShowError("■ファイルコピーエラー", "ファイルをコピーするのに失敗しました。\n\n%s\n%s", source,
-                   destination);
+  return ShowError("■ファイルコピーエラー", "ファイルをコピーするのに失敗しました。\n\n%s\n%s",
+                   source, destination);
 }
 
 int CompareFileContents(const char *first, const char *second, ProgressCallback progress,

@@ -6,11 +6,9 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#include "app/MainWindow.h"
-#include "app/Settings.h"
 #include "platform.h"
-#include "report/Progress.h"
 #include "report/RunLog.h"
+#include "report/RunReport.h"
 #include "scan/EntryList.h"
 #include "sync/FileOps.h"
 #include "sync/KeepOld.h"
@@ -27,11 +25,6 @@ void RemoveMatched(PathIndex &index, EntryRecord *record) {
   RemoveEntry(record);
 }
 
-void SetStatus(const char *text) {
-  SetWindowTextA(StatusLine, text);
-  PumpMessages();
-}
-
 // The copy could not take the source's last-write time (a FAT destination
 // keeps 2-second steps). Asks once per process whether the source should take
 // the copy's times instead; with that answer, re-dates the source.
@@ -45,12 +38,12 @@ int HandleDateError(const char *sourcePath, const FILETIME times[3]) {
         "例）NTFS から FAT へのバックアップなど。\n\n"
         "※このエラーは、一回のみ表示されます。");
     int answer =
-        MessageBoxA(MainWindow,
+        AskQuestion(Question::kFixDates, "■日付書き込みエラーの対処",
                     "ソースの日付をバックアップと同じにする事で今後のエラー発生を抑制します。\n"
                     "ソースの日付をバックアップと同じにしますか？\n\n"
                     "※この後のこのエラーに対しては同じ対処を行います。\n"
                     "※結果はログファイルに書き込まれます。",
-                    "■日付書き込みエラーの対処", MB_YESNO | MB_ICONWARNING);
+                    MB_YESNO | MB_ICONWARNING);
     if (answer == IDYES) FixSourceDates = 1;
     DateErrorAsked = 1;
   }
@@ -91,7 +84,9 @@ int CheckCopiedTimes(const char *sourceRoot, const char *destRoot, const char *p
 
 enum PassResult { kFailed, kDone, kCancelled };
 
-PassResult SourcePass(const char *sourceRoot, const char *destRoot) {
+PassResult SourcePass(const RunOptions &run) {
+  const char *sourceRoot = run.source;
+  const char *destRoot = run.destination;
   // The first match in list order, found without walking the list per file.
   PathIndex index;
   BuildPathIndex(index, DestFiles.next, INT32_MAX);
@@ -105,16 +100,16 @@ PassResult SourcePass(const char *sourceRoot, const char *destRoot) {
     int same = 0;
     EntryRecord *d = nullptr;
     if (DestFiles.next == nullptr) {
-      SetStatus("checking : -");
+      SetStatusLine("checking : -");
     } else {
       snprintf(status, sizeof status, " checking : %s", s->path);
-      SetStatus(status);
+      SetStatusLine(status);
       d = FindInIndex(index, s);
       if (d != nullptr) {
         matched = 1;
         int equal =
             s->size == d->size && CompareFileTime(&s->lastWriteTime, &d->lastWriteTime) == 0;
-        if (equal && Settings.compareContents) {
+        if (equal && run.compareContents) {
           // The destination's own letter case names its file.
           if (!JoinPath(sourcePath, sourceRoot, s->path) || !JoinPath(destPath, destRoot, d->path))
             return kFailed;
@@ -128,7 +123,7 @@ PassResult SourcePass(const char *sourceRoot, const char *destRoot) {
       }
     }
     if (!same) {
-      if (!CopyKeepingOld(sourceRoot, destRoot, s->path)) return kFailed;
+      if (!CopyKeepingOld(sourceRoot, destRoot, run.difference, s->path)) return kFailed;
       if (CancelFlag) return kCancelled;
       if (!CheckCopiedTimes(sourceRoot, destRoot, s->path)) return kFailed;
       if (matched) RemoveMatched(index, d);
@@ -148,7 +143,7 @@ int DeletionPass(const char *destRoot, const char *differenceRoot) {
     EntryRecord *d = DestFiles.next;
     AppendProgressLine("%7d：%s\r\n", m, d->path);
     if (differenceRoot[0] != '\0') {
-      if (!CopyKeepingOld(destRoot, differenceRoot, d->path)) return 0;
+      if (!CopyKeepingOld(destRoot, differenceRoot, differenceRoot, d->path)) return 0;
       if (CancelFlag) return 0;
     }
     if (!JoinPath(destPath, destRoot, d->path)) return 0;
@@ -162,24 +157,19 @@ int DeletionPass(const char *destRoot, const char *differenceRoot) {
 
 }  // namespace
 
-int SyncFiles() {
-  const int slot = Settings.currentSlot;
-  const char *sourceRoot = Settings.sourcePaths[slot];
-  const char *destRoot = Settings.destinationPaths[slot];
-  const char *differenceRoot = Settings.differencePaths[slot];
-
+int SyncFiles(const RunOptions &run) {
   FileSectionBanner();
   ForgetVerifiedFolders();
   if (SourceFileCount != 0) {
-    PassResult result = SourcePass(sourceRoot, destRoot);
+    PassResult result = SourcePass(run);
     if (result != kDone) return result == kCancelled ? 1 : 0;
   }
   // A cancel seen from here on makes the phase fail.
   if (SetOverallProgress(10000)) return 0;
-  SetStatus("");
+  SetStatusLine("");
 
   DeleteSectionBanner();
   AppendProgressLine("■同期先の余分なファイルを削除します。\r\n");
   SetOverallProgress(0);
-  return DeletionPass(destRoot, differenceRoot);
+  return DeletionPass(run.destination, run.difference);
 }

@@ -2,9 +2,11 @@
 #ifndef TWINMIRROR_SYNC_FILEPHASE_H
 #define TWINMIRROR_SYNC_FILEPHASE_H
 
+#include "sync/RunOptions.h"
+
 extern int DateErrorAsked;
 extern int FixSourceDates;
 
-int SyncFiles();
+int SyncFiles(const RunOptions &run);
 
 #endif

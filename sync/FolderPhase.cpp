@@ -6,17 +6,15 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#include "app/Settings.h"
-#include "report/Progress.h"
 #include "report/RunLog.h"
+#include "report/RunReport.h"
 #include "scan/EntryList.h"
 #include "sync/FileOps.h"
 #include "sync/Paths.h"
 
-int SyncFolders() {
-  const int slot = Settings.currentSlot;
-  const char *destRoot = Settings.destinationPaths[slot];
-  const char *differenceRoot = Settings.differencePaths[slot];
+int SyncFolders(const RunOptions &run) {
+  const char *destRoot = run.destination;
+  const char *differenceRoot = run.difference;
   char fullPath[kFullPathBytes];
   int line = 0;  // one counter for the make and the delete lines
 

@@ -2,6 +2,8 @@
 #ifndef TWINMIRROR_SYNC_FOLDERPHASE_H
 #define TWINMIRROR_SYNC_FOLDERPHASE_H
 
-int SyncFolders();
+#include "sync/RunOptions.h"
+
+int SyncFolders(const RunOptions &run);
 
 #endif

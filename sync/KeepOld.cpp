@@ -5,10 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "app/MainWindow.h"
-#include "app/Settings.h"
 #include "platform.h"
-#include "report/Progress.h"
+#include "report/RunReport.h"
 #include "sync/FileOps.h"
 #include "sync/Paths.h"
 
@@ -78,8 +76,8 @@ int PassesThroughLink(const char *root, const char *path) {
 
 void ForgetVerifiedFolders() { VerifiedFolder[0] = '\0'; }
 
-int CopyKeepingOld(const char *fromRoot, const char *toRoot, const char *path) {
-  const char *differenceRoot = Settings.differencePaths[Settings.currentSlot];
+int CopyKeepingOld(const char *fromRoot, const char *toRoot, const char *differenceRoot,
+                   const char *path) {
   char fromPath[kFullPathBytes];
   char toPath[kFullPathBytes];
   char keptPath[kFullPathBytes];

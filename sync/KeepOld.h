@@ -2,7 +2,10 @@
 #ifndef TWINMIRROR_SYNC_KEEPOLD_H
 #define TWINMIRROR_SYNC_KEEPOLD_H
 
-int CopyKeepingOld(const char *fromRoot, const char *toRoot, const char *path);
+// The target's current version goes to the same relative path below
+// `differenceRoot` first, unless that root is empty or is the target root.
+int CopyKeepingOld(const char *fromRoot, const char *toRoot, const char *differenceRoot,
+                   const char *path);
 // Forgets which folders were found free of links; a run calls it before its
 // first copy, so that nothing learnt in an earlier run is trusted.
 void ForgetVerifiedFolders();

@@ -4,11 +4,8 @@
 
 #include <string.h>
 
-#include "app/MainWindow.h"
-#include "app/Settings.h"
-#include "report/Progress.h"
 #include "report/RunLog.h"
-#include "res/resource.h"
+#include "report/RunReport.h"
 #include "scan/EntryList.h"
 #include "scan/Scanner.h"
 #include "sync/FilePhase.h"
@@ -55,25 +52,29 @@ int CheckFolders(const char *source, const char *dest, const char *diff) {
                      "この制限は、その不具合を起きないようにするためです。");
   }
   if (IsInside(dest, source)) {
-    return ShowError(kCheckCaption,
-                     "同期先フォルダが同期元フォルダの中にあります。\n\n処理上問題が発生しますので\n"
-                     "同期元フォルダの外に設定してください。");
+    return ShowError(
+        kCheckCaption,
+        "同期先フォルダが同期元フォルダの中にあります。\n\n処理上問題が発生しますので\n"
+        "同期元フォルダの外に設定してください。");
   }
   if (IsInside(source, dest)) {
-    return ShowError(kCheckCaption,
-                     "同期元フォルダが同期先フォルダの中にあります。\n\n処理上問題が発生しますので\n"
-                     "同期先フォルダの外に設定してください。");
+    return ShowError(
+        kCheckCaption,
+        "同期元フォルダが同期先フォルダの中にあります。\n\n処理上問題が発生しますので\n"
+        "同期先フォルダの外に設定してください。");
   }
   if (diff[0] != '\0') {
     if (IsInside(diff, source)) {
-      return ShowError(kCheckCaption,
-                       "変更分フォルダが同期元フォルダの中にあります。\n\n処理上問題が発生しますので\n"
-                       "同期元フォルダの外に設定してください。");
+      return ShowError(
+          kCheckCaption,
+          "変更分フォルダが同期元フォルダの中にあります。\n\n処理上問題が発生しますので\n"
+          "同期元フォルダの外に設定してください。");
     }
     if (IsInside(diff, dest)) {
-      return ShowError(kCheckCaption,
-                       "変更分フォルダが同期先フォルダの中にあります。\n\n処理上問題が発生しますので\n"
-                       "同期先フォルダの外に設定してください。");
+      return ShowError(
+          kCheckCaption,
+          "変更分フォルダが同期先フォルダの中にあります。\n\n処理上問題が発生しますので\n"
+          "同期先フォルダの外に設定してください。");
     }
     if (Missing(diff)) {
       return ShowError(kCheckCaption,
@@ -99,8 +100,11 @@ int CheckFolders(const char *source, const char *dest, const char *diff) {
 
 // Scans, confirms an empty source and runs the phases; every way out leads
 // back to the caller, which releases what the run holds.
-void RunPhases(const char *source, const char *dest, const char *diff) {
-  if (Settings.writeLog && diff[0] != '\0') {
+void RunPhases(const RunOptions &run) {
+  const char *source = run.source;
+  const char *dest = run.destination;
+  const char *diff = run.difference;
+  if (run.writeLog && diff[0] != '\0') {
     char logPath[520];
     snprintf(logPath, sizeof logPath, "%sTwinmirror.log", diff);
     RunLog = OpenTextStream(logPath, "w");
@@ -111,31 +115,32 @@ void RunPhases(const char *source, const char *dest, const char *diff) {
     LogHeader();
   }
 
-  if (!ScanFolder(source, "*.*", &SourceFiles, &SourceFileCount, &SourceFolders,
-                  &SourceFolderCount, Settings.searchSubfolders, ShowSourceScanCount, kEnterLinks)) {
+  if (!ScanFolder(source, "*.*", &SourceFiles, &SourceFileCount, &SourceFolders, &SourceFolderCount,
+                  run.searchSubfolders, ShowSourceScanCount, kEnterLinks)) {
     AppendProgressLine("検索結果：同期元の検索に失敗しました\r\n%s\r\n", source);
     return;
   }
   if (CancelFlag) return;
 
   if (SourceFileCount == 0 &&
-      MessageBoxA(MainWindow,
-                  "同期元にファイルが一つも有りません。\n\n同期先の全削除になりますがよろしいですか？",
-                  "《動作確認》", MB_OKCANCEL | MB_ICONWARNING) != IDOK) {
+      AskQuestion(
+          Question::kEmptySource, "《動作確認》",
+          "同期元にファイルが一つも有りません。\n\n同期先の全削除になりますがよろしいですか？",
+          MB_OKCANCEL | MB_ICONWARNING) != IDOK) {
     return;
   }
 
   // Links in the destination are recorded, never entered, so that removing
   // one can never reach what it points to.
   if (!ScanFolder(dest, "*.*", &DestFiles, &DestFileCount, &DestFolders, &DestFolderCount,
-                  Settings.searchSubfolders, ShowDestScanCount, kRecordLinks)) {
+                  run.searchSubfolders, ShowDestScanCount, kRecordLinks)) {
     AppendProgressLine("検索結果：同期先の検索に失敗しました\r\n%s\r\n", dest);
     return;
   }
   if (CancelFlag) return;
 
   AppendProgressLine("■同期処理を開始します。\r\n");
-  if (!SyncFiles()) {
+  if (!SyncFiles(run)) {
     if (CancelFlag) return;
     AppendProgressLine(
         "ファイルの同期中にエラーが発生しました。\r\n"
@@ -147,9 +152,9 @@ void RunPhases(const char *source, const char *dest, const char *diff) {
   SetOverallProgress(0);
   SetFileProgress(0);
 
-  if (!Settings.searchSubfolders || CancelFlag) return;
+  if (!run.searchSubfolders || CancelFlag) return;
   AppendProgressLine("■フォルダの同期を取ります。\r\n");
-  if (!SyncFolders() && !CancelFlag) {
+  if (!SyncFolders(run) && !CancelFlag) {
     AppendProgressLine("フォルダの同期中にエラーが発生しました。\r\n");
   }
 }
@@ -177,34 +182,28 @@ void ReleaseLists() {
 
 }  // namespace
 
-int RunSync() {
-  const int slot = Settings.currentSlot;
-  const char *source = Settings.sourcePaths[slot];
-  const char *dest = Settings.destinationPaths[slot];
-  const char *diff = Settings.differencePaths[slot];
-  if (!CheckFolders(source, dest, diff)) return 0;
+int RunSync(const RunOptions &run, RunReport &report) {
+  RunReport *previous = ActiveReport;
+  ActiveReport = &report;
+  if (!CheckFolders(run.source, run.destination, run.difference)) {
+    ActiveReport = previous;
+    return 0;
+  }
 
-  EnableMainControls(0);
   CancelFlag = 0;
-  ProgressWindow = CreateDialogParamA(AppInstance, MAKEINTRESOURCEA(IDD_PROGRESS), MainWindow,
-                                      ProgressDialogProc, 0);
-  SetDlgItemTextA(ProgressWindow, IDC_PROGRESS_BUTTON, "CANCEL");
-  ShowWindow(ProgressWindow, SW_SHOW);
+  report.Open();
 
-  RunPhases(source, dest, diff);
+  RunPhases(run);
 
   ReleaseLists();
   AppendProgressLine(CancelFlag ? "■処理が中断されました\r\n" : "■処理が終了しました\r\n");
-  SetDlgItemTextA(ProgressWindow, IDC_PROGRESS_BUTTON, "OK");
+  report.ShowEnd();
   if (RunLog != nullptr) {
     LogFooter();
     fclose(RunLog);
     RunLog = nullptr;
   }
-  while (ProgressOpenFlag == 1) {
-    PumpMessages();
-    Sleep(100);
-  }
-  EnableMainControls(1);
+  report.WaitUntilClosed();
+  ActiveReport = previous;
   return 1;
 }

@@ -50,7 +50,7 @@ TEST_F(FatVolumeTest, TheAnswerToTheDateQuestionHoldsForEveryCopy) {
 
     Scan();
     OpenLog();
-    ASSERT_EQ(SyncFiles(), 1);
+    ASSERT_EQ(SyncFiles(run_), 1);
     std::string line = fix ? fixed : error;
     EXPECT_EQ(CloseLog(),
               Lines({trees::kRule, "■ファイルの同期", line.c_str(), "      1:[ Copy ]a.txt",
@@ -64,7 +64,7 @@ TEST_F(FatVolumeTest, TheAnswerToTheDateQuestionHoldsForEveryCopy) {
     // The next run finds the pair the same, or copies the file again.
     Scan();
     OpenLog();
-    ASSERT_EQ(SyncFiles(), 1);
+    ASSERT_EQ(SyncFiles(run_), 1);
     std::string log = CloseLog();
     std::string entry = fix ? "      1:[ Same ]a.txt\r\n" : error + "\r\n      1:[Update]a.txt\r\n";
     EXPECT_NE(log.find("■ファイルの同期\r\n" + entry), std::string::npos) << log;

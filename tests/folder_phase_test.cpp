@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "app/Settings.h"
 #include "report/Progress.h"
 #include "scan/EntryList.h"
 #include "support/Trees.h"
@@ -38,7 +37,7 @@ TEST_F(FolderPhaseTest, CreatesNewBranchesAndRemovesOldOnesBottomUp) {
     Scan();
     OpenLog();
 
-    EXPECT_EQ(SyncFolders(), 1);
+    EXPECT_EQ(SyncFolders(run_), 1);
 
     // Each branch is listed after the folders below it, and one line counter
     // runs through both passes from 0.
@@ -55,7 +54,7 @@ TEST_F(FolderPhaseTest, CreatesNewBranchesAndRemovesOldOnesBottomUp) {
 TEST_F(FolderPhaseTest, WithNoFoldersOnlyTheBannerAndTheReportLineAreWritten) {
   Scan();
   OpenLog();
-  EXPECT_EQ(SyncFolders(), 1);
+  EXPECT_EQ(SyncFolders(run_), 1);
   EXPECT_EQ(CloseLog(), Lines({trees::kRule, "■フォルダの同期開始"}));
   EXPECT_EQ(Report(), "■削除フォルダの確認。\r\n");
 }
@@ -71,8 +70,8 @@ TEST_F(FolderPhaseTest, DoubleByteNamesAreNotFoldedLikeLetters) {
   trees::Put(dest_ + dji + "\\x.txt", "x", trees::TimeAt(1));
   Scan();
   OpenLog();
-  ASSERT_EQ(SyncFiles(), 1);
-  ASSERT_EQ(SyncFolders(), 1);
+  ASSERT_EQ(SyncFiles(run_), 1);
+  ASSERT_EQ(SyncFolders(run_), 1);
 
   EXPECT_EQ(List(dest_), (Listing{{a + "\\", ""}, {a + "\\x.txt", "x"}}));
   EXPECT_EQ(Saved(), (Listing{{dji + "\\", ""}, {dji + "\\x.txt", "x"}}));
@@ -100,7 +99,7 @@ TEST_F(FolderPhaseTest, AFailureStopsThePhase) {
     trees::Put((c.inDifference ? diff_ : dest_) + c.fileAfterScan, "late", trees::TimeAt(1));
     OpenLog();
 
-    EXPECT_EQ(SyncFolders(), 0);
+    EXPECT_EQ(SyncFolders(run_), 0);
 
     EXPECT_EQ(CloseLog(), Lines({trees::kRule, "■フォルダの同期開始"}));
     EXPECT_TRUE(trees::Exists(dest_ + "old\\a\\"));

@@ -7,8 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/MainWindow.h"
-#include "app/Settings.h"
 #include "platform.h"
 #include "posix/testing.h"
 #include "report/Progress.h"
@@ -99,7 +97,7 @@ TEST_F(FilePhaseFailuresTest, AFailureEndsThePhaseAndLosesNothing) {
     Scan();
     c.arm(*this);
 
-    EXPECT_EQ(SyncFiles(), 0);
+    EXPECT_EQ(SyncFiles(run_), 0);
 
     Boxes boxes;
     for (const auto &box : c.boxes) boxes.emplace_back(Full(box.first), Full(box.second));
@@ -126,7 +124,7 @@ TEST_F(FilePhaseFailuresTest, AnExtraFileThatVanishedFailsTheDeletionPass) {
     Scan();
     ASSERT_TRUE(DeleteFileA((dest_ + "x.txt").c_str()));
 
-    EXPECT_EQ(SyncFiles(), 0);
+    EXPECT_EQ(SyncFiles(run_), 0);
 
     using Boxes = std::vector<std::pair<std::string, std::string>>;
     Boxes boxes;
@@ -151,7 +149,7 @@ TEST_F(FilePhaseFailuresTest, AFileThatCannotBeOpenedForTheTimesFailsThePhase) {
     OpenLog();
     tmtest::FailNthOpen(open, ERROR_SHARING_VIOLATION);
 
-    EXPECT_EQ(SyncFiles(), 0);
+    EXPECT_EQ(SyncFiles(run_), 0);
 
     EXPECT_TRUE(tmtest::MessageBoxes().empty());
     std::string expected = Lines({trees::kRule, "■ファイルの同期"});
@@ -177,7 +175,7 @@ TEST_F(FilePhaseFailuresTest, DateErrorAsksOnceAndTheAnswerHolds) {
     Scan();
     OpenLog();
 
-    ASSERT_EQ(SyncFiles(), 1);
+    ASSERT_EQ(SyncFiles(run_), 1);
 
     const auto &boxes = tmtest::MessageBoxes();
     ASSERT_EQ(boxes.size(), 2u);
@@ -194,7 +192,7 @@ TEST_F(FilePhaseFailuresTest, DateErrorAsksOnceAndTheAnswerHolds) {
               "※この後のこのエラーに対しては同じ対処を行います。\n※結果はログファイルに書き込まれま"
               "す。");
     EXPECT_EQ(boxes[1].style, MB_YESNO | MB_ICONWARNING);
-    EXPECT_EQ(boxes[1].owner, MainWindow);
+    EXPECT_EQ(boxes[1].owner, WindowsReport.owner);
     std::string ending = answer == IDYES ? kFixed : "";
     std::string errorLine = kDateError + ending;
     EXPECT_EQ(CloseLog(),
@@ -210,7 +208,7 @@ TEST_F(FilePhaseFailuresTest, DateErrorAsksOnceAndTheAnswerHolds) {
     // The next run: the same pair after Yes; after No a copy again, no box.
     Scan();
     OpenLog();
-    ASSERT_EQ(SyncFiles(), 1);
+    ASSERT_EQ(SyncFiles(run_), 1);
     EXPECT_EQ(tmtest::MessageBoxes().size(), 2u);
     std::string log = CloseLog();
     if (answer == IDYES) {

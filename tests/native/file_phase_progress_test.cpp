@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/Settings.h"
 #include "posix/testing.h"
 #include "report/Progress.h"
 #include "scan/EntryList.h"
@@ -51,7 +50,7 @@ TEST_F(FilePhaseProgressTest, BarsMoveOncePerFileAndPerChunk) {
   Put(dest_ + "x.txt", "x", TimeAt(1));
   Put(dest_ + "y.txt", "y", TimeAt(1));
   Scan();
-  EXPECT_EQ(SyncFiles(), 1);
+  EXPECT_EQ(SyncFiles(run_), 1);
   EXPECT_EQ(tmtest::ProgressPositions(OverallBar),
             (std::vector<int>{3333, 6666, 10000, 10000, 0, 5000, 10000}));
   // Two copies and two saves of one chunk each; the same file is not read.
@@ -60,7 +59,7 @@ TEST_F(FilePhaseProgressTest, BarsMoveOncePerFileAndPerChunk) {
 
   NextCase();
   Scan();
-  EXPECT_EQ(SyncFiles(), 1);
+  EXPECT_EQ(SyncFiles(run_), 1);
   EXPECT_EQ(tmtest::ProgressPositions(OverallBar), (std::vector<int>{10000, 0}));
 }
 
@@ -76,7 +75,7 @@ TEST_F(FilePhaseProgressTest, StatusLineNamesTheFileBeingLookedUp) {
     GetWindowTextA(StatusLine, text, sizeof text);
     if (seen.empty() || seen.back() != text) seen.push_back(text);
   });
-  EXPECT_EQ(SyncFiles(), 1);
+  EXPECT_EQ(SyncFiles(run_), 1);
   // The window starts with "checking : -"; once c.txt has found its
   // counterpart the destination list is empty.
   EXPECT_EQ(seen, (std::vector<std::string>{"checking : -", " checking : a.txt",
@@ -196,7 +195,7 @@ TEST_F(FilePhaseProgressTest, CancelStopsAtTheNextPointAndLeavesNothingHalfWritt
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     NextCase();
-    Settings.compareContents = 1;
+    run_.compareContents = 1;
     c.put(*this);
     Scan();
     OpenLog();
@@ -204,7 +203,7 @@ TEST_F(FilePhaseProgressTest, CancelStopsAtTheNextPointAndLeavesNothingHalfWritt
     size_t presses = c.presses;
     CancelWhen([bar, presses] { return tmtest::ProgressPositions(bar).size() >= presses; });
 
-    EXPECT_EQ(SyncFiles(), c.result);
+    EXPECT_EQ(SyncFiles(run_), c.result);
 
     EXPECT_EQ(CancelFlag, 1);
     EXPECT_TRUE(tmtest::MessageBoxes().empty());

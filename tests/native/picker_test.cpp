@@ -12,6 +12,7 @@
 #include "app/MainWindow.h"
 #include "app/Settings.h"
 #include "posix/testing_user.h"
+#include "report/Progress.h"
 #include "res/resource.h"
 #include "support/TempDir.h"
 
@@ -38,11 +39,13 @@ class PickerTest : public ::testing::Test {
     MainWindow =
         CreateDialogParamA(AppInstance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, BareDialogProc, 0);
     ASSERT_NE(MainWindow, nullptr);
+    WindowsReport.owner = MainWindow;  // as the main window's start sets it
   }
   void TearDown() override {
     tmtest::SetBrowseResponder(nullptr);
     tmtest::ResetWindows();
     MainWindow = nullptr;
+    WindowsReport.owner = nullptr;
   }
 
   static void Answer(BrowseAnswer answer) {

@@ -20,12 +20,12 @@
 #include "posix/testing.h"
 #include "report/Progress.h"
 #include "res/resource.h"
-#include "support/native/MainWindowRun.h"
 #include "support/TempDir.h"
 #include "support/Trees.h"
+#include "support/WindowText.h"
+#include "support/native/MainWindowRun.h"
 #include "sync/FilePhase.h"
 #include "sync/RunSync.h"
-#include "support/WindowText.h"
 
 namespace {
 
@@ -42,7 +42,6 @@ const char kEmptySourceText[] =
     "同期元にファイルが一つも有りません。\n\n同期先の全削除になりますがよろしいですか？";
 const char kReleaseLine[] = "■使用したメモリの解放を開始します。\r\n";
 const char kFinished[] = "■処理が終了しました\r\n";
-
 
 // Whether the main window is locked as a run locks it: BusyFlag set and every
 // control that a run disables disabled.
@@ -148,6 +147,18 @@ class RunSyncTest : public ::testing::Test {
     snprintf(Settings.sourcePaths[kSlot], kPathBytes, "%s", source.c_str());
     snprintf(Settings.destinationPaths[kSlot], kPathBytes, "%s", dest.c_str());
     snprintf(Settings.differencePaths[kSlot], kPathBytes, "%s", diff.c_str());
+  }
+
+  // A run of these folders with the options SetUp gives the slot.
+  static RunOptions OptionsFor(const std::string &source, const std::string &dest,
+                               const std::string &diff) {
+    RunOptions run{};
+    snprintf(run.source, kRootBytes, "%s", source.c_str());
+    snprintf(run.destination, kRootBytes, "%s", dest.c_str());
+    snprintf(run.difference, kRootBytes, "%s", diff.c_str());
+    run.searchSubfolders = 1;
+    run.writeLog = 1;
+    return run;
   }
 
   // Starts the main window as the program entry does, from the settings
@@ -267,7 +278,7 @@ TEST_F(RunSyncTest, EachFailedCheckShowsItsBoxAndChangesNothingWhileNearNamesPas
     const bool passes = c.text.empty();
     Listing before = List(base);
     RunSeen seen = Execute([&](HWND w) {
-      EXPECT_EQ(RunSync(), passes ? 1 : 0);
+      EXPECT_EQ(RunSync(OptionsFor(c.source, c.dest, c.diff), WindowsReport), passes ? 1 : 0);
       if (passes) return;
       EXPECT_EQ(tmtest::TopLevelWindows(), std::vector<HWND>{w});
       ASSERT_EQ(tmtest::MessageBoxes().size(), 1u);

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/Settings.h"
 #include "posix/testing.h"
 #include "report/Progress.h"
 #include "scan/EntryList.h"
@@ -49,7 +48,7 @@ TEST_F(VolumesTest, OnFatTheDateQuestionIsAskedOnceAndItsAnswerHolds) {
       SCOPED_TRACE(run);
       Scan();
       OpenLog();
-      ASSERT_EQ(SyncFiles(), 1);
+      ASSERT_EQ(SyncFiles(run_), 1);
       std::string log = CloseLog();
       EXPECT_EQ(tmtest::MessageBoxes().size(), 2u);  // both at the first mismatch
       EXPECT_EQ(Bytes(dest_ + "a.txt"), "a");
@@ -84,7 +83,7 @@ TEST_F(VolumesTest, AFullDiskDuringAnUpdateLosesNothing) {
   Scan();
   OpenLog();
 
-  EXPECT_EQ(SyncFiles(), 0);
+  EXPECT_EQ(SyncFiles(run_), 0);
 
   std::string source = source_ + "big.bin";
   std::string dest = dest_ + "big.bin";

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/MainWindow.h"
-#include "app/Settings.h"
 #include "report/Progress.h"
 #include "report/RunLog.h"
 #include "res/resource.h"
@@ -135,17 +134,16 @@ void PhaseTest::SetUp() {
 #ifdef _WIN32
   InitCommonControls();  // dialog 103 holds progress bars
 #endif
-  memset(&Settings, 0, sizeof Settings);
+  run_ = RunOptions{};
   std::string base = dir_ / ("case" + std::to_string(++cases_) + "\\");
   source_ = base + "src\\";
   dest_ = base + "dst\\";
   diff_ = base + "dif\\";
   for (const std::string *folder : {&source_, &dest_, &diff_}) trees::MakeFolders(*folder);
-  Settings.currentSlot = 3;
-  snprintf(Settings.sourcePaths[3], kPathBytes, "%s", source_.c_str());
-  snprintf(Settings.destinationPaths[3], kPathBytes, "%s", dest_.c_str());
-  snprintf(Settings.differencePaths[3], kPathBytes, "%s", diff_.c_str());
-  Settings.searchSubfolders = 1;
+  snprintf(run_.source, kRootBytes, "%s", source_.c_str());
+  snprintf(run_.destination, kRootBytes, "%s", dest_.c_str());
+  snprintf(run_.difference, kRootBytes, "%s", diff_.c_str());
+  run_.searchSubfolders = 1;
   CancelFlag = 0;
   DateErrorAsked = 0;
   FixSourceDates = 0;
@@ -199,7 +197,7 @@ std::string PhaseTest::Report() const {
   return text;
 }
 
-void PhaseTest::NoDifferenceFolder() { Settings.differencePaths[3][0] = '\0'; }
+void PhaseTest::NoDifferenceFolder() { run_.difference[0] = '\0'; }
 
 #ifndef _WIN32
 void NativePhaseTest::SetUp() {
@@ -244,5 +242,5 @@ std::vector<std::pair<std::string, std::string>> NativePhaseTest::CopyErrorBoxes
 void PhaseTest::MoveDestination(const std::string &folder) {
   trees::MakeFolders(folder);
   dest_ = folder;
-  snprintf(Settings.destinationPaths[3], kPathBytes, "%s", dest_.c_str());
+  snprintf(run_.destination, kRootBytes, "%s", dest_.c_str());
 }

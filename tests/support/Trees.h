@@ -17,6 +17,7 @@
 
 #include "TempDir.h"
 #include "platform.h"
+#include "sync/RunOptions.h"
 
 namespace trees {
 
@@ -48,8 +49,8 @@ constexpr char kRule[] =
 
 }  // namespace trees
 
-// One slot with a source, a destination and a difference folder inside a
-// fresh temporary folder, and the progress window of a run.
+// A run's source, destination and difference folder inside a fresh
+// temporary folder, and the progress window of a run.
 class PhaseTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -75,6 +76,8 @@ class PhaseTest : public ::testing::Test {
   std::string source_;
   std::string dest_;
   std::string diff_;
+  // What the phases are given: the three folders, subfolders on.
+  RunOptions run_{};
   int cases_ = 0;
 };
 

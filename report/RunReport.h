@@ -1,0 +1,60 @@
+// The one seam through which a run reports: its boxes, its questions and its
+// progress display. The windows are one implementation (WindowReport); an
+// unattended run brings its own. The engine's free functions below forward
+// to the active one, pumping after each step as the window needs, and every
+// progress step returns CancelFlag.
+#ifndef TWINMIRROR_REPORT_RUNREPORT_H
+#define TWINMIRROR_REPORT_RUNREPORT_H
+
+#include "platform.h"
+
+// The questions a run may ask; an unattended run answers each safely.
+enum class Question {
+  kEmptySource,  // the source holds no file: empty the destination?
+  kFixDates,     // give the source files the copies' times?
+};
+
+enum class Bar { kOverall, kFile };
+
+class RunReport {
+ public:
+  virtual ~RunReport() = default;
+  // An error box: caption and text, answered with OK.
+  virtual void ShowBox(const char *caption, const char *text) = 0;
+  // A question box with the given buttons; returns the button's id.
+  virtual int Ask(Question question, const char *caption, const char *text, UINT style) = 0;
+  // The progress display opens for a run (and locks what must not change).
+  virtual void Open() = 0;
+  virtual void SetTitle(const char *text) = 0;
+  virtual void SetStatus(const char *text) = 0;
+  virtual void SetBar(Bar bar, int position) = 0;
+  // A report text, already cut, ending in CR LF.
+  virtual void Append(const char *text) = 0;
+  // Lets input reach the run (the CANCEL button).
+  virtual void Pump() = 0;
+  // The run has ended: the button turns from "CANCEL" to "OK".
+  virtual void ShowEnd() = 0;
+  // Waits until the display is closed, then unlocks.
+  virtual void WaitUntilClosed() = 0;
+};
+
+// Where the engine reports now; never null.
+extern RunReport *ActiveReport;
+
+// Set by the CANCEL button (or what stands for it); the scanner, the phases
+// and the file operations stop at their next progress step.
+extern int CancelFlag;
+
+// Shows a failure in a box and on the debugger output; returns 0.
+int ShowError(const char *caption, const char *format, ...) __attribute__((format(printf, 2, 3)));
+int AskQuestion(Question question, const char *caption, const char *text, UINT style);
+
+void PumpMessages();
+int SetOverallProgress(int position);
+int SetFileProgress(int position);
+int SetStatusLine(const char *text);
+void AppendProgressLine(const char *format, ...) __attribute__((format(printf, 1, 2)));
+int ShowSourceScanCount(int count);
+int ShowDestScanCount(int count);
+
+#endif

@@ -1,0 +1,22 @@
+// What one run works on: its three roots and its three options, given to the
+// run and its phases as a value, so a run does exactly what it was asked,
+// whichever slot a window shows meanwhile.
+#ifndef TWINMIRROR_SYNC_RUNOPTIONS_H
+#define TWINMIRROR_SYNC_RUNOPTIONS_H
+
+#include <stdint.h>
+
+// A root as Config.dat holds it: code page 932, ending in a backslash when
+// set, empty when not.
+constexpr int kRootBytes = 260;
+
+struct RunOptions {
+  char source[kRootBytes];
+  char destination[kRootBytes];
+  char difference[kRootBytes];
+  int32_t searchSubfolders;
+  int32_t compareContents;
+  int32_t writeLog;
+};
+
+#endif
