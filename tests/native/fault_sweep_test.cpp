@@ -1,0 +1,89 @@
+// Every file call of a whole mirror fails in turn: the n-th call, for n = 1,
+// 2, 3, ... until a run goes through with no fault fired, once with the
+// fault transient and once persistent. After each faulted run nothing the
+// run was trusted with is lost, the failure was reported, and a run without
+// faults then makes the destination equal the source.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform.h"
+#include "posix/testing.h"
+#include "support/TempDir.h"
+#include "support/Trees.h"
+#include "support/native/Snapshot.h"
+#include "support/native/SweepRun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using trees::Put;
+using trees::TimeAt;
+
+// Same, updated, new and extra files, new and removed folders, a read-only
+// file and an earlier saved copy, with a file beside the three folders.
+void MakeWorld(const TempDir &dir) {
+  std::error_code error;
+  for (const char *folder : {"src", "dst", "dif", "outside.txt"})
+    fs::remove_all(dir.hostPath() + "/" + folder, error);
+  const std::string s = dir / "src\\", d = dir / "dst\\", k = dir / "dif\\";
+  for (const std::string &root : {s, d, k}) trees::MakeFolders(root);
+  Put(s + "same.txt", "same", TimeAt(10));
+  Put(d + "same.txt", "same", TimeAt(10));
+  Put(s + "upd.txt", "new version of upd", TimeAt(30));
+  Put(d + "upd.txt", "old upd", TimeAt(20));
+  Put(k + "upd.txt", "the upd saved by an earlier run", TimeAt(5));
+  Put(s + "ro.txt", "read-only, new", TimeAt(40), FILE_ATTRIBUTE_READONLY);
+  Put(d + "ro.txt", "read-only, old", TimeAt(35), FILE_ATTRIBUTE_READONLY);
+  Put(s + "new\\deep\\n.txt", "a new file in new folders", TimeAt(50));
+  trees::MakeFolders(s + "empty\\");
+  Put(d + "extra.txt", "extra, to be removed", TimeAt(60));
+  Put(d + "gone\\old.txt", "in a folder to be removed", TimeAt(70));
+  std::ofstream(dir.hostPath() + "/outside.txt") << "beside the three folders";
+}
+
+snapshot::World Now(const TempDir &dir) { return snapshot::Take(dir.hostPath(), "src", "dst", "dif"); }
+
+void Sweep(bool persistent) {
+  TempDir dir;
+  const RunOptions run = AllOn(dir / "src\\", dir / "dst\\", dir / "dif\\");
+  int points = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE("call " + std::to_string(n) + (persistent ? ", persistent" : ", transient"));
+    MakeWorld(dir);
+    const snapshot::World before = Now(dir);
+    tmtest::ResetFaults();
+    tmtest::FailNthCall(tmtest::FileCall::kAny, n, ERROR_IO_DEVICE,
+                        persistent ? tmtest::FaultMode::kFromThenOn : tmtest::FaultMode::kOnce);
+    RunOutcome faulted = RunToTheEnd(run);
+    const bool fired = tmtest::FaultFired();
+    tmtest::ResetFaults();
+    if (!fired) {
+      EXPECT_TRUE(faulted.Finished()) << faulted.report;
+      break;
+    }
+    ++points;
+    for (const std::string &failure : snapshot::CheckNothingLost(before, Now(dir), true))
+      ADD_FAILURE() << failure;
+    EXPECT_FALSE(faulted.Finished()) << "a failed call went unreported\n" << faulted.report;
+
+    const snapshot::World faultedWorld = Now(dir);
+    RunOutcome clean = RunToTheEnd(run);
+    EXPECT_TRUE(clean.Finished()) << clean.report;
+    const snapshot::World cleanWorld = Now(dir);
+    for (const std::string &failure : snapshot::CheckMirrored(cleanWorld)) ADD_FAILURE() << failure;
+    for (const std::string &path : snapshot::LeftoversWritten(faultedWorld, cleanWorld))
+      ADD_FAILURE() << "a leftover where the clean run saved: " << path;
+    if (::testing::Test::HasFailure()) break;  // one failing point is enough to read
+  }
+  printf("fault points covered (%s): %d\n", persistent ? "persistent" : "transient", points);
+  EXPECT_GT(points, 50);
+}
+
+TEST(FaultSweepTest, EveryFileCallFailingOnceLosesNothing) { Sweep(false); }
+
+TEST(FaultSweepTest, EveryFileCallFailingFromThenOnLosesNothing) { Sweep(true); }
+
+}  // namespace

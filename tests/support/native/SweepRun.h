@@ -1,0 +1,24 @@
+// One whole run through the windows' report, headless, answered as a person
+// in a hurry would: every box OK, the date question No, and OK pressed as
+// soon as the progress window offers it.
+#ifndef TWINMIRROR_TESTS_SWEEPRUN_H
+#define TWINMIRROR_TESTS_SWEEPRUN_H
+
+#include <string>
+#include <vector>
+
+#include "sync/RunOptions.h"
+
+struct RunOutcome {
+  int result = 0;           // what RunSync returned
+  std::string report;       // the report box's text when OK was offered
+  std::vector<std::string> boxes;  // caption and text of every box, in order
+  bool Finished() const;    // ended with "■処理が終了しました" and no box
+};
+
+RunOutcome RunToTheEnd(const RunOptions &run);
+
+// A run of three folders below a Windows path base, everything on.
+RunOptions AllOn(const std::string &source, const std::string &dest, const std::string &diff);
+
+#endif
