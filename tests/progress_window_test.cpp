@@ -1,5 +1,6 @@
 // The progress window against the real dialog 103: natively through the
 // headless layer, cross-built under Wine with the real user32 and comctl32.
+// Every step reaches the window as it comes (no pace).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,6 +29,7 @@ class ProgressWindowTest : public ::testing::Test {
   void SetUp() override {
     CancelFlag = 0;
     ProgressOpenFlag = 0;
+    WindowsReport.pace = 0;
     ProgressWindow = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_PROGRESS),
                                         nullptr, ProgressDialogProc, 0);
     ASSERT_NE(ProgressWindow, nullptr);
@@ -36,6 +38,7 @@ class ProgressWindowTest : public ::testing::Test {
   void TearDown() override {
     if (IsWindow(ProgressWindow)) DestroyWindow(ProgressWindow);
     PumpMessages();
+    WindowsReport.pace = kProgressPaceMs;
   }
 
   static int BarPosition(HWND bar) { return (int)SendMessageA(bar, PBM_GETPOS, 0, 0); }
