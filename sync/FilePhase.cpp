@@ -171,5 +171,6 @@ int SyncFiles(const RunOptions &run) {
   DeleteSectionBanner();
   AppendProgressLine("■同期先の余分なファイルを削除します。\r\n");
   SetOverallProgress(0);
+  FlushProgress();  // between the passes
   return DeletionPass(run.destination, run.difference);
 }

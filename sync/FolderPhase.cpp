@@ -43,6 +43,7 @@ int SyncFolders(const RunOptions &run) {
   }
 
   AppendProgressLine("■削除フォルダの確認。\r\n");
+  FlushProgress();  // between the passes
 
   // Removal, bottom-up in list order; the file phase has already emptied
   // every folder that the source lacks.

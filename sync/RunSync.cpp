@@ -99,7 +99,9 @@ int CheckFolders(const char *source, const char *dest, const char *diff) {
 }
 
 // Scans, confirms an empty source and runs the phases; every way out leads
-// back to the caller, which releases what the run holds.
+// back to the caller, which releases what the run holds. The report shows
+// every step so far (FlushProgress) when a scan ends and when a phase
+// begins or ends.
 void RunPhases(const RunOptions &run) {
   const char *source = run.source;
   const char *dest = run.destination;
@@ -115,8 +117,11 @@ void RunPhases(const RunOptions &run) {
     LogHeader();
   }
 
-  if (!ScanFolder(source, "*.*", &SourceFiles, &SourceFileCount, &SourceFolders, &SourceFolderCount,
-                  run.searchSubfolders, ShowSourceScanCount, kEnterLinks)) {
+  int scanned =
+      ScanFolder(source, "*.*", &SourceFiles, &SourceFileCount, &SourceFolders, &SourceFolderCount,
+                 run.searchSubfolders, ShowSourceScanCount, kEnterLinks);
+  FlushProgress();
+  if (!scanned) {
     AppendProgressLine("検索結果：同期元の検索に失敗しました\r\n%s\r\n", source);
     return;
   }
@@ -132,14 +137,17 @@ void RunPhases(const RunOptions &run) {
 
   // Links in the destination are recorded, never entered, so that removing
   // one can never reach what it points to.
-  if (!ScanFolder(dest, "*.*", &DestFiles, &DestFileCount, &DestFolders, &DestFolderCount,
-                  run.searchSubfolders, ShowDestScanCount, kRecordLinks)) {
+  scanned = ScanFolder(dest, "*.*", &DestFiles, &DestFileCount, &DestFolders, &DestFolderCount,
+                       run.searchSubfolders, ShowDestScanCount, kRecordLinks);
+  FlushProgress();
+  if (!scanned) {
     AppendProgressLine("検索結果：同期先の検索に失敗しました\r\n%s\r\n", dest);
     return;
   }
   if (CancelFlag) return;
 
   AppendProgressLine("■同期処理を開始します。\r\n");
+  FlushProgress();
   if (!SyncFiles(run)) {
     if (CancelFlag) return;
     AppendProgressLine(
@@ -149,11 +157,13 @@ void RunPhases(const RunOptions &run) {
     FileErrorLines();
     return;
   }
+  FlushProgress();
   SetOverallProgress(0);
   SetFileProgress(0);
 
   if (!run.searchSubfolders || CancelFlag) return;
   AppendProgressLine("■フォルダの同期を取ります。\r\n");
+  FlushProgress();
   if (!SyncFolders(run) && !CancelFlag) {
     AppendProgressLine("フォルダの同期中にエラーが発生しました。\r\n");
   }
@@ -162,8 +172,10 @@ void RunPhases(const RunOptions &run) {
 // Frees the four lists as one sweep of the overall bar; a cancel now does
 // not stop the release.
 void ReleaseLists() {
+  FlushProgress();
   AppendProgressLine("■使用したメモリの解放を開始します。\r\n");
   SetOverallProgress(0);
+  FlushProgress();
   int a = CountEntries(SourceFiles.next);
   int b = CountEntries(DestFiles.next);
   int c = CountEntries(SourceFolders.next);

@@ -53,6 +53,7 @@ struct Window {
   bool zoomed = false;
   bool iconic = false;
   bool destroying = false;
+  size_t changes = 0;  // WM_SETTEXT, EM_REPLACESEL and PBM_SETPOS received
   HWND owner = nullptr;
   HWND parent = nullptr;
   std::vector<HWND> children;  // in template order, which is the tab order

@@ -102,6 +102,8 @@ UINT GetACP(void);
 DWORD GetLastError(void);
 void SetLastError(DWORD error);
 void Sleep(DWORD milliseconds);
+// Milliseconds since an arbitrary start, from a clock that never goes back.
+ULONGLONG GetTickCount64(void);
 void OutputDebugStringA(LPCSTR text);
 void GetLocalTime(SYSTEMTIME *time);
 int GetDateFormatA(LCID locale, DWORD flags, const SYSTEMTIME *date, LPCSTR format, LPSTR out,

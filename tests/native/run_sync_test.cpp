@@ -2,7 +2,8 @@
 // on real folder trees, driven through the progress window as a user would:
 // the folder checks, a full mirror with its report and log, the empty-source
 // question, a cancel, the log that cannot be created, failing phases, and a
-// destination that holds a link to a folder outside it.
+// destination that holds a link to a folder outside it. The progress window
+// shows every step as it comes (no pace), so a test sees and acts on each.
 #include <ctype.h>
 #include <gtest/gtest.h>
 #include <string.h>
@@ -120,6 +121,7 @@ class RunSyncTest : public ::testing::Test {
     MainWindow = ProgressWindow = ReportBox = OverallBar = FileBar = StatusLine = nullptr;
     BusyFlag = CancelFlag = ProgressOpenFlag = 0;
     DateErrorAsked = FixSourceDates = 0;
+    WindowsReport.pace = 0;
     cancelWhen_ = nullptr;
     onStart_ = nullptr;
     std::string base = dir_ / ("case" + std::to_string(++cases_) + "\\");
@@ -135,6 +137,7 @@ class RunSyncTest : public ::testing::Test {
   void TearDown() override {
     tmtest::ResetWindows();
     tmtest::ResetFaults();
+    WindowsReport.pace = kProgressPaceMs;
   }
   // Fresh folders and settings for the next row of a table.
   void NextCase() {
