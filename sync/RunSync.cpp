@@ -64,6 +64,14 @@ int CheckFolders(const char *source, const char *dest, const char *diff) {
         "同期先フォルダの外に設定してください。");
   }
   if (diff[0] != '\0') {
+    // Saved copies replace whatever has their name there, so a root, which
+    // holds everything else on the drive, is refused as the destination is.
+    if (strlen(diff) <= 3) {
+      return ShowError(kCheckCaption,
+                       "変更分フォルダがルートになっています。\n\n"
+                       "必ず専用のフォルダを指定してください。\n"
+                       "変更分フォルダの中のファイルは、上書きされることがあります。");
+    }
     if (IsInside(diff, source)) {
       return ShowError(
           kCheckCaption,
@@ -81,6 +89,20 @@ int CheckFolders(const char *source, const char *dest, const char *diff) {
                        "変更分フォルダにアクセスできません。\n\nフォルダが削除されたようです。\n"
                        "ご確認ください。\n%s",
                        diff);
+    }
+    // Saves into a folder that holds the source or the destination would
+    // replace the very files the run reads or makes.
+    if (IsInside(source, diff)) {
+      return ShowError(
+          kCheckCaption,
+          "同期元フォルダが変更分フォルダの中にあります。\n\n処理上問題が発生しますので\n"
+          "変更分フォルダの外に設定してください。");
+    }
+    if (IsInside(dest, diff)) {
+      return ShowError(
+          kCheckCaption,
+          "同期先フォルダが変更分フォルダの中にあります。\n\n処理上問題が発生しますので\n"
+          "変更分フォルダの外に設定してください。");
     }
   }
   if (Missing(source)) {

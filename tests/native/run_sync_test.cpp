@@ -236,6 +236,11 @@ TEST_F(RunSyncTest, EachFailedCheckShowsItsBoxAndChangesNothingWhileNearNamesPas
   const std::string sourceInDest = InsideText("同期元フォルダ", "同期先フォルダ");
   const std::string diffInSource = InsideText("変更分フォルダ", "同期元フォルダ");
   const std::string diffInDest = InsideText("変更分フォルダ", "同期先フォルダ");
+  const std::string sourceInDiff = InsideText("同期元フォルダ", "変更分フォルダ");
+  const std::string destInDiff = InsideText("同期先フォルダ", "変更分フォルダ");
+  const std::string diffRoot =
+      "変更分フォルダがルートになっています。\n\n必ず専用のフォルダを指定してください。\n"
+      "変更分フォルダの中のファイルは、上書きされることがあります。";
   std::string lowerBase = base;
   for (char &c : lowerBase) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
   struct Case {
@@ -264,6 +269,16 @@ TEST_F(RunSyncTest, EachFailedCheckShowsItsBoxAndChangesNothingWhileNearNamesPas
       // The difference folder is checked before the other two are looked for.
       {missing, at("Other\\"), missing + "d\\", diffInSource},
       {missing, at("Other\\"), at("Missing2\\"), MissingText("変更分フォルダ", at("Missing2\\"))},
+      // A difference folder at a root is refused first of its checks; the
+      // source or the destination inside it after the others.
+      {at("Data\\"), at("Other\\"), "Z:\\", diffRoot},
+      {at("Data\\"), at("Other\\"), "Y:\\", diffRoot},
+      {at("Data\\Work\\"), at("Other\\"), at("Data\\"), sourceInDiff},
+      {at("DATA\\Work\\"), at("Other\\"), at("data\\"), sourceInDiff},
+      {at("Other\\"), at("Data\\Work\\"), at("Data\\"), destInDiff},
+      {at("Other\\"), at("data\\work\\"), at("DATA\\"), destInDiff},
+      {at("Data\\nosrc\\"), at("Other\\"), at("Data\\"), sourceInDiff},
+      {at("Missing\\s\\"), at("Other\\"), missing, MissingText("変更分フォルダ", missing)},
       // A folder whose name only begins with another's is not inside it: the
       // run goes ahead (these rows come last, as they change the trees).
       {at("Data\\"), at("Database\\"), "", ""},
