@@ -2,12 +2,15 @@
 // the two phases in the progress window, and always ends in the release.
 #include "sync/RunSync.h"
 
+#include <stdint.h>
+#include <stdio.h>
 #include <string.h>
 
 #include "report/RunLog.h"
 #include "report/RunReport.h"
 #include "scan/EntryList.h"
 #include "scan/Scanner.h"
+#include "sync/DeletionCount.h"
 #include "sync/FilePhase.h"
 #include "sync/FolderPhase.h"
 #include "sync/Paths.h"
@@ -120,7 +123,25 @@ int CheckFolders(const char *source, const char *dest, const char *diff) {
   return 1;
 }
 
-// Scans, confirms an empty source and runs the phases; every way out leads
+// A run that would delete at least 10 of the destination's files and more
+// than half of them (a source that is nearly empty, or the wrong folder) asks
+// first, before anything changes. An empty source has had its own question.
+int ConfirmDeletions() {
+  constexpr int kAskFrom = 10;
+  if (DestFileCount < kAskFrom) return 1;
+  int total = DestFileCount;
+  int deleted = CountFilesToDelete();
+  if (deleted < kAskFrom || static_cast<int64_t>(deleted) * 2 <= total) return 1;
+  char text[400];
+  snprintf(text, sizeof text,
+           "同期先フォルダのファイル %d 個のうち %d 個が削除されます。\n\n"
+           "同期元フォルダが正しいか確認してください。\n処理を続けますか？",
+           total, deleted);
+  return AskQuestion(Question::kMassDeletion, "■同期処理の確認", text,
+                     MB_OKCANCEL | MB_ICONWARNING) == IDOK;
+}
+
+// Scans, confirms an empty source or a mass deletion and runs the phases; every way out leads
 // back to the caller, which releases what the run holds.
 void RunPhases(const RunOptions &run) {
   const char *source = run.source;
@@ -160,6 +181,8 @@ void RunPhases(const RunOptions &run) {
     return;
   }
   if (CancelFlag) return;
+
+  if (SourceFileCount != 0 && (!ConfirmDeletions() || CancelFlag)) return;
 
   AppendProgressLine("■同期処理を開始します。\r\n");
   if (!SyncFiles(run)) {
