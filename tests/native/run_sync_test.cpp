@@ -771,6 +771,23 @@ TEST_F(RunSyncTest, ASourceFolderNamedLikeADestinationLinkIsNotWrittenThroughIt)
   EXPECT_EQ(tmtest::MessageBoxes().back().caption, "■ファイルコピーエラー");
 }
 
+// An empty source folder below a folder that is a link in the destination is
+// not created through the link: the folder phase fails and says so.
+TEST_F(RunSyncTest, ASourceFolderBelowADestinationLinkIsNotCreatedThroughIt) {
+  TempDir outside;
+  Put(outside / "o.txt", "outside", kTime);
+  const Listing outsideBefore = List(outside.path());
+  trees::MakeFolders(source_ + "link\\new\\deeper\\");
+  std::string destHost = dir_.hostPath() + "/case1/dst/link";
+  ASSERT_EQ(symlink(outside.hostPath().c_str(), destHost.c_str()), 0);
+  RunSeen seen = Execute();
+  EXPECT_EQ(List(outside.path()), outsideBefore);
+  EXPECT_NE(
+      seen.report.find("■フォルダの同期を取ります。\r\nフォルダの同期中にエラーが発生しました。"),
+      std::string::npos)
+      << seen.report;
+}
+
 // A folder found free of links in one run is looked at again in the next: it
 // may have become a link in between.
 TEST_F(RunSyncTest, AFolderThatBecameALinkSinceTheLastRunIsNotWrittenThroughIt) {
