@@ -94,8 +94,8 @@ int ReadFieldTable(const char *name, const FieldEntry *table) {
 // rest of the program would use as they stand; bring both back within limits.
 static void RepairSettings() {
   if (Settings.currentSlot < 0 || Settings.currentSlot >= kSlotCount) Settings.currentSlot = 0;
-  char(*tables[])[kPathBytes] = {Settings.sourcePaths, Settings.destinationPaths,
-                                 Settings.differencePaths};
+  char (*tables[])[kPathBytes] = {Settings.sourcePaths, Settings.destinationPaths,
+                                  Settings.differencePaths};
   for (auto *table : tables) {
     for (int slot = 0; slot < kSlotCount; ++slot) {
       if (memchr(table[slot], '\0', kPathBytes) == nullptr) table[slot][0] = '\0';

@@ -37,12 +37,9 @@ const char kSourceInDiff[] =
 const char kDestInDiff[] =
     "同期先フォルダが変更分フォルダの中にあります。\n\n処理上問題が発生しますので\n"
     "変更分フォルダの外に設定してください。";
-const char kNoDiff[] =
-    "変更分フォルダにアクセスできません。\n\nフォルダが削除されたようです。\nご確認ください。\n";
-const char kNoSource[] =
-    "同期元フォルダにアクセスできません。\n\nフォルダが削除されたようです。\nご確認ください。\n";
-const char kNoDest[] =
-    "同期先フォルダにアクセスできません。\n\nフォルダが削除されたようです。\nご確認ください。\n";
+const char kNoDiff[] = "変更分フォルダにアクセスできません。\n\nフォルダが削除されたようです。\nご確認ください。\n";
+const char kNoSource[] = "同期元フォルダにアクセスできません。\n\nフォルダが削除されたようです。\nご確認ください。\n";
+const char kNoDest[] = "同期先フォルダにアクセスできません。\n\nフォルダが削除されたようです。\nご確認ください。\n";
 
 enum Named { kNone, kSourcePath, kDestPath, kDiffPath };
 
@@ -75,9 +72,12 @@ const Refusal kRefusals[] = {
 };
 
 const TreeEntry kTree[] = {
-    {"src\\", nullptr, 0, false},         {"src\\a.txt", "元のファイル", 1000, false},
-    {"src\\inside\\", nullptr, 0, false}, {"src\\inside\\b.txt", "中のファイル", 2000, false},
-    {"dst\\", nullptr, 0, false},         {"dst\\old.txt", "先のファイル", 3000, false},
+    {"src\\", nullptr, 0, false},
+    {"src\\a.txt", "元のファイル", 1000, false},
+    {"src\\inside\\", nullptr, 0, false},
+    {"src\\inside\\b.txt", "中のファイル", 2000, false},
+    {"dst\\", nullptr, 0, false},
+    {"dst\\old.txt", "先のファイル", 3000, false},
     {"diff\\", nullptr, 0, false},
 };
 

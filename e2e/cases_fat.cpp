@@ -85,7 +85,7 @@ E2E_CASE(FatDestinationSameOnTheSecondRun) {
   const TreeEntry diffWithLog[] = {{"Twinmirror.log", kAnyContent, kAnyTime, false}};
   EXPECT_TREE(diff, diffWithLog);  // nothing was saved
   std::string a, b;
-  EXPECT(
-      ReadWholeFile(dest + "a.txt", a) && a == "A" && ReadWholeFile(dest + "b.txt", b) && b == "B",
-      "the copies on FAT hold \"%s\" and \"%s\"", a.c_str(), b.c_str());
+  EXPECT(ReadWholeFile(dest + "a.txt", a) && a == "A" && ReadWholeFile(dest + "b.txt", b) &&
+             b == "B",
+         "the copies on FAT hold \"%s\" and \"%s\"", a.c_str(), b.c_str());
 }

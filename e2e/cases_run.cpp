@@ -101,14 +101,13 @@ const char kReportEnd[] =
 struct Roots {
   std::string source, dest, diff;
   explicit Roots(const CaseContext &ctx)
-      : source(Join(ctx.folder, "元\\")),
-        dest(Join(ctx.folder, "先\\")),
+      : source(Join(ctx.folder, "元\\")), dest(Join(ctx.folder, "先\\")),
         diff(Join(ctx.folder, "差分\\")) {}
 };
 
 // One run to its end: the report, the title, the bars, then OK.
-void RunToEnd(CaseContext &ctx, const App &app, const std::string &report, const std::string &title,
-              bool screenshot) {
+void RunToEnd(CaseContext &ctx, const App &app, const std::string &report,
+              const std::string &title, bool screenshot) {
   HWND progress = StartRun(ctx, app);
   if (!progress || !WaitRunEnd(ctx, progress)) return;
   EXPECT_TEXT("the report", TextOf(GetDlgItem(progress, IDC_REPORT)), report);
@@ -135,10 +134,9 @@ E2E_CASE(FullMirrorThenAllSame) {
   const std::string log = roots.diff + "Twinmirror.log";
 
   std::string date = LongDateNow();
-  RunToEnd(
-      ctx, app,
-      std::string(kSourceLines) + "      1：extra.txt\r\n      2：gone\\x.txt\r\n" + kReportEnd,
-      "同一ファイル：検索 元 8 － 先 6ファイル", true);
+  RunToEnd(ctx, app,
+           std::string(kSourceLines) + "      1：extra.txt\r\n      2：gone\\x.txt\r\n" + kReportEnd,
+           "同一ファイル：検索 元 8 － 先 6ファイル", true);
   EXPECT_TREE(roots.dest, kSource);
   EXPECT_TREE(roots.diff, kDiffAfter);
   EXPECT_TEXT("the first log", MaskedLog(ctx, log, date),
@@ -215,8 +213,7 @@ E2E_CASE(EmptySourceAskedCancelThenOk) {
               LogHeaderText() + kRule + "■ファイルの同期\r\n" + kRule +
                   "■同期先の余計なファイルの削除\r\n      1:[Delete]a.txt\r\n"
                   "      2:[Delete]d\\b.txt\r\n" +
-                  kRule +
-                  "■フォルダの同期開始\r\n      0:[ Make ]only\\\r\n      1:[Delete]d\\\r\n" +
+                  kRule + "■フォルダの同期開始\r\n      0:[ Make ]only\\\r\n      1:[Delete]d\\\r\n" +
                   LogFooterText(false));
   Click(app, IDC_EXIT);
   EXPECT(WaitExitCode(app) == 0, "exit code after 終了");
