@@ -49,6 +49,11 @@ void FileEntryLine(int number, const char *tag, const char *path) {
   fprintf(RunLog, "%7d:%s%s\n", number, tag, path);
 }
 
+void FileSkipLine(int number, const char *path, const char *reason) {
+  if (!RunLog) return;
+  fprintf(RunLog, "%7d:[ Skip ]%s　（%s）\n", number, path, reason);
+}
+
 // The 7 spaces line the colon up with those of the numbered lines.
 void DateErrorLine() {
   if (!RunLog) return;

@@ -10,6 +10,8 @@ extern FILE *RunLog;
 void LogHeader();
 void FileSectionBanner();
 void FileEntryLine(int number, const char *tag, const char *path);
+// A source file that was not copied, with the reason why.
+void FileSkipLine(int number, const char *path, const char *reason);
 void DateErrorLine();
 void DateErrorLineEnd(int fixed);
 void DeleteSectionBanner();

@@ -13,8 +13,9 @@
 
 // The questions a run may ask; an unattended run answers each safely.
 enum class Question {
-  kEmptySource,  // the source holds no file: empty the destination?
-  kFixDates,     // give the source files the copies' times?
+  kEmptySource,   // the source holds no file: empty the destination?
+  kMassDeletion,  // most of the destination's files would be deleted: go on?
+  kFixDates,      // give the source files the copies' times?
 };
 
 enum class Bar { kOverall, kFile };

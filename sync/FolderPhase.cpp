@@ -10,6 +10,7 @@
 #include "report/RunReport.h"
 #include "scan/EntryList.h"
 #include "sync/FileOps.h"
+#include "sync/KeepOld.h"
 #include "sync/Paths.h"
 
 int SyncFolders(const RunOptions &run) {
@@ -35,7 +36,10 @@ int SyncFolders(const RunOptions &run) {
     const EntryRecord *folder = SourceFolders.next;
     for (int i = 0; i < sourceCount && folder != nullptr; ++i, folder = folder->next) {
       if (FindInIndex(destIndex, folder) == nullptr) {
-        if (!JoinPath(fullPath, destRoot, folder->path) || !EnsureFolderPath(fullPath)) return 0;
+        // A folder below a link would be made in what the link points to.
+        if (!JoinPath(fullPath, destRoot, folder->path) ||
+            PassesThroughLink(destRoot, folder->path) || !EnsureFolderPath(fullPath))
+          return 0;
         FolderMakeLine(line++, folder->path);
       }
       if (SetOverallProgress(ItemPosition(i, sourceCount))) return 0;
@@ -53,7 +57,7 @@ int SyncFolders(const RunOptions &run) {
     for (int i = 0; i < destCount && folder != nullptr; ++i, folder = folder->next) {
       if (FindInIndex(sourceIndex, folder) == nullptr) {
         if (differenceRoot[0] != '\0') {
-          if (!JoinPath(fullPath, differenceRoot, folder->path) || !EnsureFolderPath(fullPath))
+          if (!JoinKeptPath(fullPath, differenceRoot, folder->path) || !EnsureFolderPath(fullPath))
             return 0;
         }
         if (!JoinPath(fullPath, destRoot, folder->path) || !RemoveFolderForced(fullPath)) return 0;

@@ -2,12 +2,15 @@
 // the two phases in the progress window, and always ends in the release.
 #include "sync/RunSync.h"
 
+#include <stdint.h>
+#include <stdio.h>
 #include <string.h>
 
 #include "report/RunLog.h"
 #include "report/RunReport.h"
 #include "scan/EntryList.h"
 #include "scan/Scanner.h"
+#include "sync/DeletionCount.h"
 #include "sync/FilePhase.h"
 #include "sync/FolderPhase.h"
 #include "sync/Paths.h"
@@ -64,6 +67,14 @@ int CheckFolders(const char *source, const char *dest, const char *diff) {
         "同期先フォルダの外に設定してください。");
   }
   if (diff[0] != '\0') {
+    // Saved copies replace whatever has their name there, so a root, which
+    // holds everything else on the drive, is refused as the destination is.
+    if (strlen(diff) <= 3) {
+      return ShowError(kCheckCaption,
+                       "変更分フォルダがルートになっています。\n\n"
+                       "必ず専用のフォルダを指定してください。\n"
+                       "変更分フォルダの中のファイルは、上書きされることがあります。");
+    }
     if (IsInside(diff, source)) {
       return ShowError(
           kCheckCaption,
@@ -82,6 +93,20 @@ int CheckFolders(const char *source, const char *dest, const char *diff) {
                        "ご確認ください。\n%s",
                        diff);
     }
+    // Saves into a folder that holds the source or the destination would
+    // replace the very files the run reads or makes.
+    if (IsInside(source, diff)) {
+      return ShowError(
+          kCheckCaption,
+          "同期元フォルダが変更分フォルダの中にあります。\n\n処理上問題が発生しますので\n"
+          "変更分フォルダの外に設定してください。");
+    }
+    if (IsInside(dest, diff)) {
+      return ShowError(
+          kCheckCaption,
+          "同期先フォルダが変更分フォルダの中にあります。\n\n処理上問題が発生しますので\n"
+          "変更分フォルダの外に設定してください。");
+    }
   }
   if (Missing(source)) {
     return ShowError(kCheckCaption,
@@ -98,10 +123,28 @@ int CheckFolders(const char *source, const char *dest, const char *diff) {
   return 1;
 }
 
-// Scans, confirms an empty source and runs the phases; every way out leads
-// back to the caller, which releases what the run holds. The report shows
-// every step so far (FlushProgress) when a scan ends and when a phase
-// begins or ends.
+// A run that would delete at least 10 of the destination's files and more
+// than half of them (a source that is nearly empty, or the wrong folder) asks
+// first, before anything changes. An empty source has had its own question.
+int ConfirmDeletions() {
+  constexpr int kAskFrom = 10;
+  if (DestFileCount < kAskFrom) return 1;
+  int total = DestFileCount;
+  int deleted = CountFilesToDelete();
+  if (deleted < kAskFrom || static_cast<int64_t>(deleted) * 2 <= total) return 1;
+  char text[400];
+  snprintf(text, sizeof text,
+           "同期先フォルダのファイル %d 個のうち %d 個が削除されます。\n\n"
+           "同期元フォルダが正しいか確認してください。\n処理を続けますか？",
+           total, deleted);
+  return AskQuestion(Question::kMassDeletion, "■同期処理の確認", text,
+                     MB_OKCANCEL | MB_ICONWARNING) == IDOK;
+}
+
+// Scans, confirms an empty source or a mass deletion and runs the phases;
+// every way out leads back to the caller, which releases what the run holds.
+// The report shows every step so far (FlushProgress) when a scan ends and
+// when a phase begins or ends.
 void RunPhases(const RunOptions &run) {
   const char *source = run.source;
   const char *dest = run.destination;
@@ -145,6 +188,8 @@ void RunPhases(const RunOptions &run) {
     return;
   }
   if (CancelFlag) return;
+
+  if (SourceFileCount != 0 && (!ConfirmDeletions() || CancelFlag)) return;
 
   AppendProgressLine("■同期処理を開始します。\r\n");
   FlushProgress();

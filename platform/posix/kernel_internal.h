@@ -164,8 +164,11 @@ uint64_t TakeDiskSpace(uint64_t wanted);
 // Deletes the file or folder at hostPath if a test asked it to vanish.
 // Returns whether it did.
 bool VanishIfArmed(const std::string &hostPath);
-// A last-write time as the file system will keep it.
-FILETIME StoredWriteTime(const FILETIME &time);
+// A last-write time as the file system will keep it, set through an open file.
+FILETIME StoredWriteTime(int fd, const FILETIME &time);
+// The folder that a test made the root of a volume, when it holds hostPath
+// (or is it), with the file-system name it gave.
+bool InjectedVolume(const std::string &hostPath, std::string &root, std::string &fileSystem);
 
 // ---- UTF-16 text to CP932, for the window services (codepage.cpp) ----
 
