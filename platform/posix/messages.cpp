@@ -110,6 +110,7 @@ using tmuser::Kind;
 using tmuser::Window;
 
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  tmuser::CountSent(message);
   Window *w = Find(window);
   if (!w) return 0;
   switch (w->kind) {
@@ -134,6 +135,7 @@ void PostQuitMessage(int exitCode) {
 }
 
 BOOL PeekMessageA(LPMSG msg, HWND window, UINT first, UINT last, UINT remove) {
+  tmuser::CountPeek();
   static bool inHook = false;
   if (!inHook && tmuser::PumpHook()) {
     inHook = true;

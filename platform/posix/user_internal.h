@@ -137,6 +137,10 @@ LRESULT CopyText(const std::string &text, WPARAM size, LPARAM buffer);
 bool DisableOwner(HWND owner);
 void RestoreOwner(HWND owner, bool wasEnabled);
 
+// The benchmark's counts (testing_counts.h): every SendMessageA and PeekMessageA.
+void CountSent(UINT message);
+void CountPeek();
+
 }  // namespace tmuser
 
 #endif
