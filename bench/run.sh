@@ -15,7 +15,8 @@
 # prefix for the run, and rewrites only the part of RESULTS.md under Wine.
 # Twinmirror.exe runs as many of the N repetitions of a job as fit into
 # --wine-budget seconds (default 600), judged by its first run: with a window
-# that costs minutes per run, that is one or two.
+# that costs minutes per run, that is one or two, and the whole run takes
+# about 20 minutes (a minute less when the trees are there from before).
 #
 # Environment: BENCH_DIR, where the trees go (default /tmp/twinmirror-bench;
 # never inside the repository); BENCH_TIMEOUT, the cap of one run in seconds
@@ -45,7 +46,7 @@ while [ $# -gt 0 ]; do
     --sizes) sizes="$2"; shift ;;
     --wine) wine=1 ;;
     --wine-budget) wine_budget="$2"; shift ;;
-    -h | --help) usage ;;
+    -h | --help) sed -n '2,/^set -euo/p' "${BASH_SOURCE[0]}" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     *) usage ;;
   esac
   shift
