@@ -25,11 +25,20 @@ int SameWriteTime(const FILETIME &source, const FILETIME &copy) {
 }
 
 int OnFatVolume(const char *root) {
-  char volume[MAX_PATH];
-  char fileSystem[MAX_PATH];
-  if (!GetVolumePathNameA(root, volume, sizeof volume)) return 0;
-  if (!GetVolumeInformationA(volume, nullptr, 0, nullptr, nullptr, nullptr, fileSystem,
-                             sizeof fileSystem))
+  WCHAR wideRoot[MAX_PATH];
+  WCHAR volume[MAX_PATH];
+  WCHAR fileSystem[MAX_PATH];
+  if (MultiByteToWideChar(932, 0, root, -1, wideRoot, MAX_PATH) == 0) return 0;
+  if (!GetVolumePathNameW(wideRoot, volume, MAX_PATH)) return 0;
+  if (!GetVolumeInformationW(volume, nullptr, 0, nullptr, nullptr, nullptr, fileSystem, MAX_PATH))
     return 0;
-  return strcmp(fileSystem, "FAT") == 0 || strcmp(fileSystem, "FAT32") == 0;
+  static const WCHAR kFat[] = {'F', 'A', 'T', 0};
+  static const WCHAR kFat32[] = {'F', 'A', 'T', '3', '2', 0};
+  auto same = [&](const WCHAR *name) {
+    for (int i = 0;; ++i) {
+      if (fileSystem[i] != name[i]) return false;
+      if (name[i] == 0) return true;
+    }
+  };
+  return same(kFat) || same(kFat32);
 }

@@ -10,6 +10,7 @@
 #include "platform.h"
 #include "support/PlatformFiles.h"
 #include "support/TempDir.h"
+#include "support/WideFiles.h"
 
 using platformtest::ReadBytes;
 using platformtest::Search;
@@ -93,16 +94,17 @@ TEST(Volumes, APathsVolumeRootHoldsItAndNamesItsFileSystem) {
   ASSERT_TRUE(CreateDirectoryA((dir / "sub").c_str(), nullptr));
   for (const std::string &path : {dir / "sub\\", dir / "sub\\missing\\x.txt"}) {
     SCOPED_TRACE(path);
-    char root[MAX_PATH] = {};
-    ASSERT_TRUE(GetVolumePathNameA(path.c_str(), root, sizeof root));
-    size_t length = strlen(root);
+    WCHAR wideRoot[MAX_PATH] = {};
+    ASSERT_TRUE(GetVolumePathNameW(widetest::Wide(path).c_str(), wideRoot, MAX_PATH));
+    const std::string root = widetest::Ansi(wideRoot);
+    size_t length = root.size();
     ASSERT_GT(length, 0u);
     EXPECT_EQ(root[length - 1], '\\');
-    EXPECT_TRUE(SameIgnoringCase(path.substr(0, length), root)) << root;
-    char name[MAX_PATH] = {};
-    ASSERT_TRUE(
-        GetVolumeInformationA(root, nullptr, 0, nullptr, nullptr, nullptr, name, sizeof name));
-    EXPECT_GT(strlen(name), 0u);
+    EXPECT_TRUE(SameIgnoringCase(path.substr(0, length), root.c_str())) << root;
+    WCHAR name[MAX_PATH] = {};
+    ASSERT_TRUE(GetVolumeInformationW(wideRoot, nullptr, 0, nullptr, nullptr, nullptr, name,
+                                      MAX_PATH));
+    EXPECT_GT(widetest::Ansi(name).size(), 0u);
   }
 }
 

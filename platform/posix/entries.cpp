@@ -1,10 +1,8 @@
-// Files and folders by name: attributes, deletion, moves, folders made and
-// removed, and the current directory. Windows refuses to delete a read-only
-// file or remove a read-only folder; the layer checks the bit itself, since
-// POSIX permissions stop nothing for root.
+// Files and folders by name, ANSI and wide alike: attributes, deletion,
+// folders made and removed, and the current directory. Windows refuses to
+// delete a read-only file or remove a read-only folder; the layer checks the
+// bit itself, since POSIX permissions stop nothing for root.
 #include <errno.h>
-#include <fcntl.h>
-#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +12,7 @@
 #include "kernel_internal.h"
 
 using namespace tmkernel;
+using tmtest::FileCall;
 
 namespace {
 
@@ -22,9 +21,8 @@ DWORD NoAttributes(DWORD error) {
   return INVALID_FILE_ATTRIBUTES;
 }
 
-}  // namespace
-
-DWORD GetFileAttributesA(LPCSTR name) {
+DWORD GetAttributes(const WinPath &name) {
+  if (DWORD error = CallFault(FileCall::kGetAttributes)) return NoAttributes(error);
   std::string host;
   FileInfo info;
   int missing = 0;
@@ -32,7 +30,7 @@ DWORD GetFileAttributesA(LPCSTR name) {
   if (VanishIfArmed(host)) missing = StatPath(host, info);
   if (missing) return NoAttributes(ErrorFromErrno(missing));
   // "name\" names a folder; for a file it is a path through a file.
-  if (EndsWithSeparator(name) && !info.isDirectory) return NoAttributes(ERROR_PATH_NOT_FOUND);
+  if (name.EndsWithSeparator() && !info.isDirectory) return NoAttributes(ERROR_PATH_NOT_FOUND);
   return AttributesOf(LastName(host), info);
 }
 
@@ -40,7 +38,8 @@ DWORD GetFileAttributesA(LPCSTR name) {
 // as Wine does, and clearing it gives the owner write permission back. The
 // other attributes are accepted and not kept (see AttributesOf), and a
 // link's own bits cannot change.
-BOOL SetFileAttributesA(LPCSTR name, DWORD attributes) {
+BOOL SetAttributes(const WinPath &name, DWORD attributes) {
+  if (DWORD error = CallFault(FileCall::kSetAttributes)) return Fail(error);
   std::string host;
   FileInfo info;
   int missing = 0;
@@ -53,7 +52,8 @@ BOOL SetFileAttributesA(LPCSTR name, DWORD attributes) {
   return TRUE;
 }
 
-BOOL DeleteFileA(LPCSTR name) {
+BOOL DeleteFilePath(const WinPath &name) {
+  if (DWORD error = CallFault(FileCall::kDelete)) return Fail(error);
   std::string host;
   FileInfo info;
   int missing = 0;
@@ -61,56 +61,16 @@ BOOL DeleteFileA(LPCSTR name) {
   if (missing) return Fail(ErrorFromErrno(missing));
   // DeleteFileA deletes no folder, nor a link to one.
   if (info.isDirectory || IsReadOnly(info)) return Fail(ERROR_ACCESS_DENIED);
+  // A file open without FILE_SHARE_DELETE cannot be deleted.
+  if (DWORD error = CheckDeletion(FileKeyOf(info))) return Fail(error);
   FolderChange change(host);
   if (unlink(host.c_str()) != 0) return FailErrno();
   change.Done(false);
   return TRUE;
 }
 
-namespace {
-
-// rename, keeping the folder indexes right.
-bool Rename(const std::string &fromHost, const std::string &toHost) {
-  FolderChange leaving(fromHost);
-  FolderChange arriving(toHost);
-  if (rename(fromHost.c_str(), toHost.c_str()) != 0) return false;
-  leaving.Done(false);
-  arriving.Done(true);
-  return true;
-}
-
-}  // namespace
-
-// A move within one volume, as rename does it: the name is replaced in one
-// step, so a reader sees the old file or the new one, never a part. Windows
-// refuses to replace a folder or a read-only file, and replaces an existing
-// file only when asked to; a replaced name keeps its spelling, as under Wine.
-// With MOVEFILE_WRITE_THROUGH the move is on the disk when the call returns.
-BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
-  std::string fromHost, toHost;
-  FileInfo fromInfo, toInfo;
-  int fromMissing = 0, toMissing = 0;
-  if (DWORD error = MapPath(from, fromHost, &fromInfo, &fromMissing)) return Fail(error);
-  if (fromMissing) return Fail(ErrorFromErrno(fromMissing));
-  if (DWORD error = MapPath(to, toHost, &toInfo, &toMissing)) return Fail(error);
-  if (toMissing && toMissing != ENOENT) return Fail(ErrorFromErrno(toMissing));
-  bool sameFile = fromHost == toHost;
-  if (!toMissing && !sameFile) {
-    if (!(flags & MOVEFILE_REPLACE_EXISTING)) return Fail(ERROR_ALREADY_EXISTS);
-    if (toInfo.isDirectory || IsReadOnly(toInfo)) return Fail(ERROR_ACCESS_DENIED);
-  }
-  if (!sameFile && !Rename(fromHost, toHost)) return FailErrno();  // EXDEV: another volume
-  if (flags & MOVEFILE_WRITE_THROUGH) {
-    int folder = open(ParentOf(toHost).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return FailErrno();
-    int synced = fsync(folder);
-    close(folder);
-    if (synced != 0) return FailErrno();
-  }
-  return TRUE;
-}
-
-BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES) {
+BOOL CreateFolder(const WinPath &name) {
+  if (DWORD error = CallFault(FileCall::kCreateFolder)) return Fail(error);
   std::string host;
   if (DWORD error = MapPath(name, host)) return Fail(error);
   FolderChange change(host);
@@ -119,7 +79,8 @@ BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES) {
   return TRUE;
 }
 
-BOOL RemoveDirectoryA(LPCSTR name) {
+BOOL RemoveFolder(const WinPath &name) {
+  if (DWORD error = CallFault(FileCall::kRemoveFolder)) return Fail(error);
   std::string host;
   FileInfo info;
   int missing = 0;
@@ -136,6 +97,23 @@ BOOL RemoveDirectoryA(LPCSTR name) {
   change.Done(false);
   return TRUE;
 }
+
+}  // namespace
+
+DWORD GetFileAttributesA(LPCSTR name) { return GetAttributes(WinPath(name)); }
+DWORD GetFileAttributesW(LPCWSTR name) { return GetAttributes(WinPath(name)); }
+BOOL SetFileAttributesA(LPCSTR name, DWORD attributes) {
+  return SetAttributes(WinPath(name), attributes);
+}
+BOOL SetFileAttributesW(LPCWSTR name, DWORD attributes) {
+  return SetAttributes(WinPath(name), attributes);
+}
+BOOL DeleteFileA(LPCSTR name) { return DeleteFilePath(WinPath(name)); }
+BOOL DeleteFileW(LPCWSTR name) { return DeleteFilePath(WinPath(name)); }
+BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES) { return CreateFolder(WinPath(name)); }
+BOOL CreateDirectoryW(LPCWSTR name, LPSECURITY_ATTRIBUTES) { return CreateFolder(WinPath(name)); }
+BOOL RemoveDirectoryA(LPCSTR name) { return RemoveFolder(WinPath(name)); }
+BOOL RemoveDirectoryW(LPCWSTR name) { return RemoveFolder(WinPath(name)); }
 
 // Answers with a Z: path. When the buffer is too small, the answer is the
 // size needed, terminator included, and nothing is written.

@@ -1,100 +1,183 @@
-// Volumes: the root of the volume that holds a path and the name of its file
-// system. A volume here is a mounted file system, its root the mount point;
-// a test may make a folder stand for the root of a volume of another kind.
-#include <errno.h>
+// Volumes: GetVolumePathNameW answers the folder at which the volume that
+// holds a path is mounted (from /proc/self/mountinfo, or a folder a test
+// made a volume root), as Windows answers a volume mounted in a folder;
+// GetVolumeInformationW answers a volume root's file system from statfs:
+// "FAT" or "FAT32" (by its count of clusters, as FAT's own rule tells them
+// apart) where the kernel says vfat or msdos, or for a fusefat mount;
+// "exFAT" for exfat; "NTFS" for anything else. Wine knows only its drives'
+// roots (every path answers Z:\ there).
+#include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <sys/vfs.h>
+#include <sys/statfs.h>
 
 #include <string>
+#include <vector>
 
 #include "kernel_internal.h"
 
 using namespace tmkernel;
+using tmtest::FileCall;
 
 namespace {
 
-constexpr long kFatMagic = 0x4d44;  // vfat and msdos
-constexpr long kExFatMagic = 0x2011BAB0;
+constexpr long kMsdosMagic = 0x4d44;
+constexpr long kExfatMagic = 0x2011BAB0;
+constexpr long kFuseMagic = 0x65735546;
+constexpr unsigned long kFat32Clusters = 65525;
 
-// Copies an answer with its terminator, or fails as Windows does when the
-// buffer is too small.
-BOOL Answer(const std::string &text, LPSTR buffer, DWORD size) {
-  if (buffer == nullptr) return TRUE;
-  if (text.size() + 1 > size) return Fail(ERROR_FILENAME_EXCED_RANGE);
-  memcpy(buffer, text.c_str(), text.size() + 1);
-  return TRUE;
-}
+struct Mount {
+  std::string folder;  // host path
+  std::string type;    // as mountinfo names it: "ext4", "fuse.fusefat", ...
+};
 
-// The length of a Windows path up to and with the backslash before its last
-// name (a trailing backslash does not count), read by characters; 0 when
-// there is none.
-size_t FolderPartOf(const std::string &path) {
-  size_t last = 0, beforeLast = 0;
-  for (size_t i = 0; i < path.size(); ++i) {
-    if (IsLead((unsigned char)path[i])) {
-      ++i;
-    } else if (path[i] == '\\') {
-      beforeLast = last;
-      last = i + 1;
+// A field of mountinfo, whose spaces, tabs, newlines and backslashes are
+// written as octal escapes.
+std::string Unescaped(const char *field) {
+  std::string out;
+  for (const char *p = field; *p; p++) {
+    if (p[0] == '\\' && p[1] >= '0' && p[1] <= '3' && p[2] >= '0' && p[2] <= '7' && p[3] >= '0' &&
+        p[3] <= '7') {
+      out += (char)((p[1] - '0') * 64 + (p[2] - '0') * 8 + (p[3] - '0'));
+      p += 3;
+    } else {
+      out += *p;
     }
   }
-  return last == path.size() ? beforeLast : last;
+  return out;
 }
 
-std::string AsRoot(const std::string &hostFolder) {
-  std::string root = WindowsPathOf(hostFolder);
-  if (root.back() != '\\') root += '\\';
+std::vector<Mount> Mounts() {
+  std::vector<Mount> mounts;
+  FILE *info = fopen("/proc/self/mountinfo", "re");
+  if (!info) return mounts;
+  char line[8192];
+  while (fgets(line, sizeof line, info)) {
+    // id parent major:minor root mount-point options [optional...] - type source ...
+    std::vector<char *> fields;
+    char *save = nullptr;
+    for (char *f = strtok_r(line, " \n", &save); f; f = strtok_r(nullptr, " \n", &save))
+      fields.push_back(f);
+    if (fields.size() < 5) continue;
+    const char *type = "";
+    for (size_t i = 5; i + 1 < fields.size(); i++) {
+      if (strcmp(fields[i], "-") == 0) {
+        type = fields[i + 1];
+        break;
+      }
+    }
+    mounts.push_back(Mount{Unescaped(fields[4]), type});
+  }
+  fclose(info);
+  return mounts;
+}
+
+bool IsAtOrBelow(const std::string &path, const std::string &folder) {
+  if (folder == "/") return true;
+  return path.compare(0, folder.size(), folder) == 0 &&
+         (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+// The deepest mount at or above a host path (the last one mounted there).
+Mount MountOf(const std::string &hostPath) {
+  Mount best{"/", ""};
+  for (const Mount &m : Mounts())
+    if (IsAtOrBelow(hostPath, m.folder) && m.folder.size() >= best.folder.size()) best = m;
+  return best;
+}
+
+// The host folder of the volume root at or above a host path.
+std::string VolumeRootOf(const std::string &hostPath) {
+  std::string root = MountOf(hostPath).folder, injected;
+  if (InjectedVolumeRoot(hostPath, injected) && injected.size() > root.size()) root = injected;
   return root;
+}
+
+std::u16string FileSystemOf(const std::string &root) {
+  std::string injected = InjectedFileSystem(root);
+  if (!injected.empty()) return std::u16string(injected.begin(), injected.end());
+  struct statfs fs;
+  if (statfs(root.c_str(), &fs) != 0) return u"NTFS";
+  bool fat =
+      fs.f_type == kMsdosMagic || (fs.f_type == kFuseMagic && MountOf(root).type == "fuse.fusefat");
+  if (fat) return fs.f_blocks >= kFat32Clusters ? u"FAT32" : u"FAT";
+  if (fs.f_type == kExfatMagic) return u"exFAT";
+  return u"NTFS";
+}
+
+// The deepest existing folder on the way to a full path, as the names
+// resolve: a path need not exist for its volume to be known.
+bool DeepestFolder(std::u16string full, std::string &host) {
+  while (true) {
+    FileInfo info;
+    int missing = 0;
+    if (MapPath(WinPath(full.c_str()), host, &info, &missing) == ERROR_SUCCESS && missing == 0) {
+      if (!info.isDirectory) host = ParentOf(host);
+      return true;
+    }
+    if (full.size() < 2) return false;
+    size_t cut = full.find_last_of(u'\\', full.size() - 2);
+    if (cut == std::u16string::npos) return false;
+    full.resize(cut + 1);
+  }
+}
+
+bool CopyOut(const std::u16string &text, LPWSTR buffer, DWORD size) {
+  if (!buffer) return true;
+  if (size < text.size() + 1) return false;
+  std::copy(text.begin(), text.end(), buffer);
+  buffer[text.size()] = 0;
+  return true;
 }
 
 }  // namespace
 
-// Windows answers for a path that does not exist too: the volume is that of
-// the deepest folder along it that exists.
-BOOL GetVolumePathNameA(LPCSTR name, LPSTR root, DWORD size) {
+BOOL GetVolumePathNameW(LPCWSTR name, LPWSTR volumePath, DWORD size) {
+  if (DWORD error = CallFault(FileCall::kVolume)) return Fail(error);
+  if (!name || !name[0] || !volumePath) return Fail(ERROR_INVALID_PARAMETER);
+  std::u16string full;
+  size_t filePart;
+  if (DWORD error = FullPath(std::u16string_view(name), full, filePart)) return Fail(error);
+  std::u16string prefix;
+  if (full.compare(0, 4, u"\\\\?\\") == 0) prefix = u"\\\\?\\";
   std::string host;
-  std::string path = name != nullptr ? name : "";
-  while (DWORD error = MapPath(path.c_str(), host)) {
-    size_t cut = FolderPartOf(path);
-    if (error != ERROR_PATH_NOT_FOUND || cut == 0) return Fail(error);
-    path.resize(cut);  // a folder along it that may exist
-  }
-  struct stat st;
-  while (stat(host.c_str(), &st) != 0 && host != "/") host = ParentOf(host);
-  std::string injectedRoot, fileSystem;
-  if (InjectedVolume(host, injectedRoot, fileSystem))
-    return Answer(AsRoot(injectedRoot), root, size);
-  if (!S_ISDIR(st.st_mode)) host = ParentOf(host);
-  while (host != "/") {
-    std::string parent = ParentOf(host);
-    struct stat above;
-    if (stat(parent.c_str(), &above) != 0 || above.st_dev != st.st_dev) break;
-    host = parent;
-  }
-  return Answer(AsRoot(host), root, size);
+  if (!DeepestFolder(full, host)) host = "/";
+  std::string root = VolumeRootOf(host);
+  std::u16string answer = prefix + WidePathOf(root);
+  if (answer.back() != u'\\') answer += u'\\';
+  if (!CopyOut(answer, volumePath, size)) return Fail(ERROR_FILENAME_EXCED_RANGE);
+  return TRUE;
 }
 
-// The file system is named as Windows names it: "FAT" for vfat, "exFAT",
-// and "NTFS" for every other one, as Wine answers for all of them.
-BOOL GetVolumeInformationA(LPCSTR root, LPSTR volumeName, DWORD volumeNameSize, LPDWORD serial,
-                           LPDWORD maxComponentLength, LPDWORD fileSystemFlags,
-                           LPSTR fileSystemName, DWORD fileSystemNameSize) {
-  if (!EndsWithSeparator(root)) return Fail(ERROR_INVALID_NAME);  // a root ends in a backslash
+BOOL GetVolumeInformationW(LPCWSTR root, LPWSTR volumeName, DWORD volumeNameSize,
+                           LPDWORD serialNumber, LPDWORD maxComponentLength,
+                           LPDWORD fileSystemFlags, LPWSTR fileSystemName,
+                           DWORD fileSystemNameSize) {
+  if (DWORD error = CallFault(FileCall::kVolume)) return Fail(error);
+  WinPath path(root ? root : u"Z:\\");  // none: the root of the current drive
+  if (!path.EndsWithSeparator()) return Fail(ERROR_INVALID_NAME);
   std::string host;
   FileInfo info;
   int missing = 0;
-  if (DWORD error = MapPath(root, host, &info, &missing)) return Fail(error);
-  if (missing) return Fail(ErrorFromErrno(missing));
-  if (!info.isDirectory) return Fail(ERROR_DIRECTORY);
+  DWORD error = MapPath(path, host, &info, &missing);
+  if (error == ERROR_PATH_NOT_FOUND || (!error && (missing || !info.isDirectory)))
+    return Fail(ERROR_DIR_NOT_ROOT);  // as Wine answers for a folder that is not there
+  if (error) return Fail(error);
+  if (VolumeRootOf(host) != host) return Fail(ERROR_DIR_NOT_ROOT);
+  std::u16string fileSystem = FileSystemOf(host);
+  if (!CopyOut(u"", volumeName, volumeNameSize) ||
+      !CopyOut(fileSystem, fileSystemName, fileSystemNameSize))
+    return Fail(ERROR_BAD_LENGTH);
   struct statfs fs;
-  if (statfs(host.c_str(), &fs) != 0) return FailErrno();
-  std::string name = fs.f_type == kFatMagic ? "FAT" : fs.f_type == kExFatMagic ? "exFAT" : "NTFS";
-  std::string injectedRoot, fileSystem;
-  if (InjectedVolume(host, injectedRoot, fileSystem) && injectedRoot == host) name = fileSystem;
-  if (serial) *serial = (DWORD)fs.f_fsid.__val[0];
-  if (maxComponentLength) *maxComponentLength = 255;
-  if (fileSystemFlags) *fileSystemFlags = 0;
-  if (!Answer("", volumeName, volumeNameSize)) return FALSE;
-  return Answer(name, fileSystemName, fileSystemNameSize);
+  bool known = statfs(host.c_str(), &fs) == 0;
+  if (serialNumber) {
+    int fsid[2] = {};
+    if (known) memcpy(fsid, &fs.f_fsid, sizeof fsid);
+    *serialNumber = (DWORD)(fsid[0] ^ fsid[1]);
+  }
+  if (maxComponentLength) *maxComponentLength = (DWORD)kMaxNameBytes;
+  bool ntfs = fileSystem == u"NTFS";
+  if (fileSystemFlags)
+    *fileSystemFlags = FILE_CASE_PRESERVED_NAMES | FILE_UNICODE_ON_DISK |
+                       (ntfs ? FILE_CASE_SENSITIVE_SEARCH | FILE_PERSISTENT_ACLS : 0);
+  return TRUE;
 }

@@ -37,7 +37,7 @@ TEST_F(VolumesTest, AFileOf4GiBIsSkippedWhereTheVolumeSaysFat) {
   for (const char *fileSystem : {"FAT32", "FAT"}) {
     SCOPED_TRACE(fileSystem);
     NextCase();
-    tmtest::MountVolumeAt(dest_.c_str(), fileSystem);
+    tmtest::SetVolumeFileSystem(dest_.c_str(), fileSystem);
     for (const char *name : {"big.bin", "new.bin"}) {
       Put(source_ + name, "", TimeAt(5));
       std::filesystem::resize_file(HostPath(source_ + name), 4294967296ull);
