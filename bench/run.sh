@@ -100,10 +100,10 @@ runner="$build/bench/bench_runner"
 # --- under Wine: Twinmirror.exe and the two programs of the Windows build
 if [ "$wine" = 1 ]; then
   win="$repo/build/win"
-  if [ ! -f "$win/CMakeCache.txt" ]; then
-    cmake -S "$repo" -B "$win" -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64.cmake" >/dev/null
-  fi
+  # Configured every time: a build folder from before the bench programs
+  # existed would not know their targets.
+  cmake -S "$repo" -B "$win" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64.cmake" >/dev/null
   cmake --build "$win" --target Twinmirror bench_driver wine_floor -j"$(nproc)" >/dev/null
 fi
 
