@@ -1,5 +1,6 @@
 // The file fault seam (see testing_files.h): the table that tests arm, and
 // the checks that the file calls make.
+#include <signal.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -48,6 +49,7 @@ struct Faults {
   std::string shiftedFolder;  // host path; empty: no shift
   int64_t shiftUnits = 0;
   std::map<std::string, std::string> fileSystems;  // host folder -> name
+  int killAt = 0;  // the call of any kind at which the process dies; 0: none
 };
 
 // Whether hostPath is `folder` or lies below it.
@@ -126,6 +128,12 @@ void RoundWriteTimesTo2Seconds(bool on) {
   faults.roundWriteTimes = on;
 }
 
+void KillAtNthCall(int n) {
+  std::lock_guard<std::mutex> lock(faultLock);
+  faults.killAt = n;
+  std::fill(std::begin(faults.calls), std::end(faults.calls), 0);
+}
+
 void ShiftWriteTimesBelow(const char *windowsFolder, int64_t units) {
   std::string host;
   if (tmkernel::MapPath(tmkernel::WinPath(windowsFolder), host) != ERROR_SUCCESS) return;
@@ -154,6 +162,7 @@ DWORD CallFault(FileCall kind) {
   std::lock_guard<std::mutex> lock(faultLock);
   faults.calls[(int)kind]++;
   faults.calls[(int)FileCall::kAny]++;
+  if (faults.calls[(int)FileCall::kAny] == faults.killAt) raise(SIGKILL);
   // Both counters move, so a fault of the kind and one of any kind each see
   // every call they count.
   DWORD ofKind = faults.counted[(int)kind].Next();

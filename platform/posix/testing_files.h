@@ -92,6 +92,10 @@ void ShiftWriteTimesBelow(const char *windowsFolder, int64_t units);
 void SetVolumeFileSystem(const char *windowsFolder, const char *fileSystemName);
 void SetVolumeFileSystem(const WCHAR *windowsFolder, const char *fileSystemName);
 
+// The process dies by SIGKILL at the start of its n-th file call of any kind
+// from now, as a crash or a power cut would end it there.
+void KillAtNthCall(int n);
+
 void ResetFaults();
 
 // Everything written with OutputDebugStringA; a test clears it by assigning.
