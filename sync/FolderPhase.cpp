@@ -1,6 +1,7 @@
 // The folder phase: the source's folders that the destination lacks are
 // created, then the destination's folders that the source lacks are removed,
-// each first created empty under the difference root when one is set.
+// each first created empty under the difference root when one is set. A
+// preview writes the same lines and changes nothing.
 #include "sync/FolderPhase.h"
 
 #include <stdint.h>
@@ -35,7 +36,8 @@ int SyncFolders(const RunOptions &run) {
     const EntryRecord *folder = SourceFolders.next;
     for (int i = 0; i < sourceCount && folder != nullptr; ++i, folder = folder->next) {
       if (FindInIndex(destIndex, folder) == nullptr) {
-        if (!JoinPath(fullPath, destRoot, folder->path) || !EnsureFolderPath(fullPath)) return 0;
+        if (!JoinPath(fullPath, destRoot, folder->path)) return 0;
+        if (!run.preview && !EnsureFolderPath(fullPath)) return 0;
         FolderMakeLine(line++, folder->path);
       }
       if (SetOverallProgress(ItemPosition(i, sourceCount))) return 0;
@@ -51,11 +53,12 @@ int SyncFolders(const RunOptions &run) {
     const EntryRecord *folder = DestFolders.next;
     for (int i = 0; i < destCount && folder != nullptr; ++i, folder = folder->next) {
       if (FindInIndex(sourceIndex, folder) == nullptr) {
-        if (differenceRoot[0] != '\0') {
+        if (differenceRoot[0] != '\0' && !run.preview) {
           if (!JoinPath(fullPath, differenceRoot, folder->path) || !EnsureFolderPath(fullPath))
             return 0;
         }
-        if (!JoinPath(fullPath, destRoot, folder->path) || !RemoveFolderForced(fullPath)) return 0;
+        if (!JoinPath(fullPath, destRoot, folder->path)) return 0;
+        if (!run.preview && !RemoveFolderForced(fullPath)) return 0;
         FolderDeleteLine(line++, folder->path);
       }
       if (SetOverallProgress(ItemPosition(i, destCount))) return 0;
