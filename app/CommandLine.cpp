@@ -113,5 +113,6 @@ int RunCommandLine(int count, const WCHAR *const *arguments) {
   UnattendedReport report(output, line.allowDeletes);
   RunEnd end = RunEnd::kFinished;
   int ran = RunSync(run, report, &end);
+  EndStopWatch();
   return ExitCodeOf(ran, end, report);
 }

@@ -46,6 +46,8 @@ void RequestStop() { Stop.store(1); }
 
 bool StopRequested() { return Stop.load() != 0; }
 
+void EndStopWatch() { Stop.store(0); }
+
 void WatchConsoleStop() {
 #ifdef _WIN32
   NoteInheritedOutput();

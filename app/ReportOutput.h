@@ -33,7 +33,9 @@ class ReportOutput {
 // Ctrl+Break and closing; any of them makes StopRequested true from then on.
 void WatchConsoleStop();
 bool StopRequested();
-// What the console's handler does.
+// What the console's handler does. A stop asked for before a run begins
+// stops it at its first step; the run's end spends it (EndStopWatch).
 void RequestStop();
+void EndStopWatch();
 
 #endif
