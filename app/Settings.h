@@ -32,6 +32,9 @@ struct FieldEntry {
 extern SettingsRecord Settings;
 extern const FieldEntry SettingsFields[];
 
+// Writes the table whole into `name`.saving beside the file, then moves it
+// over the file; on any failure the file stays as it was and the box says so.
+// A read-only file is not replaced; a hidden one stays hidden.
 int WriteFieldTable(const char *name, const FieldEntry *table);
 int ReadFieldTable(const char *name, const FieldEntry *table);
 

@@ -285,8 +285,9 @@ E2E_CASE(UnattendedKeepGoingPastAHeldFile) {
   EXPECT_CONFIG(config);
 }
 
-// On FAT the copies' times do not stick: the notice and the question go into
-// the report, the question is answered No, and the sources keep their times.
+// On FAT a copy's time in 2-second steps counts as its source's: the run
+// asks nothing and ends with 0, and the preview that follows finds the files
+// the same.
 E2E_CASE(UnattendedFatDestination) {
   const char *fat = getenv("TWINMIRROR_E2E_FAT");
   if (!fat || !*fat) {
@@ -311,31 +312,27 @@ E2E_CASE(UnattendedFatDestination) {
   EXPECT(!run.window, "a window appeared");
   std::string report;
   ReadWholeFile(roots.report, report);
-  EXPECT_TEXT(
-      "the report", report,
-      "■同期処理を開始します。\r\n      1：a.txt\r\n"
-      "■日付書き込みエラー\r\n"
-      "同期元ファイルと同じ日付を同期先ファイルへ書き込み出来ませんでした。\r\n"
-      "異なるフォーマットへのバックアップでは同一の日付を書き込む事が出来ない場合があります。\r\n"
-      "例）NTFS から FAT へのバックアップなど。\r\n\r\n※このエラーは、一回のみ表示されます。\r\n"
-      "■日付書き込みエラーの対処\r\n"
-      "ソースの日付をバックアップと同じにする事で今後のエラー発生を抑制します。\r\n"
-      "ソースの日付をバックアップと同じにしますか？\r\n\r\n"
-      "※この後のこのエラーに対しては同じ対処を行います。\r\n"
-      "※結果はログファイルに書き込まれます。\r\n→ いいえ\r\n"
-      "      2：b.txt\r\n■同期先の余分なファイルを削除します。\r\n"
-      "■フォルダの同期を取ります。\r\n■削除フォルダの確認。\r\n" +
-          std::string(kRelease) + kFinished);
-  const char dateLine[] = "       :■同一の日付けにする事ができませんでした。\r\n";
+  EXPECT_TEXT("the report", report,
+              "■同期処理を開始します。\r\n      1：a.txt\r\n      2：b.txt\r\n"
+              "■同期先の余分なファイルを削除します。\r\n"
+              "■フォルダの同期を取ります。\r\n■削除フォルダの確認。\r\n" +
+                  std::string(kRelease) + kFinished);
   EXPECT_TEXT("the log", MaskedLog(ctx, roots.diff + "Twinmirror.log", date),
-              LogHeaderText() + kRule + "■ファイルの同期\r\n" + dateLine +
-                  "      1:[ Copy ]a.txt\r\n" + dateLine + "      2:[ Copy ]b.txt\r\n" + kRule +
-                  "■同期先の余計なファイルの削除\r\n" + kRule + "■フォルダの同期開始\r\n" +
-                  LogFooterText(false));
+              LogHeaderText() + kRule + "■ファイルの同期\r\n      1:[ Copy ]a.txt\r\n" +
+                  "      2:[ Copy ]b.txt\r\n" + kRule + "■同期先の余計なファイルの削除\r\n" +
+                  kRule + "■フォルダの同期開始\r\n" + LogFooterText(false));
   for (const TreeEntry &file : source) {
     FILETIME was = Stamp(file.stampMs);
     FILETIME now = LastWriteTime(roots.source + file.path);
     EXPECT(CompareFileTime(&now, &was) == 0, "%s: the source's time changed", file.path);
   }
+  Unattended preview = RunProgram(ctx, "/preview 3" + roots.Places(ctx), false);
+  EXPECT(preview.code == 0, "preview exit code %ld, want 0", preview.code);
+  ReadWholeFile(roots.report, report);
+  EXPECT_TEXT("the preview", report,
+              std::string(kRule) + "■ファイルの同期\r\n      1:[ Same ]a.txt\r\n" +
+                  "      2:[ Same ]b.txt\r\n" + kRule + "■同期先の余計なファイルの削除\r\n" +
+                  kRule + "■フォルダの同期開始\r\n" +
+                  "コピー 0　更新 0　同一 2　削除 0　フォルダ作成 0　フォルダ削除 0\r\n");
   EXPECT_CONFIG(config);
 }

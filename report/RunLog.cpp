@@ -94,6 +94,12 @@ void FileFailLine(int number, const char *path) {
   LogPrintf("%7d:[ Fail ]%s\n", number, path);
 }
 
+void FileSkipLine(int number, const char *path, const char *reason) {
+  ++LoggedCounts.notBackedUp;
+  if (!Logging()) return;
+  LogPrintf("%7d:[ Skip ]%s　（%s）\n", number, path, reason);
+}
+
 // The 7 spaces line the colon up with those of the numbered lines.
 void DateErrorLine() {
   if (!Logging()) return;

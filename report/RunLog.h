@@ -10,7 +10,7 @@ extern FILE *RunLog;
 // is open: a preview's count line and an unattended run's exit code read them.
 struct LogCounts {
   int copied, updated, same, deleted, foldersMade, foldersDeleted;
-  int notBackedUp;  // "[ Fail ]" lines
+  int notBackedUp;  // "[ Skip ]" and "[ Fail ]" lines
 };
 extern LogCounts LoggedCounts;
 void ResetLogCounts();
@@ -22,6 +22,8 @@ void FileSectionBanner();
 void FileEntryLine(int number, const char *tag, const char *path);
 // A file that could not be copied or saved, in a run that goes on past it.
 void FileFailLine(int number, const char *path);
+// A source file that was not copied, with the reason why.
+void FileSkipLine(int number, const char *path, const char *reason);
 void DateErrorLine();
 void DateErrorLineEnd(int fixed);
 void DeleteSectionBanner();

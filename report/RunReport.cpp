@@ -34,6 +34,8 @@ int AskQuestion(Question question, const char *caption, const char *text, UINT s
 
 void PumpMessages() { ActiveReport->Pump(); }
 
+void FlushProgress() { ActiveReport->Flush(); }
+
 namespace {
 
 int Step() {

@@ -11,6 +11,7 @@
 #include "report/RunReport.h"
 #include "scan/EntryList.h"
 #include "sync/FileOps.h"
+#include "sync/KeepOld.h"
 #include "sync/Paths.h"
 
 int SyncFolders(const RunOptions &run) {
@@ -36,7 +37,10 @@ int SyncFolders(const RunOptions &run) {
     const EntryRecord *folder = SourceFolders.next;
     for (int i = 0; i < sourceCount && folder != nullptr; ++i, folder = folder->next) {
       if (FindInIndex(destIndex, folder) == nullptr) {
-        if (!JoinPath(fullPath, destRoot, folder->path)) return 0;
+        // A folder below a link would be made in what the link points to.
+        if (!JoinPath(fullPath, destRoot, folder->path) ||
+            PassesThroughLink(destRoot, folder->path))
+          return 0;
         if (!run.preview && !EnsureFolderPath(fullPath)) return 0;
         FolderMakeLine(line++, folder->path);
       }
@@ -45,6 +49,7 @@ int SyncFolders(const RunOptions &run) {
   }
 
   AppendProgressLine("■削除フォルダの確認。\r\n");
+  FlushProgress();  // between the passes
 
   // Removal, bottom-up in list order; the file phase has already emptied
   // every folder that the source lacks.
@@ -54,7 +59,7 @@ int SyncFolders(const RunOptions &run) {
     for (int i = 0; i < destCount && folder != nullptr; ++i, folder = folder->next) {
       if (FindInIndex(sourceIndex, folder) == nullptr) {
         if (differenceRoot[0] != '\0' && !run.preview) {
-          if (!JoinPath(fullPath, differenceRoot, folder->path) || !EnsureFolderPath(fullPath))
+          if (!JoinKeptPath(fullPath, differenceRoot, folder->path) || !EnsureFolderPath(fullPath))
             return 0;
         }
         if (!JoinPath(fullPath, destRoot, folder->path)) return 0;

@@ -1,8 +1,10 @@
-// Files and folders by name: attributes, deletion, folders made and
+// Files and folders by name: attributes, deletion, moves, folders made and
 // removed, and the current directory. Windows refuses to delete a read-only
 // file or remove a read-only folder; the layer checks the bit itself, since
 // POSIX permissions stop nothing for root.
 #include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,6 +64,49 @@ BOOL DeleteFileA(LPCSTR name) {
   FolderChange change(host);
   if (unlink(host.c_str()) != 0) return FailErrno();
   change.Done(false);
+  return TRUE;
+}
+
+namespace {
+
+// rename, keeping the folder indexes right.
+bool Rename(const std::string &fromHost, const std::string &toHost) {
+  FolderChange leaving(fromHost);
+  FolderChange arriving(toHost);
+  if (rename(fromHost.c_str(), toHost.c_str()) != 0) return false;
+  leaving.Done(false);
+  arriving.Done(true);
+  return true;
+}
+
+}  // namespace
+
+// A move within one volume, as rename does it: the name is replaced in one
+// step, so a reader sees the old file or the new one, never a part. Windows
+// refuses to replace a folder or a read-only file, and replaces an existing
+// file only when asked to; a replaced name keeps its spelling, as under Wine.
+// With MOVEFILE_WRITE_THROUGH the move is on the disk when the call returns.
+BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
+  std::string fromHost, toHost;
+  FileInfo fromInfo, toInfo;
+  int fromMissing = 0, toMissing = 0;
+  if (DWORD error = MapPath(from, fromHost, &fromInfo, &fromMissing)) return Fail(error);
+  if (fromMissing) return Fail(ErrorFromErrno(fromMissing));
+  if (DWORD error = MapPath(to, toHost, &toInfo, &toMissing)) return Fail(error);
+  if (toMissing && toMissing != ENOENT) return Fail(ErrorFromErrno(toMissing));
+  bool sameFile = fromHost == toHost;
+  if (!toMissing && !sameFile) {
+    if (!(flags & MOVEFILE_REPLACE_EXISTING)) return Fail(ERROR_ALREADY_EXISTS);
+    if (toInfo.isDirectory || IsReadOnly(toInfo)) return Fail(ERROR_ACCESS_DENIED);
+  }
+  if (!sameFile && !Rename(fromHost, toHost)) return FailErrno();  // EXDEV: another volume
+  if (flags & MOVEFILE_WRITE_THROUGH) {
+    int folder = open(ParentOf(toHost).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return FailErrno();
+    int synced = fsync(folder);
+    close(folder);
+    if (synced != 0) return FailErrno();
+  }
   return TRUE;
 }
 

@@ -1,10 +1,14 @@
 // The file fault seam (see testing_files.h): the state that tests arm, and
 // the checks that the file calls make.
+#include <stdio.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "kernel_internal.h"
@@ -35,7 +39,24 @@ struct Faults {
   uint64_t diskLeft = 0;
   std::vector<std::string> vanishing;  // host paths
   bool roundWriteTimes = false;
+  std::string shiftedFolder;  // host path; empty: no shift
+  int64_t shiftUnits = 0;
+  std::vector<std::pair<std::string, std::string>> volumes;  // host root, file system
 };
+
+// Whether hostPath is `folder` or lies below it.
+bool IsWithin(const std::string &hostPath, const std::string &folder) {
+  if (hostPath.compare(0, folder.size(), folder) != 0) return false;
+  return hostPath.size() == folder.size() || hostPath[folder.size()] == '/' || folder == "/";
+}
+
+// Where an open file is now: the link that the process keeps for it.
+std::string PathOfDescriptor(int fd) {
+  char link[64], target[4096];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = readlink(link, target, sizeof target - 1);
+  return n > 0 ? std::string(target, (size_t)n) : std::string();
+}
 
 std::mutex faultLock;
 Faults faults;
@@ -87,6 +108,21 @@ void RoundWriteTimesTo2Seconds(bool on) {
   faults.roundWriteTimes = on;
 }
 
+void ShiftWriteTimesBelow(const char *windowsFolder, int64_t units) {
+  std::string host;
+  if (tmkernel::MapPath(windowsFolder, host) != ERROR_SUCCESS) return;
+  std::lock_guard<std::mutex> lock(faultLock);
+  faults.shiftedFolder = host;
+  faults.shiftUnits = units;
+}
+
+void MountVolumeAt(const char *windowsFolder, const char *fileSystem) {
+  std::string host;
+  if (tmkernel::MapPath(windowsFolder, host) != ERROR_SUCCESS) return;
+  std::lock_guard<std::mutex> lock(faultLock);
+  faults.volumes.emplace_back(host, fileSystem);
+}
+
 void ResetFaults() {
   std::lock_guard<std::mutex> lock(faultLock);
   faults = Faults{};
@@ -132,14 +168,38 @@ bool VanishIfArmed(const std::string &hostPath) {
   return true;
 }
 
-FILETIME StoredWriteTime(const FILETIME &time) {
+FILETIME StoredWriteTime(int fd, const FILETIME &time) {
+  bool round;
+  std::string shiftedFolder;
+  int64_t shift;
   {
     std::lock_guard<std::mutex> lock(faultLock);
-    if (!faults.roundWriteTimes) return time;
+    round = faults.roundWriteTimes;
+    shiftedFolder = faults.shiftedFolder;
+    shift = faults.shiftUnits;
   }
-  constexpr uint64_t kTwoSeconds = 20000000;
-  uint64_t value = (FileTimeValue(time) + kTwoSeconds - 1) / kTwoSeconds * kTwoSeconds;
+  uint64_t value = FileTimeValue(time);
+  if (round) {
+    constexpr uint64_t kTwoSeconds = 20000000;
+    value = (value + kTwoSeconds - 1) / kTwoSeconds * kTwoSeconds;
+  }
+  if (!shiftedFolder.empty() && IsWithin(PathOfDescriptor(fd), shiftedFolder))
+    value += (uint64_t)shift;
   return FILETIME{(DWORD)value, (DWORD)(value >> 32)};
+}
+
+bool InjectedVolume(const std::string &hostPath, std::string &root, std::string &fileSystem) {
+  std::lock_guard<std::mutex> lock(faultLock);
+  bool found = false;
+  for (const auto &volume : faults.volumes) {
+    // The deepest root that holds the path, as with nested mount points.
+    if (IsWithin(hostPath, volume.first) && (!found || volume.first.size() > root.size())) {
+      root = volume.first;
+      fileSystem = volume.second;
+      found = true;
+    }
+  }
+  return found;
 }
 
 }  // namespace tmkernel

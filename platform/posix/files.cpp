@@ -157,3 +157,12 @@ DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh) {
   SetLastError(ERROR_SUCCESS);
   return (DWORD)size;
 }
+
+// Windows flushes only through a handle that may write.
+BOOL FlushFileBuffers(HANDLE file) {
+  OpenFile *open = Lookup<OpenFile>(file);
+  if (!open) return Fail(ERROR_INVALID_HANDLE);
+  if (!open->canWrite) return Fail(ERROR_ACCESS_DENIED);
+  if (fsync(open->fd) != 0) return FailErrno();
+  return TRUE;
+}

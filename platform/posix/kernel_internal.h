@@ -164,8 +164,20 @@ uint64_t TakeDiskSpace(uint64_t wanted);
 // Deletes the file or folder at hostPath if a test asked it to vanish.
 // Returns whether it did.
 bool VanishIfArmed(const std::string &hostPath);
-// A last-write time as the file system will keep it.
-FILETIME StoredWriteTime(const FILETIME &time);
+// A last-write time as the file system will keep it, set through an open file.
+FILETIME StoredWriteTime(int fd, const FILETIME &time);
+// The folder that a test made the root of a volume, when it holds hostPath
+// (or is it), with the file-system name it gave.
+bool InjectedVolume(const std::string &hostPath, std::string &root, std::string &fileSystem);
+
+// ---- UTF-16 text to CP932, for the window services (codepage.cpp) ----
+
+// What the ANSI window functions make of UTF-16 text: each unit that CP932
+// cannot hold becomes one '?' (so two for a character beyond U+FFFF).
+std::string UnitsToAnsi(std::u16string_view units);
+// How many CP932 bytes a unit becomes (1 or 2), and a text.
+size_t AnsiWidth(char16_t unit);
+size_t AnsiLength(std::u16string_view units);
 
 }  // namespace tmkernel
 

@@ -1,8 +1,8 @@
 // The file fault seam of the native layer, for tests: every CreateFileA,
 // ReadFile, WriteFile, FindFirstFileA, GetFileAttributesA and SetFileTime
-// passes through it, so a test can reach each failure path of the system
-// without a special file system. Nothing is armed at start; ResetFaults
-// disarms everything. Counts start at the call that arms them.
+// passes through it, and the volume calls ask it first, so a test can reach each failure path of
+// the system without a special file system. Nothing is armed at start; ResetFaults disarms
+// everything. Counts start at the call that arms them.
 #ifndef TWINMIRROR_POSIX_TESTING_FILES_H
 #define TWINMIRROR_POSIX_TESTING_FILES_H
 
@@ -38,6 +38,14 @@ void VanishBeforeOpen(const char *windowsPath);
 // SetFileTime rounds the last-write time up to an even 2 seconds, as FAT
 // keeps it.
 void RoundWriteTimesTo2Seconds(bool on);
+// SetFileTime on a file below this Windows folder keeps the last-write time
+// moved by `units` (100 ns each), as a volume that keeps no time it is given.
+void ShiftWriteTimesBelow(const char *windowsFolder, int64_t units);
+
+// The folder at this Windows path stands for the root of a volume whose file
+// system is `fileSystem` ("FAT32"): GetVolumePathNameA of a path in it
+// answers the folder, GetVolumeInformationA of the folder that name.
+void MountVolumeAt(const char *windowsFolder, const char *fileSystem);
 
 void ResetFaults();
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -286,6 +287,53 @@ TEST_F(CommandLineTest, EachWayARunEndsHasItsExitCode) {
        [] {
          return Listing{{"x", "file"}};
        }},
+      {"a mass deletion is declined",
+       [this] {
+         Put(source_ + "keep.txt", "k", kTime);
+         Put(dest_ + "keep.txt", "k", kTime);
+         for (char c = 'a'; c <= 'j'; ++c) Put(dest_ + c + ".txt", "x", kTime);
+       },
+       {},
+       kExitRefused,
+       [] {
+         return std::string(
+                    "■同期処理の確認\r\n同期先フォルダのファイル 11 個のうち 10 個が削除されます。"
+                    "\r\n\r\n同期元フォルダが正しいか確認してください。\r\n処理を続けますか？\r\n"
+                    "→ キャンセル\r\n") +
+                kRelease + kFinished;
+       },
+       [] {
+         Listing dest{{"keep.txt", "k"}};
+         for (char c = 'a'; c <= 'j'; ++c) dest[std::string(1, c) + ".txt"] = "x";
+         return dest;
+       }},
+      // A copy whose time comes out 3 seconds off, more than any volume's step.
+      {"the date question is answered No",
+       [this] {
+         Put(source_ + "a.txt", "a", kTime);
+         tmtest::ShiftWriteTimesBelow(dest_.c_str(), 30000000);
+       },
+       {"/allow-deletes"},
+       kExitDone,
+       [] {
+         return std::string(
+                    "■同期処理を開始します。\r\n      1：a.txt\r\n■日付書き込みエラー\r\n"
+                    "同期元ファイルと同じ日付を同期先ファイルへ書き込み出来ませんでした。\r\n"
+                    "異なるフォーマットへのバックアップでは同一の日付を書き込む事が出来ない場合があ"
+                    "り"
+                    "ます。\r\n例）NTFS から FAT へのバックアップなど。\r\n\r\n"
+                    "※このエラーは、一回のみ表示されます。\r\n■日付書き込みエラーの対処\r\n"
+                    "ソースの日付をバックアップと同じにする事で今後のエラー発生を抑制します。\r\n"
+                    "ソースの日付をバックアップと同じにしますか？\r\n\r\n"
+                    "※この後のこのエラーに対しては同じ対処を行います。\r\n"
+                    "※結果はログファイルに書き込まれます。\r\n→ いいえ\r\n"
+                    "■同期先の余分なファイルを削除します。\r\n■フォルダの同期を取ります。\r\n"
+                    "■削除フォルダの確認。\r\n") +
+                kRelease + kFinished;
+       },
+       [] {
+         return Listing{{"a.txt", "a"}};
+       }},
       {"a stop asked for on the console",
        [this] {
          Put(source_ + "a.txt", "a", kTime);
@@ -410,6 +458,23 @@ TEST_F(CommandLineTest, ALineItDoesNotUnderstandShowsTheUsageInABoxAndEndsWith64
     EXPECT_EQ(box.owner, nullptr);
     EXPECT_EQ(List(dir_.path()), before);
   }
+}
+
+// A file of 4 GiB cannot go to FAT: it is skipped, the run goes on, and the
+// run ends with 2 since a file was not backed up.
+TEST_F(CommandLineTest, ASkippedFileEndsTheRunWithTwo) {
+  Put(source_ + "a.txt", "a", kTime);
+  Put(source_ + "big.bin", "", kTime);
+  std::filesystem::resize_file(dir_.hostPath() + "/case1/src/big.bin", 4294967296ull);
+  tmtest::MountVolumeAt(dest_.c_str(), "FAT32");
+  EXPECT_EQ(Run("/run"), kExitFailed);
+  EXPECT_EQ(List(dest_), (Listing{{"a.txt", "a"}}));
+  EXPECT_EQ(Report(),
+            "■同期処理を開始します。\r\n      1：a.txt\r\n"
+            "      2：big.bin　（同期先のファイルシステムには大きすぎるファイルです）\r\n"
+            "■同期先の余分なファイルを削除します。\r\n■フォルダの同期を取ります。\r\n"
+            "■削除フォルダの確認。\r\n" +
+                std::string(kRelease) + kFinished);
 }
 
 }  // namespace
