@@ -105,6 +105,7 @@ void IdleOrAbort() {
 }
 
 LRESULT Deliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  CountSent(message);
   Window *w = Find(window);
   if (!w) return 0;
   if (message == WM_SETTEXT || message == EM_REPLACESEL || message == PBM_SETPOS) ++w->changes;
@@ -142,6 +143,7 @@ void PostQuitMessage(int exitCode) {
 }
 
 BOOL PeekMessageA(LPMSG msg, HWND window, UINT first, UINT last, UINT remove) {
+  tmuser::CountPeek();
   static bool inHook = false;
   if (!inHook && tmuser::PumpHook()) {
     inHook = true;

@@ -164,6 +164,10 @@ LRESULT CopyWideText(std::u16string_view text, WPARAM size, LPARAM buffer);
 bool DisableOwner(HWND owner);
 void RestoreOwner(HWND owner, bool wasEnabled);
 
+// The benchmark's counts (testing_counts.h): every SendMessageA and PeekMessageA.
+void CountSent(UINT message);
+void CountPeek();
+
 }  // namespace tmuser
 
 #endif
