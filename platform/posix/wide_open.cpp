@@ -1,6 +1,7 @@
 // CreateFileW on top of CreateFileA: the UTF-16 name goes through CP932, so a
 // character CP932 cannot hold becomes '?'. Enough for the program's own files
-// named on its command line (the report, Config.dat's folder).
+// named on its command line (the report, Config.dat's folder). Weak, so that
+// the layer's full wide file calls replace it where they are linked in.
 #include <string>
 
 #include "kernel_internal.h"
@@ -39,8 +40,9 @@ std::string Utf16ToUtf8(const char16_t *units) {
 
 }  // namespace
 
-HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
-                   DWORD disposition, DWORD flags, HANDLE templateFile) {
+__attribute__((weak)) HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share,
+                                         LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                                         DWORD flags, HANDLE templateFile) {
   if (name == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
