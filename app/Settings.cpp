@@ -4,6 +4,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+
 #include "app/MainWindow.h"
 
 SettingsRecord Settings;
@@ -73,10 +75,9 @@ int WriteFieldTable(const char *name, const FieldEntry *table) {
   return ShowError("■FileSave", "ファイルの書き込みに失敗しました。\n%s", name ? name : "");
 }
 
-int ReadFieldTable(const char *name, const FieldEntry *table) {
-  if (name == nullptr || name[0] == '\0' || table == nullptr) return 0;
-  HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+namespace {
+
+int ReadFields(HANDLE file, const FieldEntry *table) {
   if (file == INVALID_HANDLE_VALUE) return 0;
   int whole = 1;
   for (const FieldEntry *field = table; field->buffer != nullptr && field->bytes != 0; ++field) {
@@ -90,12 +91,21 @@ int ReadFieldTable(const char *name, const FieldEntry *table) {
   return whole;
 }
 
+}  // namespace
+
+int ReadFieldTable(const char *name, const FieldEntry *table) {
+  if (name == nullptr || name[0] == '\0' || table == nullptr) return 0;
+  return ReadFields(CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr),
+                    table);
+}
+
 // A damaged file could leave a slot number or an unterminated path that the
 // rest of the program would use as they stand; bring both back within limits.
 static void RepairSettings() {
   if (Settings.currentSlot < 0 || Settings.currentSlot >= kSlotCount) Settings.currentSlot = 0;
-  char (*tables[])[kPathBytes] = {Settings.sourcePaths, Settings.destinationPaths,
-                                  Settings.differencePaths};
+  char(*tables[])[kPathBytes] = {Settings.sourcePaths, Settings.destinationPaths,
+                                 Settings.differencePaths};
   for (auto *table : tables) {
     for (int slot = 0; slot < kSlotCount; ++slot) {
       if (memchr(table[slot], '\0', kPathBytes) == nullptr) table[slot][0] = '\0';
@@ -114,5 +124,17 @@ int TransferSettings(int direction) {
 }
 
 int LoadSettings() { return TransferSettings(0); }
+
+int LoadSettingsFrom(const WCHAR *folder) {
+  if (folder == nullptr) return LoadSettings();
+  std::basic_string<WCHAR> path(folder);
+  if (!path.empty() && path.back() != WTEXT('\\') && path.back() != WTEXT('/')) path += WTEXT('\\');
+  path += WTEXT("Config.dat");
+  int result = ReadFields(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+                          SettingsFields);
+  RepairSettings();
+  return result;
+}
 
 int SaveSettings() { return TransferSettings(1); }

@@ -42,6 +42,9 @@ int ReadFieldTable(const char *name, const FieldEntry *table);
 // does nothing and returns 0.
 int TransferSettings(int direction);
 int LoadSettings();
+// Loads Settings as LoadSettings does, from the Config.dat in `folder` (with
+// or without its last backslash; null: the current folder). Writes nothing.
+int LoadSettingsFrom(const WCHAR *folder);
 int SaveSettings();
 
 #endif

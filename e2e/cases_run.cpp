@@ -1,7 +1,8 @@
 // Whole mirrors: the destination, the difference folder, Twinmirror.log and
 // the report after a run with every kind of change, a second run that finds
-// everything the same, the question before an empty source is mirrored, and
-// the one before most of the destination is deleted.
+// everything the same, the question before an empty source is mirrored, the
+// one before most of the destination is deleted, and the system menu's
+// preview, which changes nothing.
 #include "run_support.h"
 
 namespace {
@@ -101,13 +102,14 @@ const char kReportEnd[] =
 struct Roots {
   std::string source, dest, diff;
   explicit Roots(const CaseContext &ctx)
-      : source(Join(ctx.folder, "元\\")), dest(Join(ctx.folder, "先\\")),
+      : source(Join(ctx.folder, "元\\")),
+        dest(Join(ctx.folder, "先\\")),
         diff(Join(ctx.folder, "差分\\")) {}
 };
 
 // One run to its end: the report, the title, the bars, then OK.
-void RunToEnd(CaseContext &ctx, const App &app, const std::string &report,
-              const std::string &title, bool screenshot) {
+void RunToEnd(CaseContext &ctx, const App &app, const std::string &report, const std::string &title,
+              bool screenshot) {
   HWND progress = StartRun(ctx, app);
   if (!progress || !WaitRunEnd(ctx, progress)) return;
   EXPECT_TEXT("the report", TextOf(GetDlgItem(progress, IDC_REPORT)), report);
@@ -134,9 +136,10 @@ E2E_CASE(FullMirrorThenAllSame) {
   const std::string log = roots.diff + "Twinmirror.log";
 
   std::string date = LongDateNow();
-  RunToEnd(ctx, app,
-           std::string(kSourceLines) + "      1：extra.txt\r\n      2：gone\\x.txt\r\n" + kReportEnd,
-           "同一ファイル：検索 元 8 － 先 6ファイル", true);
+  RunToEnd(
+      ctx, app,
+      std::string(kSourceLines) + "      1：extra.txt\r\n      2：gone\\x.txt\r\n" + kReportEnd,
+      "同一ファイル：検索 元 8 － 先 6ファイル", true);
   EXPECT_TREE(roots.dest, kSource);
   EXPECT_TREE(roots.diff, kDiffAfter);
   EXPECT_TEXT("the first log", MaskedLog(ctx, log, date),
@@ -213,7 +216,8 @@ E2E_CASE(EmptySourceAskedCancelThenOk) {
               LogHeaderText() + kRule + "■ファイルの同期\r\n" + kRule +
                   "■同期先の余計なファイルの削除\r\n      1:[Delete]a.txt\r\n"
                   "      2:[Delete]d\\b.txt\r\n" +
-                  kRule + "■フォルダの同期開始\r\n      0:[ Make ]only\\\r\n      1:[Delete]d\\\r\n" +
+                  kRule +
+                  "■フォルダの同期開始\r\n      0:[ Make ]only\\\r\n      1:[Delete]d\\\r\n" +
                   LogFooterText(false));
   Click(app, IDC_EXIT);
   EXPECT(WaitExitCode(app) == 0, "exit code after 終了");
@@ -266,6 +270,31 @@ E2E_CASE(MassDeletionAskedCancelThenOk) {
   }
   const TreeEntry destAfter[] = {{"keep.txt", "K", 1001, false}};  // the same file, as it was
   EXPECT_TREE(roots.dest, destAfter);
+  Click(app, IDC_EXIT);
+  EXPECT(WaitExitCode(app) == 0, "exit code after 終了");
+}
+
+E2E_CASE(SystemMenuPreviewChangesNothing) {
+  const Roots roots(ctx);
+  REQUIRE(BuildTree(ctx, roots.source, kSource, Count(kSource)) &&
+              BuildTree(ctx, roots.dest, kDestBefore, Count(kDestBefore)) &&
+              BuildTree(ctx, roots.diff, nullptr, 0),
+          "trees");
+  REQUIRE(WriteConfig(ctx, RunConfig(roots.source, roots.dest, roots.diff, 1, 1, 1)), "config");
+  App app;
+  REQUIRE(StartApp(ctx, app), "start");
+  const std::string before = Snapshot(roots.source) + Snapshot(roots.dest) + Snapshot(roots.diff);
+  REQUIRE(SystemMenuKey(ctx, app, 'P'), "system menu");
+  HWND progress = WaitProgressWindow(ctx, app);
+  REQUIRE(progress && WaitRunEnd(ctx, progress), "the preview's end");
+  EXPECT_TEXT("the preview", TextOf(GetDlgItem(progress, IDC_REPORT)),
+              std::string(kRule) + kFirstLog + kRule + kFirstLogTail + kRule + kFirstLogFolders +
+                  "コピー 4　更新 3　同一 1　削除 2　フォルダ作成 3　フォルダ削除 2\r\n");
+  EXPECT_TEXT("the title", TextOf(progress), "同一ファイル：検索 元 8 － 先 6ファイル");
+  ScreenshotWindow(ctx, "preview-finished.png", "同一ファイル：検索");
+  CloseProgress(ctx, app, progress);
+  EXPECT_TEXT("the trees after the preview",
+              Snapshot(roots.source) + Snapshot(roots.dest) + Snapshot(roots.diff), before);
   Click(app, IDC_EXIT);
   EXPECT(WaitExitCode(app) == 0, "exit code after 終了");
 }

@@ -110,6 +110,9 @@ bool PostedBarrier(CaseContext &ctx, const App &app, int slot);
 // asked (under load some of a person's mouse moves can be lost).
 bool DragCaption(CaseContext &ctx, const App &app, int dx, int dy);
 bool KeyboardMove(CaseContext &ctx, const App &app, int right, int down);
+// Opens the system menu with Alt+Space and presses `key` there (an item's
+// underlined letter).
+bool SystemMenuKey(CaseContext &ctx, const App &app, WORD key);
 // Gives control id the keyboard focus in the foreground main window.
 bool FocusControl(CaseContext &ctx, const App &app, int id);
 bool Foreground(CaseContext &ctx, const App &app);

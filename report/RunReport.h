@@ -51,6 +51,10 @@ extern RunReport *ActiveReport;
 // and the file operations stop at their next progress step.
 extern int CancelFlag;
 
+// Set for the length of a preview: the report shows the lines that the log
+// would hold (report/RunLog.cpp sends them) instead of the run's own lines.
+extern int PreviewFlag;
+
 // Shows a failure in a box and on the debugger output; returns 0.
 int ShowError(const char *caption, const char *format, ...) __attribute__((format(printf, 2, 3)));
 int AskQuestion(Question question, const char *caption, const char *text, UINT style);
@@ -64,6 +68,8 @@ int SetOverallProgress(int position);
 int SetFileProgress(int position);
 int SetStatusLine(const char *text);
 void AppendProgressLine(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// The same for a line of a preview's report; appended whether or not PreviewFlag is set.
+void AppendPreviewLine(const char *format, ...) __attribute__((format(printf, 1, 2)));
 int ShowSourceScanCount(int count);
 int ShowDestScanCount(int count);
 

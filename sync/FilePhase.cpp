@@ -139,12 +139,19 @@ PassResult SourcePass(const RunOptions &run) {
         }
       }
     }
-    if (!same) {
-      if (!CopyKeepingOld(sourceRoot, destRoot, run.difference, s->path)) return kFailed;
+    if (!same && !run.preview) {
+      if (!CopyKeepingOld(sourceRoot, destRoot, run.difference, s->path)) {
+        if (!run.keepGoing) return kFailed;
+        // The counterpart stays as it is: neither replaced nor deleted.
+        FileFailLine(n, s->path);
+        if (matched) RemoveMatched(index, d);
+        if (SetOverallProgress(ItemPosition(n, SourceFileCount))) return kCancelled;
+        continue;
+      }
       if (CancelFlag) return kCancelled;
       if (!CheckCopiedTimes(sourceRoot, destRoot, s->path)) return kFailed;
-      if (matched) RemoveMatched(index, d);
     }
+    if (!same && matched) RemoveMatched(index, d);
     FileEntryLine(n, same ? "[ Same ]" : matched ? "[Update]" : "[ Copy ]", s->path);
     if (SetOverallProgress(ItemPosition(n, SourceFileCount))) return kCancelled;
   }
@@ -152,20 +159,32 @@ PassResult SourcePass(const RunOptions &run) {
 }
 
 // Saves (with a difference folder) and deletes every file left in DestFiles.
-int DeletionPass(const char *destRoot, const char *differenceRoot) {
+// A preview only writes the lines; with keepGoing a file that cannot be saved
+// or deleted gets a failure line and stays.
+int DeletionPass(const RunOptions &run) {
+  const char *destRoot = run.destination;
+  const char *differenceRoot = run.difference;
   char destPath[kFullPathBytes];
   int total = CountEntries(DestFiles.next);
   if (total == 0) return 1;
   for (int m = 1; DestFiles.next != nullptr; ++m) {
     EntryRecord *d = DestFiles.next;
     AppendProgressLine("%7d：%s\r\n", m, d->path);
-    if (differenceRoot[0] != '\0') {
-      if (!CopyKeepingOld(destRoot, differenceRoot, differenceRoot, d->path)) return 0;
+    int kept = 1;
+    if (differenceRoot[0] != '\0' && !run.preview) {
+      kept = CopyKeepingOld(destRoot, differenceRoot, differenceRoot, d->path);
+      if (!kept && !run.keepGoing) return 0;
       if (CancelFlag) return 0;
     }
     if (!JoinPath(destPath, destRoot, d->path)) return 0;
-    FileDeleteLine(m, d->path);
-    if (!DeleteFileForced(destPath, GetFileAttributesA(destPath))) return 0;
+    if (kept) {
+      FileDeleteLine(m, d->path);
+      if (!run.preview && !DeleteFileForced(destPath, GetFileAttributesA(destPath))) {
+        if (!run.keepGoing) return 0;
+        kept = 0;
+      }
+    }
+    if (!kept) FileFailLine(m, d->path);
     RemoveEntry(d);
     if (SetOverallProgress(ItemPosition(m, total))) return 0;
   }
@@ -189,5 +208,5 @@ int SyncFiles(const RunOptions &run) {
   AppendProgressLine("■同期先の余分なファイルを削除します。\r\n");
   SetOverallProgress(0);
   FlushProgress();  // between the passes
-  return DeletionPass(run.destination, run.difference);
+  return DeletionPass(run);
 }

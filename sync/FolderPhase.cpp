@@ -1,6 +1,7 @@
 // The folder phase: the source's folders that the destination lacks are
 // created, then the destination's folders that the source lacks are removed,
-// each first created empty under the difference root when one is set.
+// each first created empty under the difference root when one is set. A
+// preview writes the same lines and changes nothing.
 #include "sync/FolderPhase.h"
 
 #include <stdint.h>
@@ -38,8 +39,9 @@ int SyncFolders(const RunOptions &run) {
       if (FindInIndex(destIndex, folder) == nullptr) {
         // A folder below a link would be made in what the link points to.
         if (!JoinPath(fullPath, destRoot, folder->path) ||
-            PassesThroughLink(destRoot, folder->path) || !EnsureFolderPath(fullPath))
+            PassesThroughLink(destRoot, folder->path))
           return 0;
+        if (!run.preview && !EnsureFolderPath(fullPath)) return 0;
         FolderMakeLine(line++, folder->path);
       }
       if (SetOverallProgress(ItemPosition(i, sourceCount))) return 0;
@@ -56,11 +58,12 @@ int SyncFolders(const RunOptions &run) {
     const EntryRecord *folder = DestFolders.next;
     for (int i = 0; i < destCount && folder != nullptr; ++i, folder = folder->next) {
       if (FindInIndex(sourceIndex, folder) == nullptr) {
-        if (differenceRoot[0] != '\0') {
+        if (differenceRoot[0] != '\0' && !run.preview) {
           if (!JoinKeptPath(fullPath, differenceRoot, folder->path) || !EnsureFolderPath(fullPath))
             return 0;
         }
-        if (!JoinPath(fullPath, destRoot, folder->path) || !RemoveFolderForced(fullPath)) return 0;
+        if (!JoinPath(fullPath, destRoot, folder->path)) return 0;
+        if (!run.preview && !RemoveFolderForced(fullPath)) return 0;
         FolderDeleteLine(line++, folder->path);
       }
       if (SetOverallProgress(ItemPosition(i, destCount))) return 0;

@@ -78,6 +78,15 @@ int PassesThroughLink(const char *root, const char *path) {
   return 0;
 }
 
+// Whether the file opens for reading as the copy opens it.
+static int Readable(const char *path) {
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  CloseHandle(file);
+  return 1;
+}
+
 // The open log cannot be replaced (Windows refuses to delete an open file;
 // natively the log would be unlinked and lost), and a saved copy there would
 // be overwritten by the next run's log: a destination entry of that name at
@@ -132,9 +141,10 @@ int CopyKeepingOld(const char *fromRoot, const char *toRoot, const char *differe
     if (CancelFlag) return 1;
   }
 
-  // The target is deleted only while the file that replaces it is still
-  // there, so a file that vanished after the scan takes nothing with it.
-  if (GetFileAttributesA(fromPath) == INVALID_FILE_ATTRIBUTES) return CopyFailed(fromPath, toPath);
+  // The target is deleted only while the file that replaces it can still be
+  // read, so a file that vanished after the scan, or one that another
+  // program holds open, takes nothing with it.
+  if (!Readable(fromPath)) return CopyFailed(fromPath, toPath);
 
   // Replaced by delete-then-copy: the new file takes the from file's times
   // and attributes, and a read-only target does not stand in the way.

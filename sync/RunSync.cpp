@@ -1,5 +1,6 @@
-// The run driver: checks the current slot's folders, then runs the scans and
-// the two phases in the progress window, and always ends in the release.
+// The run driver: checks the run's folders, then runs the scans and the two
+// phases with the report open, and always ends in the release. A preview
+// opens no log and sends the log's lines to the report instead.
 #include "sync/RunSync.h"
 
 #include <stdint.h>
@@ -145,17 +146,17 @@ int ConfirmDeletions() {
 // every way out leads back to the caller, which releases what the run holds.
 // The report shows every step so far (FlushProgress) when a scan ends and
 // when a phase begins or ends.
-void RunPhases(const RunOptions &run) {
+RunEnd RunPhases(const RunOptions &run) {
   const char *source = run.source;
   const char *dest = run.destination;
   const char *diff = run.difference;
-  if (run.writeLog && diff[0] != '\0') {
+  if (run.writeLog && diff[0] != '\0' && !run.preview) {
     char logPath[520];
     snprintf(logPath, sizeof logPath, "%sTwinmirror.log", diff);
     RunLog = OpenTextStream(logPath, "w");
     if (RunLog == nullptr) {
       AppendProgressLine("結果出力ファイルの作成に失敗しました\r\n%s\r\n", logPath);
-      return;
+      return RunEnd::kFailed;
     }
     LogHeader();
   }
@@ -166,16 +167,16 @@ void RunPhases(const RunOptions &run) {
   FlushProgress();
   if (!scanned) {
     AppendProgressLine("検索結果：同期元の検索に失敗しました\r\n%s\r\n", source);
-    return;
+    return RunEnd::kFailed;
   }
-  if (CancelFlag) return;
+  if (CancelFlag) return RunEnd::kCancelled;
 
   if (SourceFileCount == 0 &&
       AskQuestion(
           Question::kEmptySource, "《動作確認》",
           "同期元にファイルが一つも有りません。\n\n同期先の全削除になりますがよろしいですか？",
           MB_OKCANCEL | MB_ICONWARNING) != IDOK) {
-    return;
+    return RunEnd::kDeclined;
   }
 
   // Links in the destination are recorded, never entered, so that removing
@@ -185,33 +186,37 @@ void RunPhases(const RunOptions &run) {
   FlushProgress();
   if (!scanned) {
     AppendProgressLine("検索結果：同期先の検索に失敗しました\r\n%s\r\n", dest);
-    return;
+    return RunEnd::kFailed;
   }
-  if (CancelFlag) return;
+  if (CancelFlag) return RunEnd::kCancelled;
 
-  if (SourceFileCount != 0 && (!ConfirmDeletions() || CancelFlag)) return;
+  if (SourceFileCount != 0 && !ConfirmDeletions())
+    return CancelFlag ? RunEnd::kCancelled : RunEnd::kDeclined;
+  if (CancelFlag) return RunEnd::kCancelled;
 
   AppendProgressLine("■同期処理を開始します。\r\n");
   FlushProgress();
   if (!SyncFiles(run)) {
-    if (CancelFlag) return;
+    if (CancelFlag) return RunEnd::kCancelled;
     AppendProgressLine(
         "ファイルの同期中にエラーが発生しました。\r\n"
         "ドライブの容量不足か、書込み禁止の設定がされているかもしれません。\r\n"
         "同期先のドライブをご確認ください。\r\n");
     FileErrorLines();
-    return;
+    return RunEnd::kFailed;
   }
   FlushProgress();
   SetOverallProgress(0);
   SetFileProgress(0);
 
-  if (!run.searchSubfolders || CancelFlag) return;
+  if (!run.searchSubfolders || CancelFlag) return RunEnd::kFinished;
   AppendProgressLine("■フォルダの同期を取ります。\r\n");
   FlushProgress();
   if (!SyncFolders(run) && !CancelFlag) {
     AppendProgressLine("フォルダの同期中にエラーが発生しました。\r\n");
+    return RunEnd::kFailed;
   }
+  return RunEnd::kFinished;
 }
 
 // Frees the four lists as one sweep of the overall bar; a cancel now does
@@ -239,28 +244,35 @@ void ReleaseLists() {
 
 }  // namespace
 
-int RunSync(const RunOptions &run, RunReport &report) {
+int RunSync(const RunOptions &run, RunReport &report, RunEnd *end) {
   RunReport *previous = ActiveReport;
   ActiveReport = &report;
+  PreviewFlag = run.preview ? 1 : 0;
   if (!CheckFolders(run.source, run.destination, run.difference)) {
+    PreviewFlag = 0;
     ActiveReport = previous;
     return 0;
   }
 
   CancelFlag = 0;
+  ResetLogCounts();
   report.Open();
 
-  RunPhases(run);
+  RunEnd ended = RunPhases(run);
+  if (run.preview) PreviewCountLine();
 
   ReleaseLists();
   AppendProgressLine(CancelFlag ? "■処理が中断されました\r\n" : "■処理が終了しました\r\n");
+  if (CancelFlag) ended = RunEnd::kCancelled;
   report.ShowEnd();
   if (RunLog != nullptr) {
     LogFooter();
     fclose(RunLog);
     RunLog = nullptr;
   }
+  PreviewFlag = 0;
   report.WaitUntilClosed();
   ActiveReport = previous;
+  if (end != nullptr) *end = ended;
   return 1;
 }

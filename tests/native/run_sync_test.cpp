@@ -413,6 +413,45 @@ void ExpectEmptySourceQuestion(HWND owner) {
   EXPECT_EQ(box.owner, owner);
 }
 
+// The system menu's preview: the progress window as for a run, its report
+// the lines that the run's log would hold and their counts; no question is
+// asked and nothing on disk changes, the log included.
+TEST_F(RunSyncTest, TheSystemMenusPreviewShowsTheLogsLinesAndChangesNothing) {
+  auto preview = [](HWND w) {
+    tmtest::OpenSystemMenu(w);
+    SendMessageA(w, WM_SYSCOMMAND, IDM_PREVIEW, 0);
+  };
+  MakeMirrorTrees(source_, dest_);
+  Listing before = List(dir_.path());
+  RunSeen seen = Execute(preview);
+  EXPECT_EQ(List(dir_.path()), before);
+  EXPECT_EQ(
+      seen.report,
+      Lines({kRule, "■ファイルの同期", "      1:[ Copy ]new.txt", "      2:[Update]ro.txt",
+             "      3:[ Same ]same.txt", "      4:[ Copy ]sub\\c.txt", "      5:[Update]upd.txt",
+             "      6:[ Copy ]表\\ソ.txt", kRule, "■同期先の余計なファイルの削除",
+             "      1:[Delete]extra.txt", "      2:[Delete]gone\\old.txt", kRule,
+             "■フォルダの同期開始", "      0:[ Make ]empty\\", "      1:[ Make ]sub\\",
+             "      2:[ Make ]表\\", "      3:[Delete]gone\\"}) +
+          "コピー 3　更新 2　同一 1　削除 2　フォルダ作成 3　フォルダ削除 1\r\n");
+  EXPECT_EQ(seen.title, "同一ファイル：検索 元 6 － 先 5ファイル");
+  EXPECT_TRUE(seen.lockedWhileRunning);
+  EXPECT_TRUE(seen.unlockedAfter);
+  EXPECT_TRUE(tmtest::MessageBoxes().empty());
+
+  NextCase();
+  MakeEmptySource(source_, dest_);
+  before = List(dir_.path());
+  seen = Execute(preview);
+  EXPECT_EQ(List(dir_.path()), before);
+  EXPECT_TRUE(tmtest::MessageBoxes().empty());
+  EXPECT_EQ(seen.report,
+            Lines({kRule, "■ファイルの同期", kRule, "■同期先の余計なファイルの削除",
+                   "      1:[Delete]d\\y.txt", "      2:[Delete]x.txt", kRule,
+                   "■フォルダの同期開始", "      0:[ Make ]e\\", "      1:[Delete]d\\"}) +
+                "コピー 0　更新 0　同一 0　削除 2　フォルダ作成 1　フォルダ削除 1\r\n");
+}
+
 TEST_F(RunSyncTest, EmptySourceDeclinedChangesNothingAndScansNoDestination) {
   MakeEmptySource(source_, dest_);
   const Listing before = List(dir_.path());
