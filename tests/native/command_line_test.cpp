@@ -466,7 +466,7 @@ TEST_F(CommandLineTest, ASkippedFileEndsTheRunWithTwo) {
   Put(source_ + "a.txt", "a", kTime);
   Put(source_ + "big.bin", "", kTime);
   std::filesystem::resize_file(dir_.hostPath() + "/case1/src/big.bin", 4294967296ull);
-  tmtest::MountVolumeAt(dest_.c_str(), "FAT32");
+  tmtest::SetVolumeFileSystem(dest_.c_str(), "FAT32");
   EXPECT_EQ(Run("/run"), kExitFailed);
   EXPECT_EQ(List(dest_), (Listing{{"a.txt", "a"}}));
   EXPECT_EQ(Report(),
