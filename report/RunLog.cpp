@@ -1,13 +1,44 @@
 // The run log's line kinds. The stream is opened in text mode, so every "\n"
-// reaches the file as CR LF; the texts themselves never hold "\r".
+// reaches the file as CR LF; the texts themselves never hold "\r". During a
+// preview the same lines go to the report instead, each ending in CR LF.
 #include "report/RunLog.h"
+
+#include <stdarg.h>
+#include <string.h>
 
 #include "platform.h"
 #include "report/RunReport.h"
 
 FILE *RunLog = nullptr;
+LogCounts LoggedCounts;
 
 namespace {
+
+// Whether a writer has somewhere to write.
+bool Logging() { return RunLog != nullptr || PreviewFlag; }
+
+// A preview's line as far as it has been written; a line goes to the report
+// when its "\n" arrives, so a line written in two parts stays one line.
+char PendingLine[1100];
+
+__attribute__((format(printf, 1, 2))) void LogPrintf(const char *format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  if (RunLog != nullptr) {
+    vfprintf(RunLog, format, arguments);
+    va_end(arguments);
+    return;
+  }
+  size_t used = strlen(PendingLine);
+  vsnprintf(PendingLine + used, sizeof PendingLine - used, format, arguments);
+  va_end(arguments);
+  char *start = PendingLine;
+  for (char *end; (end = strchr(start, '\n')) != nullptr; start = end + 1) {
+    *end = '\0';
+    AppendPreviewLine("%s\r\n", start);
+  }
+  memmove(PendingLine, start, strlen(start) + 1);
+}
 
 constexpr char kRule[] =
     "--------------------------------------------------------------------------------\n";
@@ -39,59 +70,81 @@ void LogHeader() {
   fprintf(RunLog, "%s■《Twinmirror》同期結果■\n実行日時：%s（%s）\n", kRule, date, time);
 }
 
+void ResetLogCounts() {
+  LoggedCounts = LogCounts{};
+  PendingLine[0] = '\0';
+}
+
 void FileSectionBanner() {
-  if (!RunLog) return;
-  fprintf(RunLog, "%s■ファイルの同期\n", kRule);
+  if (!Logging()) return;
+  LogPrintf("%s■ファイルの同期\n", kRule);
 }
 
 void FileEntryLine(int number, const char *tag, const char *path) {
-  if (!RunLog) return;
-  fprintf(RunLog, "%7d:%s%s\n", number, tag, path);
+  if (strcmp(tag, "[ Copy ]") == 0) ++LoggedCounts.copied;
+  if (strcmp(tag, "[Update]") == 0) ++LoggedCounts.updated;
+  if (strcmp(tag, "[ Same ]") == 0) ++LoggedCounts.same;
+  if (!Logging()) return;
+  LogPrintf("%7d:%s%s\n", number, tag, path);
+}
+
+void FileFailLine(int number, const char *path) {
+  ++LoggedCounts.notBackedUp;
+  if (!Logging()) return;
+  LogPrintf("%7d:[ Fail ]%s\n", number, path);
+}
+
+void FileSkipLine(int number, const char *path, const char *reason) {
+  ++LoggedCounts.notBackedUp;
+  if (!Logging()) return;
+  LogPrintf("%7d:[ Skip ]%s　（%s）\n", number, path, reason);
 }
 
 // The 7 spaces line the colon up with those of the numbered lines.
 void DateErrorLine() {
-  if (!RunLog) return;
-  fputs("       :■同一の日付けにする事ができませんでした。", RunLog);
+  if (!Logging()) return;
+  LogPrintf("%s", "       :■同一の日付けにする事ができませんでした。");
 }
 
 void DateErrorLineEnd(int fixed) {
-  if (!RunLog) return;
-  fputs(fixed == 1 ? "※ソースの日付けをバックアップと同じにしました。\n" : "\n", RunLog);
+  if (!Logging()) return;
+  LogPrintf("%s", fixed == 1 ? "※ソースの日付けをバックアップと同じにしました。\n" : "\n");
 }
 
 void DeleteSectionBanner() {
-  if (!RunLog) return;
-  fprintf(RunLog, "%s■同期先の余計なファイルの削除\n", kRule);
+  if (!Logging()) return;
+  LogPrintf("%s■同期先の余計なファイルの削除\n", kRule);
 }
 
 void FileDeleteLine(int number, const char *path) {
-  if (!RunLog) return;
-  fprintf(RunLog, "%7d:[Delete]%s\n", number, path);
+  ++LoggedCounts.deleted;
+  if (!Logging()) return;
+  LogPrintf("%7d:[Delete]%s\n", number, path);
 }
 
 void FolderSectionBanner() {
-  if (!RunLog) return;
-  fprintf(RunLog, "%s■フォルダの同期開始\n", kRule);
+  if (!Logging()) return;
+  LogPrintf("%s■フォルダの同期開始\n", kRule);
 }
 
 void FolderMakeLine(int number, const char *path) {
-  if (!RunLog) return;
-  fprintf(RunLog, "%7d:[ Make ]%s\n", number, path);
+  ++LoggedCounts.foldersMade;
+  if (!Logging()) return;
+  LogPrintf("%7d:[ Make ]%s\n", number, path);
 }
 
 void FolderDeleteLine(int number, const char *path) {
-  if (!RunLog) return;
-  fprintf(RunLog, "%7d:[Delete]%s\n", number, path);
+  ++LoggedCounts.foldersDeleted;
+  if (!Logging()) return;
+  LogPrintf("%7d:[Delete]%s\n", number, path);
 }
 
 void FileErrorLines() {
-  if (!RunLog) return;
-  fputs(
-      "※ファイルの同期中にエラーが発生しました。\n"
-      "ドライブの容量不足か、書込み禁止の設定がされているかもしれません。\n"
-      "同期先のドライブをご確認ください。\n",
-      RunLog);
+  if (!Logging()) return;
+  LogPrintf("%s",
+            "※ファイルの同期中にエラーが発生しました。\n"
+            "ドライブの容量不足か、書込み禁止の設定がされているかもしれません。\n"
+            "同期先のドライブをご確認ください。\n");
 }
 
 // The end state is read now; the stamp is formatted after it is written.
@@ -102,4 +155,10 @@ void LogFooter() {
   char date[kStampBytes], time[kStampBytes];
   FormatStamp(date, time);
   fprintf(RunLog, "終了日時：%s（%s）\n%s", date, time, kRule);
+}
+
+void PreviewCountLine() {
+  const LogCounts &c = LoggedCounts;
+  AppendPreviewLine("コピー %d　更新 %d　同一 %d　削除 %d　フォルダ作成 %d　フォルダ削除 %d\r\n",
+                    c.copied, c.updated, c.same, c.deleted, c.foldersMade, c.foldersDeleted);
 }

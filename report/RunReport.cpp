@@ -10,6 +10,7 @@
 
 RunReport *ActiveReport = &WindowsReport;
 int CancelFlag;
+int PreviewFlag;
 
 int ShowError(const char *caption, const char *format, ...) {
   if (caption == nullptr || caption[0] == '\0') caption = "Error";
@@ -33,6 +34,8 @@ int AskQuestion(Question question, const char *caption, const char *text, UINT s
 
 void PumpMessages() { ActiveReport->Pump(); }
 
+void FlushProgress() { ActiveReport->Flush(); }
+
 namespace {
 
 int Step() {
@@ -55,6 +58,14 @@ void EndCutLine(char *text) {
   text[keep + 2] = '\0';
 }
 
+// At most 618 bytes of text; bytes 618 and 619 stay zero.
+__attribute__((format(printf, 1, 0))) void AppendFormatted(const char *format, va_list arguments) {
+  char text[620] = {0};
+  int length = vsnprintf(text, sizeof text - 1, format, arguments);
+  if (length > 618) EndCutLine(text);
+  ActiveReport->Append(text);
+}
+
 }  // namespace
 
 int SetOverallProgress(int position) {
@@ -73,14 +84,20 @@ int SetStatusLine(const char *text) {
 }
 
 void AppendProgressLine(const char *format, ...) {
-  // At most 618 bytes of text; bytes 618 and 619 stay zero.
-  char text[620] = {0};
+  if (!PreviewFlag) {
+    va_list arguments;
+    va_start(arguments, format);
+    AppendFormatted(format, arguments);
+    va_end(arguments);
+  }
+  Step();
+}
+
+void AppendPreviewLine(const char *format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  int length = vsnprintf(text, sizeof text - 1, format, arguments);
+  AppendFormatted(format, arguments);
   va_end(arguments);
-  if (length > 618) EndCutLine(text);
-  ActiveReport->Append(text);
   Step();
 }
 

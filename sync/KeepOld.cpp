@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "platform.h"
+#include "report/RunLog.h"
 #include "report/RunReport.h"
 #include "sync/FileOps.h"
 #include "sync/Paths.h"
@@ -45,6 +46,11 @@ int CopyFailed(const char *fromPath, const char *toPath) {
 // other, so most checks are answered from it; a run starts with it empty.
 char VerifiedFolder[kFullPathBytes];
 
+// The run's log, Twinmirror.log at the top of the difference folder.
+constexpr char kLogName[] = "Twinmirror.log";
+
+}  // namespace
+
 // Whether a folder along the relative path, below the root, is a link. The
 // destination scan records links without entering them, so a file beneath one
 // would be written into whatever the link points to, outside the root.
@@ -72,7 +78,31 @@ int PassesThroughLink(const char *root, const char *path) {
   return 0;
 }
 
-}  // namespace
+// Whether the file opens for reading as the copy opens it.
+static int Readable(const char *path) {
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  CloseHandle(file);
+  return 1;
+}
+
+// The open log cannot be replaced (Windows refuses to delete an open file;
+// natively the log would be unlinked and lost), and a saved copy there would
+// be overwritten by the next run's log: a destination entry of that name at
+// the top is kept beside it.
+int JoinKeptPath(char *buffer, const char *differenceRoot, const char *path) {
+  const size_t n = sizeof kLogName - 1;
+  bool first = RunLog != nullptr;
+  for (size_t i = 0; first && i < n; ++i) {  // stops at the path's end too
+    first = FoldAscii(static_cast<unsigned char>(path[i])) ==
+            FoldAscii(static_cast<unsigned char>(kLogName[i]));
+  }
+  if (!first || (path[n] != '\0' && path[n] != '\\')) return JoinPath(buffer, differenceRoot, path);
+  int length = snprintf(buffer, kFullPathBytes, "%s%.*s.saved%s", differenceRoot,
+                        static_cast<int>(n), path, path + n);
+  return length >= 0 && static_cast<size_t>(length) < kFullPathBytes;
+}
 
 void ForgetVerifiedFolders() { VerifiedFolder[0] = '\0'; }
 
@@ -81,8 +111,10 @@ int CopyKeepingOld(const char *fromRoot, const char *toRoot, const char *differe
   char fromPath[kFullPathBytes];
   char toPath[kFullPathBytes];
   char keptPath[kFullPathBytes];
+  // Saving a file that is about to be deleted: the target is its saved copy.
+  const bool toDifference = differenceRoot[0] != '\0' && strcmp(differenceRoot, toRoot) == 0;
   int fits = JoinPath(fromPath, fromRoot, path);
-  fits &= JoinPath(toPath, toRoot, path);
+  fits &= toDifference ? JoinKeptPath(toPath, toRoot, path) : JoinPath(toPath, toRoot, path);
   if (!fits || PassesThroughLink(toRoot, path)) return CopyFailed(fromPath, toPath);
 
   if (GetFileAttributesA(toPath) == INVALID_FILE_ATTRIBUTES) {
@@ -95,11 +127,11 @@ int CopyKeepingOld(const char *fromRoot, const char *toRoot, const char *differe
 
   // The target exists. Save it, unless the target root is the difference
   // folder itself (saving a file that is about to be deleted).
-  if (differenceRoot[0] != '\0' && strcmp(differenceRoot, toRoot) != 0) {
-    if (!JoinPath(keptPath, differenceRoot, path)) return CopyFailed(fromPath, toPath);
+  if (differenceRoot[0] != '\0' && !toDifference) {
+    if (!JoinKeptPath(keptPath, differenceRoot, path)) return CopyFailed(fromPath, toPath);
     CutAfterLastBackslash(keptPath);
     if (!EnsureFolderPath(keptPath)) return CopyFailed(fromPath, toPath);
-    JoinPath(keptPath, differenceRoot, path);
+    JoinKeptPath(keptPath, differenceRoot, path);
     DWORD keptAttributes = GetFileAttributesA(keptPath);
     if (keptAttributes != INVALID_FILE_ATTRIBUTES && !DeleteFileForced(keptPath, keptAttributes))
       return CopyFailed(fromPath, toPath);
@@ -109,9 +141,10 @@ int CopyKeepingOld(const char *fromRoot, const char *toRoot, const char *differe
     if (CancelFlag) return 1;
   }
 
-  // The target is deleted only while the file that replaces it is still
-  // there, so a file that vanished after the scan takes nothing with it.
-  if (GetFileAttributesA(fromPath) == INVALID_FILE_ATTRIBUTES) return CopyFailed(fromPath, toPath);
+  // The target is deleted only while the file that replaces it can still be
+  // read, so a file that vanished after the scan, or one that another
+  // program holds open, takes nothing with it.
+  if (!Readable(fromPath)) return CopyFailed(fromPath, toPath);
 
   // Replaced by delete-then-copy: the new file takes the from file's times
   // and attributes, and a read-only target does not stand in the way.

@@ -17,6 +17,12 @@ struct RunOptions {
   int32_t searchSubfolders;
   int32_t compareContents;
   int32_t writeLog;
+  // A preview: the run's decisions and numbers with nothing changed; the
+  // log's lines go to the report instead of a file.
+  int32_t preview;
+  // A file that cannot be copied or saved is logged as failed, its
+  // counterpart is left as it is, and the file phase goes on.
+  int32_t keepGoing;
 };
 
 #endif

@@ -64,6 +64,10 @@ TEST_F(RunLogTest, EachLineKindHasItsExactText) {
        Lines({"12345678:[Update]b"})},
       {"FileEntryLine, a path with %", [] { FileEntryLine(7, "[ Copy ]", "%s%n.txt"); },
        Lines({"      7:[ Copy ]%s%n.txt"})},
+      {"FileSkipLine",
+       [] { FileSkipLine(3, "big\\%s.bin", "同期先のファイルシステムには大きすぎるファイルです"); },
+       Lines({"      3:[ Skip "
+              "]big\\%s.bin　（同期先のファイルシステムには大きすぎるファイルです）"})},
       {"DateErrorLine, fixed",
        [] {
          DateErrorLine();

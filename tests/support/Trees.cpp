@@ -147,6 +147,7 @@ void PhaseTest::SetUp() {
   CancelFlag = 0;
   DateErrorAsked = 0;
   FixSourceDates = 0;
+  WindowsReport.pace = 0;
   ProgressWindow = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_PROGRESS),
                                       MainWindow, ProgressDialogProc, 0);
   ASSERT_NE(ProgressWindow, nullptr);
@@ -160,6 +161,7 @@ void PhaseTest::TearDown() {
   if (IsWindow(ProgressWindow)) DestroyWindow(ProgressWindow);
   PumpMessages();
   ProgressWindow = nullptr;
+  WindowsReport.pace = kProgressPaceMs;
 }
 
 void PhaseTest::NextCase() {
