@@ -24,7 +24,7 @@ void InitProgressWindow(HWND window) {
   FileBar = GetDlgItem(window, IDC_FILE_BAR);
   ReportBox = GetDlgItem(window, IDC_REPORT);
   StatusLine = GetDlgItem(window, IDC_STATUS);
-  SendMessageA(ReportBox, EM_LIMITTEXT, kReportLimit, 0);
+  SendMessageW(ReportBox, EM_LIMITTEXT, kReportLimit, 0);
   SendMessageA(OverallBar, PBM_SETRANGE, 0, MAKELPARAM(0, kFullPosition));
   SendMessageA(FileBar, PBM_SETRANGE, 0, MAKELPARAM(0, kFullPosition));
   ProgressOpenFlag = 1;
@@ -72,25 +72,27 @@ void PumpWindowMessages() {
 
 HWND WindowReport::BoxOwner() const { return owner ? owner : GetActiveWindow(); }
 
-void WindowReport::ShowBox(const char *caption, const char *text) {
-  MessageBoxA(BoxOwner(), text, caption, MB_OK | MB_ICONINFORMATION);
+void WindowReport::ShowBox(const WCHAR *caption, const WCHAR *text) {
+  MessageBoxW(BoxOwner(), text, caption, MB_OK | MB_ICONINFORMATION);
 }
 
-int WindowReport::Ask(Question, const char *caption, const char *text, UINT style) {
-  return MessageBoxA(owner, text, caption, style);
+int WindowReport::Ask(Question, const WCHAR *caption, const WCHAR *text, UINT style) {
+  return MessageBoxW(owner, text, caption, style);
 }
 
+// A Unicode dialog, so that its report box holds UTF-16 text: one made by
+// the ANSI call keeps its text in code page 932.
 void WindowReport::Open() {
   if (lock != nullptr) lock(0);
   ProgressWindow =
-      CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_PROGRESS), owner, ProgressDialogProc, 0);
+      CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_PROGRESS), owner, ProgressDialogProc, 0);
   SetDlgItemTextA(ProgressWindow, IDC_PROGRESS_BUTTON, "CANCEL");
   ShowWindow(ProgressWindow, SW_SHOW);
 }
 
-void WindowReport::SetTitle(const char *text) { SetWindowTextA(ProgressWindow, text); }
+void WindowReport::SetTitle(const WCHAR *text) { SetWindowTextW(ProgressWindow, text); }
 
-void WindowReport::SetStatus(const char *text) { SetWindowTextA(StatusLine, text); }
+void WindowReport::SetStatus(const WCHAR *text) { SetWindowTextW(StatusLine, text); }
 
 void WindowReport::SetBar(Bar bar, int position) {
   SendMessageA(bar == Bar::kOverall ? OverallBar : FileBar, PBM_SETPOS, (WPARAM)position, 0);
@@ -98,11 +100,11 @@ void WindowReport::SetBar(Bar bar, int position) {
 
 // Every text ends with CR LF, so the last line is empty: inserting at its
 // start appends without asking the box for its whole length.
-void WindowReport::Append(const char *text) {
-  LRESULT lines = SendMessageA(ReportBox, EM_GETLINECOUNT, 0, 0);
-  LRESULT start = SendMessageA(ReportBox, EM_LINEINDEX, (WPARAM)(lines - 1), 0);
-  SendMessageA(ReportBox, EM_SETSEL, (WPARAM)start, start);
-  SendMessageA(ReportBox, EM_REPLACESEL, 0, (LPARAM)text);
+void WindowReport::Append(const WCHAR *text) {
+  LRESULT lines = SendMessageW(ReportBox, EM_GETLINECOUNT, 0, 0);
+  LRESULT start = SendMessageW(ReportBox, EM_LINEINDEX, (WPARAM)(lines - 1), 0);
+  SendMessageW(ReportBox, EM_SETSEL, (WPARAM)start, start);
+  SendMessageW(ReportBox, EM_REPLACESEL, 0, (LPARAM)text);
 }
 
 void WindowReport::Pump() { PumpWindowMessages(); }

@@ -92,7 +92,6 @@ PassResult SourcePass(const RunOptions &run) {
   BuildPathIndex(index, DestFiles.next, INT32_MAX);
   char sourcePath[kFullPathBytes];
   char destPath[kFullPathBytes];
-  char status[kFullPathBytes];
   int n = 1;
   for (EntryRecord *s = SourceFiles.next; s != nullptr; s = s->next, ++n) {
     AppendProgressLine("%7d：%s\r\n", n, s->path);
@@ -100,10 +99,9 @@ PassResult SourcePass(const RunOptions &run) {
     int same = 0;
     EntryRecord *d = nullptr;
     if (DestFiles.next == nullptr) {
-      SetStatusLine("checking : -");
+      SetStatusLine(WTEXT("checking : -"));
     } else {
-      snprintf(status, sizeof status, " checking : %s", s->path);
-      SetStatusLine(status);
+      SetStatusLine(FormatText(" checking : %s", {s->path}));
       d = FindInIndex(index, s);
       if (d != nullptr) {
         matched = 1;
@@ -166,7 +164,7 @@ int SyncFiles(const RunOptions &run) {
   }
   // A cancel seen from here on makes the phase fail.
   if (SetOverallProgress(10000)) return 0;
-  SetStatusLine("");
+  SetStatusLine(WideString());
 
   DeleteSectionBanner();
   AppendProgressLine("■同期先の余分なファイルを削除します。\r\n");
