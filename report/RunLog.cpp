@@ -4,6 +4,7 @@
 
 #include "platform.h"
 #include "report/RunReport.h"
+#include "report/Text.h"
 
 FILE *RunLog = nullptr;
 
@@ -30,6 +31,12 @@ void FormatStamp(char *date, char *time) {
   time[kStampBytes - 1] = '\0';
 }
 
+size_t Length(const WCHAR *text) {
+  size_t units = 0;
+  while (text[units] != 0) ++units;
+  return units;
+}
+
 }  // namespace
 
 void LogHeader() {
@@ -44,9 +51,15 @@ void FileSectionBanner() {
   fprintf(RunLog, "%s■ファイルの同期\n", kRule);
 }
 
-void FileEntryLine(int number, const char *tag, const char *path) {
+void FileEntryLine(int number, const char *tag, const WCHAR *path) {
   if (!RunLog) return;
-  fprintf(RunLog, "%7d:%s%s\n", number, tag, path);
+  fprintf(RunLog, "%7d:%s%s\n", number, tag, ShiftJisForm(path, Length(path)).c_str());
+}
+
+void FileSkipLine(int number, const WCHAR *path, const char *reason) {
+  if (!RunLog) return;
+  fprintf(RunLog, "%7d:[ Skip ]%s　（%s）\n", number, ShiftJisForm(path, Length(path)).c_str(),
+          reason);
 }
 
 // The 7 spaces line the colon up with those of the numbered lines.
@@ -65,9 +78,9 @@ void DeleteSectionBanner() {
   fprintf(RunLog, "%s■同期先の余計なファイルの削除\n", kRule);
 }
 
-void FileDeleteLine(int number, const char *path) {
+void FileDeleteLine(int number, const WCHAR *path) {
   if (!RunLog) return;
-  fprintf(RunLog, "%7d:[Delete]%s\n", number, path);
+  fprintf(RunLog, "%7d:[Delete]%s\n", number, ShiftJisForm(path, Length(path)).c_str());
 }
 
 void FolderSectionBanner() {
@@ -75,14 +88,14 @@ void FolderSectionBanner() {
   fprintf(RunLog, "%s■フォルダの同期開始\n", kRule);
 }
 
-void FolderMakeLine(int number, const char *path) {
+void FolderMakeLine(int number, const WCHAR *path) {
   if (!RunLog) return;
-  fprintf(RunLog, "%7d:[ Make ]%s\n", number, path);
+  fprintf(RunLog, "%7d:[ Make ]%s\n", number, ShiftJisForm(path, Length(path)).c_str());
 }
 
-void FolderDeleteLine(int number, const char *path) {
+void FolderDeleteLine(int number, const WCHAR *path) {
   if (!RunLog) return;
-  fprintf(RunLog, "%7d:[Delete]%s\n", number, path);
+  fprintf(RunLog, "%7d:[Delete]%s\n", number, ShiftJisForm(path, Length(path)).c_str());
 }
 
 void FileErrorLines() {

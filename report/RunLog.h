@@ -4,19 +4,24 @@
 
 #include <stdio.h>
 
+#include "platform.h"
+
 extern FILE *RunLog;
 
-// Each writer does nothing while RunLog is null.
+// Each writer does nothing while RunLog is null. The log is Shift-JIS: a
+// name's character that Shift-JIS cannot spell is written as "?".
 void LogHeader();
 void FileSectionBanner();
-void FileEntryLine(int number, const char *tag, const char *path);
+void FileEntryLine(int number, const char *tag, const WCHAR *path);
+// A source file left out, and why.
+void FileSkipLine(int number, const WCHAR *path, const char *reason);
 void DateErrorLine();
 void DateErrorLineEnd(int fixed);
 void DeleteSectionBanner();
-void FileDeleteLine(int number, const char *path);
+void FileDeleteLine(int number, const WCHAR *path);
 void FolderSectionBanner();
-void FolderMakeLine(int number, const char *path);
-void FolderDeleteLine(int number, const char *path);
+void FolderMakeLine(int number, const WCHAR *path);
+void FolderDeleteLine(int number, const WCHAR *path);
 void FileErrorLines();
 void LogFooter();
 

@@ -28,7 +28,7 @@ void RemoveMatched(PathIndex &index, EntryRecord *record) {
 // The copy could not take the source's last-write time (a FAT destination
 // keeps 2-second steps). Asks once per process whether the source should take
 // the copy's times instead; with that answer, re-dates the source.
-int HandleDateError(const char *sourcePath, const FILETIME times[3]) {
+int HandleDateError(const WideString &sourcePath, const FILETIME times[3]) {
   DateErrorLine();
   if (!DateErrorAsked) {
     ShowError(
@@ -51,8 +51,8 @@ int HandleDateError(const char *sourcePath, const FILETIME times[3]) {
     DateErrorLineEnd(0);
     return 1;
   }
-  HANDLE source = CreateFileA(sourcePath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE source = CreateFileW(sourcePath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   int fixed =
       source != INVALID_HANDLE_VALUE && SetFileTime(source, &times[0], &times[1], &times[2]);
   if (source != INVALID_HANDLE_VALUE) CloseHandle(source);
@@ -61,8 +61,8 @@ int HandleDateError(const char *sourcePath, const FILETIME times[3]) {
 }
 
 // Reads the creation, last-access and last-write times of one file.
-int ReadTimes(const char *path, FILETIME times[3]) {
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+int ReadTimes(const WideString &path, FILETIME times[3]) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 0;
   int read = GetFileTime(file, &times[0], &times[1], &times[2]) ? 1 : 0;
@@ -71,9 +71,9 @@ int ReadTimes(const char *path, FILETIME times[3]) {
 }
 
 // After a copy: does the copy carry the source's last-write time?
-int CheckCopiedTimes(const char *sourceRoot, const char *destRoot, const char *path) {
-  char sourcePath[kFullPathBytes];
-  char destPath[kFullPathBytes];
+int CheckCopiedTimes(const WideString &sourceRoot, const WideString &destRoot, const WCHAR *path) {
+  WideString sourcePath;
+  WideString destPath;
   FILETIME sourceTimes[3];
   FILETIME destTimes[3];
   if (!JoinPath(sourcePath, sourceRoot, path) || !JoinPath(destPath, destRoot, path)) return 0;
@@ -84,16 +84,37 @@ int CheckCopiedTimes(const char *sourceRoot, const char *destRoot, const char *p
 
 enum PassResult { kFailed, kDone, kCancelled };
 
+// Why a source file is left out, or null. Its name is one that a Windows
+// folder cannot hold, or it differs only in letter case from a file listed
+// before it (possible in a case-sensitive folder): copied, it would take
+// the place of that other file.
+const char *SkipReason(const PathIndex &sources, const EntryRecord *s) {
+  if (!WindowsCanHold(s)) return "Windows では使えない名前です";
+  if (FindInIndex(sources, s) != s) return "大文字と小文字だけが違う名前のファイルが既にあります";
+  return nullptr;
+}
+
 PassResult SourcePass(const RunOptions &run) {
-  const char *sourceRoot = run.source;
-  const char *destRoot = run.destination;
+  const WideString &sourceRoot = run.sourceRoot;
+  const WideString &destRoot = run.destinationRoot;
   // The first match in list order, found without walking the list per file.
   PathIndex index;
   BuildPathIndex(index, DestFiles.next, INT32_MAX);
-  char sourcePath[kFullPathBytes];
-  char destPath[kFullPathBytes];
+  PathIndex sources;
+  BuildPathIndex(sources, SourceFiles.next, INT32_MAX);
+  WideString sourcePath;
+  WideString destPath;
   int n = 1;
   for (EntryRecord *s = SourceFiles.next; s != nullptr; s = s->next, ++n) {
+    if (const char *reason = SkipReason(sources, s)) {
+      AppendProgressLine("%7d：%s　（%s）\r\n", n, s->path, reason);
+      FileSkipLine(n, s->path, reason);
+      // Its counterpart in the destination is neither replaced nor deleted.
+      EntryRecord *d = FindInIndex(index, s);
+      if (d != nullptr) RemoveMatched(index, d);
+      if (SetOverallProgress(ItemPosition(n, SourceFileCount))) return kCancelled;
+      continue;
+    }
     AppendProgressLine("%7d：%s\r\n", n, s->path);
     int matched = 0;
     int same = 0;
@@ -121,7 +142,7 @@ PassResult SourcePass(const RunOptions &run) {
       }
     }
     if (!same) {
-      if (!CopyKeepingOld(sourceRoot, destRoot, run.difference, s->path)) return kFailed;
+      if (!CopyKeepingOld(sourceRoot, destRoot, run.differenceRoot, s->path)) return kFailed;
       if (CancelFlag) return kCancelled;
       if (!CheckCopiedTimes(sourceRoot, destRoot, s->path)) return kFailed;
       if (matched) RemoveMatched(index, d);
@@ -133,20 +154,20 @@ PassResult SourcePass(const RunOptions &run) {
 }
 
 // Saves (with a difference folder) and deletes every file left in DestFiles.
-int DeletionPass(const char *destRoot, const char *differenceRoot) {
-  char destPath[kFullPathBytes];
+int DeletionPass(const WideString &destRoot, const WideString &differenceRoot) {
+  WideString destPath;
   int total = CountEntries(DestFiles.next);
   if (total == 0) return 1;
   for (int m = 1; DestFiles.next != nullptr; ++m) {
     EntryRecord *d = DestFiles.next;
     AppendProgressLine("%7d：%s\r\n", m, d->path);
-    if (differenceRoot[0] != '\0') {
+    if (!differenceRoot.empty()) {
       if (!CopyKeepingOld(destRoot, differenceRoot, differenceRoot, d->path)) return 0;
       if (CancelFlag) return 0;
     }
     if (!JoinPath(destPath, destRoot, d->path)) return 0;
     FileDeleteLine(m, d->path);
-    if (!DeleteFileForced(destPath, GetFileAttributesA(destPath))) return 0;
+    if (!DeleteFileForced(destPath, GetFileAttributesW(destPath.c_str()))) return 0;
     RemoveEntry(d);
     if (SetOverallProgress(ItemPosition(m, total))) return 0;
   }
@@ -169,5 +190,5 @@ int SyncFiles(const RunOptions &run) {
   DeleteSectionBanner();
   AppendProgressLine("■同期先の余分なファイルを削除します。\r\n");
   SetOverallProgress(0);
-  return DeletionPass(run.destination, run.difference);
+  return DeletionPass(run.destinationRoot, run.differenceRoot);
 }

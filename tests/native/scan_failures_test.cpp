@@ -11,6 +11,7 @@
 #include "report/Progress.h"
 #include "scan/Scanner.h"
 #include "support/TempDir.h"
+#include "support/WidePaths.h"
 #include "sync/FileOps.h"
 
 namespace fs = std::filesystem;
@@ -42,8 +43,8 @@ struct Scan {
   int result = -1;
 
   Scan(const std::string &root, int recurse, int enterLinks, const char *pattern = "*.*") {
-    result = ScanFolder(root.c_str(), pattern, &files, &fileCount, &folders, &folderCount, recurse,
-                        nullptr, enterLinks);
+    result = ScanFolder(LongPath(root), pattern, &files, &fileCount, &folders, &folderCount,
+                        recurse, nullptr, enterLinks);
   }
   ~Scan() {
     FreeEntryList(files.next, 0, 1, nullptr);
@@ -52,7 +53,7 @@ struct Scan {
   static Paths Of(const EntryLink &list) {
     Paths paths;
     for (EntryRecord *record = list.next; record != nullptr; record = record->next) {
-      paths.push_back(record->path);
+      paths.push_back(ShiftJisForm(record->path, record->pathLength));
     }
     return paths;
   }
@@ -192,7 +193,7 @@ TEST_F(LinkedTree, WithoutRecursionALinkIsNotRecorded) {
 }
 
 TEST_F(LinkedTree, RemovingTheLinksFolderRecordRemovesOnlyTheLink) {
-  EXPECT_EQ(RemoveFolderForced((dest / "link\\").c_str()), 1);
+  EXPECT_EQ(RemoveFolderForced(LongPath(dest / "link\\")), 1);
   EXPECT_FALSE(fs::exists(fs::symlink_status(dest.hostPath() + "/link")));
   EXPECT_TRUE(fs::exists(outside.hostPath() + "/keep1.txt"));
   EXPECT_TRUE(fs::exists(outside.hostPath() + "/inner/keep2.txt"));
