@@ -10,8 +10,8 @@ set -euo pipefail
 # libxrandr, libxcursor and friends at run time, and they are only Recommends
 # of libwine.
 PACKAGES=(
-  # native build
-  cmake g++ make ninja-build googletest clang-format python3
+  # native build (unicode-data: the letter-case table of the native layer)
+  cmake g++ make ninja-build googletest clang-format python3 unicode-data
   # Windows build: mingw-w64 with posix threads
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   # Wine 8 (64-bit only; "wine32 is missing" is harmless)

@@ -48,7 +48,11 @@ uint16_t ToAnsiOne(iconv_t cd, char16_t unit) {
 Tables *Build() {
   Tables *t = new Tables{};
   for (int b = 0; b < 0x80; b++) t->toUnicode[b] = (char16_t)b;
-  t->toUnicode[0x80] = 0x80;  // Windows passes 0x80 through; the converter does not
+  // Windows passes 0x80 through and maps 0xA0, 0xFD, 0xFE and 0xFF to
+  // private-use characters; the converter knows none of them.
+  t->toUnicode[0x80] = 0x80;
+  t->toUnicode[0xA0] = 0xF8F0;
+  for (int b = 0xFD; b <= 0xFF; b++) t->toUnicode[b] = (char16_t)(0xF8F1 + (b - 0xFD));
   iconv_t in = iconv_open("UTF-16LE", "CP932");
   iconv_t out = iconv_open("CP932", "UTF-16LE");
   if (in != (iconv_t)-1 && out != (iconv_t)-1) {
@@ -70,6 +74,8 @@ Tables *Build() {
     }
   }
   for (int b = 0; b <= 0x80; b++) t->toAnsi[b] = (uint16_t)b;
+  t->toAnsi[0xF8F0] = 0xA0;
+  for (int b = 0xFD; b <= 0xFF; b++) t->toAnsi[0xF8F1 + (b - 0xFD)] = (uint16_t)b;
   if (in != (iconv_t)-1) iconv_close(in);
   if (out != (iconv_t)-1) iconv_close(out);
   return t;
@@ -79,6 +85,10 @@ const Tables &Get() {
   static const Tables *tables = Build();
   return *tables;
 }
+
+}  // namespace
+
+namespace tmkernel {
 
 void AppendUtf8(std::string &out, char32_t c) {
   if (c < 0x80) {
@@ -98,8 +108,6 @@ void AppendUtf8(std::string &out, char32_t c) {
   }
 }
 
-// Decodes one UTF-8 character at s[i], advancing i; returns -1 (and
-// advances by one byte) for a byte that does not start a valid sequence.
 long NextCodePoint(std::string_view s, size_t &i) {
   unsigned char c = (unsigned char)s[i];
   int length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
@@ -124,10 +132,6 @@ long NextCodePoint(std::string_view s, size_t &i) {
   i += length;
   return cp;
 }
-
-}  // namespace
-
-namespace tmkernel {
 
 std::u16string AnsiToUtf16(std::string_view ansi) {
   const Tables &t = Get();
@@ -167,6 +171,23 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
   }
   return out;
 }
+
+bool AppendUtf16AsUtf8(std::u16string_view units, std::string &out) {
+  for (size_t i = 0; i < units.size(); i++) {
+    char32_t c = units[i];
+    if (c >= 0xD800 && c < 0xE000) {
+      if (c >= 0xDC00 || i + 1 >= units.size() || units[i + 1] < 0xDC00 || units[i + 1] >= 0xE000)
+        return false;
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+    }
+    AppendUtf8(out, c);
+  }
+  return true;
+}
+
+uint16_t AnsiCodeOf(char16_t unit) { return Get().toAnsi[unit]; }
+
+char16_t UnitOfAnsiCode(uint16_t code) { return Get().toUnicode[code]; }
 
 std::string Utf8ToAnsi(std::string_view utf8) {
   const Tables &t = Get();

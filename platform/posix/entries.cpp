@@ -1,7 +1,7 @@
-// Files and folders by name: attributes, deletion, folders made and
-// removed, and the current directory. Windows refuses to delete a read-only
-// file or remove a read-only folder; the layer checks the bit itself, since
-// POSIX permissions stop nothing for root.
+// Files and folders by name, ANSI and wide alike: attributes, deletion,
+// folders made and removed, and the current directory. Windows refuses to
+// delete a read-only file or remove a read-only folder; the layer checks the
+// bit itself, since POSIX permissions stop nothing for root.
 #include <errno.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -12,6 +12,7 @@
 #include "kernel_internal.h"
 
 using namespace tmkernel;
+using tmtest::FileCall;
 
 namespace {
 
@@ -20,9 +21,8 @@ DWORD NoAttributes(DWORD error) {
   return INVALID_FILE_ATTRIBUTES;
 }
 
-}  // namespace
-
-DWORD GetFileAttributesA(LPCSTR name) {
+DWORD GetAttributes(const WinPath &name) {
+  if (DWORD error = CallFault(FileCall::kGetAttributes)) return NoAttributes(error);
   std::string host;
   FileInfo info;
   int missing = 0;
@@ -30,7 +30,7 @@ DWORD GetFileAttributesA(LPCSTR name) {
   if (VanishIfArmed(host)) missing = StatPath(host, info);
   if (missing) return NoAttributes(ErrorFromErrno(missing));
   // "name\" names a folder; for a file it is a path through a file.
-  if (EndsWithSeparator(name) && !info.isDirectory) return NoAttributes(ERROR_PATH_NOT_FOUND);
+  if (name.EndsWithSeparator() && !info.isDirectory) return NoAttributes(ERROR_PATH_NOT_FOUND);
   return AttributesOf(LastName(host), info);
 }
 
@@ -38,7 +38,8 @@ DWORD GetFileAttributesA(LPCSTR name) {
 // as Wine does, and clearing it gives the owner write permission back. The
 // other attributes are accepted and not kept (see AttributesOf), and a
 // link's own bits cannot change.
-BOOL SetFileAttributesA(LPCSTR name, DWORD attributes) {
+BOOL SetAttributes(const WinPath &name, DWORD attributes) {
+  if (DWORD error = CallFault(FileCall::kSetAttributes)) return Fail(error);
   std::string host;
   FileInfo info;
   int missing = 0;
@@ -51,7 +52,8 @@ BOOL SetFileAttributesA(LPCSTR name, DWORD attributes) {
   return TRUE;
 }
 
-BOOL DeleteFileA(LPCSTR name) {
+BOOL DeleteFilePath(const WinPath &name) {
+  if (DWORD error = CallFault(FileCall::kDelete)) return Fail(error);
   std::string host;
   FileInfo info;
   int missing = 0;
@@ -59,13 +61,16 @@ BOOL DeleteFileA(LPCSTR name) {
   if (missing) return Fail(ErrorFromErrno(missing));
   // DeleteFileA deletes no folder, nor a link to one.
   if (info.isDirectory || IsReadOnly(info)) return Fail(ERROR_ACCESS_DENIED);
+  // A file open without FILE_SHARE_DELETE cannot be deleted.
+  if (DWORD error = CheckDeletion(FileKeyOf(info))) return Fail(error);
   FolderChange change(host);
   if (unlink(host.c_str()) != 0) return FailErrno();
   change.Done(false);
   return TRUE;
 }
 
-BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES) {
+BOOL CreateFolder(const WinPath &name) {
+  if (DWORD error = CallFault(FileCall::kCreateFolder)) return Fail(error);
   std::string host;
   if (DWORD error = MapPath(name, host)) return Fail(error);
   FolderChange change(host);
@@ -74,7 +79,8 @@ BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES) {
   return TRUE;
 }
 
-BOOL RemoveDirectoryA(LPCSTR name) {
+BOOL RemoveFolder(const WinPath &name) {
+  if (DWORD error = CallFault(FileCall::kRemoveFolder)) return Fail(error);
   std::string host;
   FileInfo info;
   int missing = 0;
@@ -91,6 +97,23 @@ BOOL RemoveDirectoryA(LPCSTR name) {
   change.Done(false);
   return TRUE;
 }
+
+}  // namespace
+
+DWORD GetFileAttributesA(LPCSTR name) { return GetAttributes(WinPath(name)); }
+DWORD GetFileAttributesW(LPCWSTR name) { return GetAttributes(WinPath(name)); }
+BOOL SetFileAttributesA(LPCSTR name, DWORD attributes) {
+  return SetAttributes(WinPath(name), attributes);
+}
+BOOL SetFileAttributesW(LPCWSTR name, DWORD attributes) {
+  return SetAttributes(WinPath(name), attributes);
+}
+BOOL DeleteFileA(LPCSTR name) { return DeleteFilePath(WinPath(name)); }
+BOOL DeleteFileW(LPCWSTR name) { return DeleteFilePath(WinPath(name)); }
+BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES) { return CreateFolder(WinPath(name)); }
+BOOL CreateDirectoryW(LPCWSTR name, LPSECURITY_ATTRIBUTES) { return CreateFolder(WinPath(name)); }
+BOOL RemoveDirectoryA(LPCSTR name) { return RemoveFolder(WinPath(name)); }
+BOOL RemoveDirectoryW(LPCWSTR name) { return RemoveFolder(WinPath(name)); }
 
 // Answers with a Z: path. When the buffer is too small, the answer is the
 // size needed, terminator included, and nothing is written.

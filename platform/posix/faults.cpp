@@ -1,7 +1,8 @@
-// The file fault seam (see testing_files.h): the state that tests arm, and
+// The file fault seam (see testing_files.h): the table that tests arm, and
 // the checks that the file calls make.
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -10,7 +11,12 @@
 #include "kernel_internal.h"
 #include "testing_files.h"
 
+using tmtest::FaultMode;
+using tmtest::FileCall;
+
 namespace {
+
+constexpr int kKinds = (int)FileCall::kAny + 1;
 
 // One counted fault: the call numbered `at` fails (and, when persistent,
 // every one after it).
@@ -20,7 +26,6 @@ struct CountedFault {
   DWORD error = 0;
   int calls = 0;
 
-  void Arm(int n, DWORD e, bool always) { *this = CountedFault{n, always, e, 0}; }
   DWORD Next() {
     if (at <= 0) return 0;
     ++calls;
@@ -30,44 +35,63 @@ struct CountedFault {
 };
 
 struct Faults {
-  CountedFault open, read, write;
+  CountedFault counted[kKinds];  // by kind, kAny last
+  int calls[kKinds] = {};        // since the last arming
+  bool fired = false;
   bool diskLimited = false;
   uint64_t diskLeft = 0;
   std::vector<std::string> vanishing;  // host paths
   bool roundWriteTimes = false;
+  std::map<std::string, std::string> fileSystems;  // host folder -> name
 };
 
 std::mutex faultLock;
 Faults faults;
 
+void Arm(FileCall kind, int n, DWORD error, FaultMode mode) {
+  std::lock_guard<std::mutex> lock(faultLock);
+  faults.counted[(int)kind] = CountedFault{n, mode == FaultMode::kFromThenOn, error, 0};
+  std::fill(std::begin(faults.calls), std::end(faults.calls), 0);
+  faults.fired = false;
+}
+
+template <class Path>
+void ArmVanishing(const Path *windowsPath) {
+  std::string host;
+  if (tmkernel::MapPath(tmkernel::WinPath(windowsPath), host) != ERROR_SUCCESS) return;
+  std::lock_guard<std::mutex> lock(faultLock);
+  faults.vanishing.push_back(host);
+}
+
+template <class Path>
+void AddFileSystem(const Path *windowsFolder, const char *name) {
+  std::string host;
+  if (tmkernel::MapPath(tmkernel::WinPath(windowsFolder), host) != ERROR_SUCCESS) return;
+  std::lock_guard<std::mutex> lock(faultLock);
+  faults.fileSystems[host] = name;
+}
+
 }  // namespace
 
 namespace tmtest {
 
-void FailNthRead(int n, DWORD error) {
+void FailNthCall(FileCall kind, int n, DWORD error, FaultMode mode) { Arm(kind, n, error, mode); }
+
+int FileCallsMade(FileCall kind) {
   std::lock_guard<std::mutex> lock(faultLock);
-  faults.read.Arm(n, error, false);
+  return faults.calls[(int)kind];
 }
 
-void FailNthWrite(int n, DWORD error) {
+bool FaultFired() {
   std::lock_guard<std::mutex> lock(faultLock);
-  faults.write.Arm(n, error, false);
+  return faults.fired;
 }
 
-void FailNthOpen(int n, DWORD error) {
-  std::lock_guard<std::mutex> lock(faultLock);
-  faults.open.Arm(n, error, false);
-}
-
-void FailReadsFrom(int n, DWORD error) {
-  std::lock_guard<std::mutex> lock(faultLock);
-  faults.read.Arm(n, error, true);
-}
-
-void FailWritesFrom(int n, DWORD error) {
-  std::lock_guard<std::mutex> lock(faultLock);
-  faults.write.Arm(n, error, true);
-}
+void FailNthRead(int n, DWORD error) { Arm(FileCall::kRead, n, error, FaultMode::kOnce); }
+void FailNthWrite(int n, DWORD error) { Arm(FileCall::kWrite, n, error, FaultMode::kOnce); }
+void FailNthOpen(int n, DWORD error) { Arm(FileCall::kOpen, n, error, FaultMode::kOnce); }
+void FailReadsFrom(int n, DWORD error) { Arm(FileCall::kRead, n, error, FaultMode::kFromThenOn); }
+void FailWritesFrom(int n, DWORD error) { Arm(FileCall::kWrite, n, error, FaultMode::kFromThenOn); }
 
 void DiskFullAfter(uint64_t bytes) {
   std::lock_guard<std::mutex> lock(faultLock);
@@ -75,16 +99,19 @@ void DiskFullAfter(uint64_t bytes) {
   faults.diskLeft = bytes;
 }
 
-void VanishBeforeOpen(const char *windowsPath) {
-  std::string host;
-  if (tmkernel::MapPath(windowsPath, host) != ERROR_SUCCESS) return;
-  std::lock_guard<std::mutex> lock(faultLock);
-  faults.vanishing.push_back(host);
-}
+void VanishBeforeOpen(const char *windowsPath) { ArmVanishing(windowsPath); }
+void VanishBeforeOpen(const WCHAR *windowsPath) { ArmVanishing(windowsPath); }
 
 void RoundWriteTimesTo2Seconds(bool on) {
   std::lock_guard<std::mutex> lock(faultLock);
   faults.roundWriteTimes = on;
+}
+
+void SetVolumeFileSystem(const char *windowsFolder, const char *name) {
+  AddFileSystem(windowsFolder, name);
+}
+void SetVolumeFileSystem(const WCHAR *windowsFolder, const char *name) {
+  AddFileSystem(windowsFolder, name);
 }
 
 void ResetFaults() {
@@ -96,19 +123,17 @@ void ResetFaults() {
 
 namespace tmkernel {
 
-DWORD OpenFault() {
+DWORD CallFault(FileCall kind) {
   std::lock_guard<std::mutex> lock(faultLock);
-  return faults.open.Next();
-}
-
-DWORD ReadFault() {
-  std::lock_guard<std::mutex> lock(faultLock);
-  return faults.read.Next();
-}
-
-DWORD WriteFault() {
-  std::lock_guard<std::mutex> lock(faultLock);
-  return faults.write.Next();
+  faults.calls[(int)kind]++;
+  faults.calls[(int)FileCall::kAny]++;
+  // Both counters move, so a fault of the kind and one of any kind each see
+  // every call they count.
+  DWORD ofKind = faults.counted[(int)kind].Next();
+  DWORD ofAny = faults.counted[(int)FileCall::kAny].Next();
+  DWORD error = ofKind ? ofKind : ofAny;
+  if (error) faults.fired = true;
+  return error;
 }
 
 uint64_t TakeDiskSpace(uint64_t wanted) {
@@ -140,6 +165,26 @@ FILETIME StoredWriteTime(const FILETIME &time) {
   constexpr uint64_t kTwoSeconds = 20000000;
   uint64_t value = (FileTimeValue(time) + kTwoSeconds - 1) / kTwoSeconds * kTwoSeconds;
   return FILETIME{(DWORD)value, (DWORD)(value >> 32)};
+}
+
+std::string InjectedFileSystem(const std::string &hostFolder) {
+  std::lock_guard<std::mutex> lock(faultLock);
+  auto it = faults.fileSystems.find(hostFolder);
+  return it == faults.fileSystems.end() ? std::string() : it->second;
+}
+
+bool InjectedVolumeRoot(const std::string &hostPath, std::string &root) {
+  std::lock_guard<std::mutex> lock(faultLock);
+  bool found = false;
+  for (const auto &[folder, name] : faults.fileSystems) {
+    bool below = hostPath == folder || (hostPath.compare(0, folder.size(), folder) == 0 &&
+                                        (folder == "/" || hostPath[folder.size()] == '/'));
+    if (below && (!found || folder.size() > root.size())) {
+      root = folder;
+      found = true;
+    }
+  }
+  return found;
 }
 
 }  // namespace tmkernel

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include "kernel_internal.h"
 
@@ -15,6 +16,8 @@ FILETIME FromStatx(const statx_timestamp &t) {
 }
 
 void Fill(const struct statx &sx, tmkernel::FileInfo &info) {
+  info.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  info.inode = (ino_t)sx.stx_ino;
   info.isDirectory = S_ISDIR(sx.stx_mode);
   info.mode = sx.stx_mode;
   info.size = S_ISREG(sx.stx_mode) ? sx.stx_size : 0;

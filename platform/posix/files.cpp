@@ -1,6 +1,6 @@
-// Open files: CreateFileA with its dispositions and access modes, and the
-// reads, writes and size through its handle. Share modes are accepted and
-// not enforced: nothing in the system relies on being locked out.
+// Open files: CreateFileA/W with their dispositions, access and share
+// modes (sharing.cpp), and the reads, writes, flushes and size through a
+// handle.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,9 +13,12 @@
 #include "kernel_internal.h"
 
 using namespace tmkernel;
+using tmtest::FileCall;
 
 namespace {
 
+// The open(2) flags of an access and a disposition. A file is truncated
+// only once its share modes have let the open join (see Truncates).
 int OpenFlags(DWORD access, DWORD disposition) {
   bool read = access & GENERIC_READ, write = access & GENERIC_WRITE;
   bool truncates = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
@@ -24,31 +27,36 @@ int OpenFlags(DWORD access, DWORD disposition) {
     case CREATE_NEW:
       return flags | O_CREAT | O_EXCL;
     case CREATE_ALWAYS:
-      return flags | O_CREAT | O_TRUNC;
     case OPEN_ALWAYS:
       return flags | O_CREAT;
-    case TRUNCATE_EXISTING:
-      return flags | O_TRUNC;
     default:
       return flags;
   }
 }
 
-// A handle for an open file, with what its access allows.
-HANDLE NewFileHandle(int fd, DWORD access) {
+bool Truncates(DWORD disposition) {
+  return disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
+}
+
+// A handle for an open file, with what its access allows, once its share
+// mode lets it join the other opens of the file; else the fd is closed.
+HANDLE NewFileHandle(int fd, const FileInfo &info, DWORD access, DWORD share, bool truncate) {
   auto file = std::make_unique<OpenFile>();
   file->fd = fd;
   file->canRead = access & GENERIC_READ;
   file->canWrite = access & GENERIC_WRITE;
+  if (DWORD error = JoinOpens(FileKeyOf(info), access, share, file->shareTicket))
+    return FailHandle(error);
+  if (truncate && ftruncate(fd, 0) != 0) return FailHandle(ErrorFromErrno(errno));
   return AddHandle(std::move(file));
 }
 
 // Opening an existing file to read, when its path is spelled as the file
 // system keeps it (nearly always): one open settles it, and the facts come
 // from the open file. Null when the path needs the full mapping.
-HANDLE OpenAsSpelled(LPCSTR name, DWORD access) {
+HANDLE OpenAsSpelled(const WinPath &name, DWORD access, DWORD share) {
   std::string host;
-  if (SpelledPath(name, host) != ERROR_SUCCESS || EndsWithSeparator(name)) return nullptr;
+  if (SpelledPath(name, host) != ERROR_SUCCESS || name.EndsWithSeparator()) return nullptr;
   VanishIfArmed(host);
   int fd = open(host.c_str(), OpenFlags(access, OPEN_EXISTING));
   if (fd < 0) return nullptr;
@@ -57,27 +65,24 @@ HANDLE OpenAsSpelled(LPCSTR name, DWORD access) {
     close(fd);
     return nullptr;  // a folder is refused by the full mapping, as it always was
   }
-  HANDLE handle = NewFileHandle(fd, access);
-  SetLastError(ERROR_SUCCESS);
+  HANDLE handle = NewFileHandle(fd, info, access, share, false);
+  if (handle != INVALID_HANDLE_VALUE) SetLastError(ERROR_SUCCESS);
   return handle;
 }
 
-}  // namespace
-
-HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition,
-                   DWORD flags, HANDLE) {
-  if (DWORD error = OpenFault()) return FailHandle(error);
+HANDLE OpenPath(const WinPath &name, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
+  if (DWORD error = CallFault(FileCall::kOpen)) return FailHandle(error);
   if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING ||
       (disposition == TRUNCATE_EXISTING && !(access & GENERIC_WRITE)))
     return FailHandle(ERROR_INVALID_PARAMETER);
   if (disposition == OPEN_EXISTING && !(access & GENERIC_WRITE)) {
-    if (HANDLE handle = OpenAsSpelled(name, access)) return handle;
+    if (HANDLE handle = OpenAsSpelled(name, access, share)) return handle;
   }
   std::string host;
   FileInfo info;
   int missing = 0;
   if (DWORD error = MapPath(name, host, &info, &missing)) return FailHandle(error);
-  if (EndsWithSeparator(name))
+  if (name.EndsWithSeparator())
     return FailHandle(ERROR_INVALID_NAME);  // a file's name cannot be empty
   if (VanishIfArmed(host)) missing = StatPath(host, info);
   if (missing && missing != ENOENT) return FailHandle(ErrorFromErrno(missing));
@@ -85,8 +90,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
   if (exists && info.isDirectory) return FailHandle(ERROR_ACCESS_DENIED);
   // Windows refuses to write to or replace a read-only file. The bit is
   // checked here, since POSIX permissions stop nothing for root.
-  bool replaces = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
-  if (exists && IsReadOnly(info) && ((access & GENERIC_WRITE) || replaces))
+  if (exists && IsReadOnly(info) && ((access & GENERIC_WRITE) || Truncates(disposition)))
     return FailHandle(ERROR_ACCESS_DENIED);
   int openFlags = OpenFlags(access, disposition);
   std::optional<FolderChange> change;
@@ -96,11 +100,28 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
   int fd = open(host.c_str(), openFlags, (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666);
   if (fd < 0) return FailHandle(errno == EEXIST ? ERROR_FILE_EXISTS : ErrorFromErrno(errno));
   if (change) change->Done(true);
-  HANDLE handle = NewFileHandle(fd, access);
+  if (int error = StatDescriptor(fd, info)) {
+    close(fd);
+    return FailHandle(ErrorFromErrno(error));
+  }
+  HANDLE handle = NewFileHandle(fd, info, access, share, exists && Truncates(disposition));
+  if (handle == INVALID_HANDLE_VALUE) return handle;
   // CREATE_ALWAYS and OPEN_ALWAYS tell whether the file was there before.
   bool tells = disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
   SetLastError(exists && tells ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return handle;
+}
+
+}  // namespace
+
+HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition,
+                   DWORD flags, HANDLE) {
+  return OpenPath(WinPath(name), access, share, disposition, flags);
+}
+
+HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES,
+                   DWORD disposition, DWORD flags, HANDLE) {
+  return OpenPath(WinPath(name), access, share, disposition, flags);
 }
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, void *) {
@@ -108,7 +129,7 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, void *) {
   OpenFile *open = Lookup<OpenFile>(file);
   if (!open) return Fail(ERROR_INVALID_HANDLE);
   if (!open->canRead) return Fail(ERROR_ACCESS_DENIED);
-  if (DWORD error = ReadFault()) return Fail(error);
+  if (DWORD error = CallFault(FileCall::kRead)) return Fail(error);
   DWORD done = 0;
   while (done < toRead) {
     ssize_t n = ::read(open->fd, (char *)buffer + done, toRead - done);
@@ -126,7 +147,7 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, void
   OpenFile *open = Lookup<OpenFile>(file);
   if (!open) return Fail(ERROR_INVALID_HANDLE);
   if (!open->canWrite) return Fail(ERROR_ACCESS_DENIED);
-  if (DWORD error = WriteFault()) return Fail(error);
+  if (DWORD error = CallFault(FileCall::kWrite)) return Fail(error);
   DWORD fits = (DWORD)TakeDiskSpace(toWrite);
   DWORD done = 0;
   while (done < fits) {
@@ -144,6 +165,10 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, void
 }
 
 DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh) {
+  if (DWORD error = CallFault(FileCall::kGetSize)) {
+    SetLastError(error);
+    return INVALID_FILE_SIZE;
+  }
   OpenFile *open = Lookup<OpenFile>(file);
   struct stat st;
   if (!open || fstat(open->fd, &st) != 0) {
@@ -156,4 +181,14 @@ DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh) {
   // last error, as on Windows.
   SetLastError(ERROR_SUCCESS);
   return (DWORD)size;
+}
+
+// Windows flushes only through a handle that may write.
+BOOL FlushFileBuffers(HANDLE file) {
+  if (DWORD error = CallFault(FileCall::kFlush)) return Fail(error);
+  OpenFile *open = Lookup<OpenFile>(file);
+  if (!open) return Fail(ERROR_INVALID_HANDLE);
+  if (!open->canWrite) return Fail(ERROR_ACCESS_DENIED);
+  if (fsync(open->fd) != 0) return FailErrno();
+  return TRUE;
 }

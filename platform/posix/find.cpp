@@ -1,6 +1,7 @@
-// Directory search: "." and ".." first, then the entries in the order that
-// NTFS and Wine give (see name_order.cpp), whatever order the file system
-// keeps, so that both builds list a tree alike. Each entry's size,
+// Directory search, ANSI and wide alike: "." and ".." first, then the
+// entries in the order that NTFS and Wine give (see name_order.cpp),
+// whatever order the file system keeps, so that both builds list a tree
+// alike. Each entry's size,
 // attributes and times are read when the entry is handed out; an entry that
 // has vanished by then is left out.
 #include <dirent.h>
@@ -16,6 +17,7 @@
 #include "kernel_internal.h"
 
 using namespace tmkernel;
+using tmtest::FileCall;
 
 namespace {
 
@@ -57,6 +59,15 @@ void CopyName(const std::string &utf8Name, CHAR (&out)[MAX_PATH]) {
   out[length] = '\0';
 }
 
+// The name as UTF-16 units. A name of the file system here never passes
+// 255 units.
+void CopyName(const std::string &utf8Name, WCHAR (&out)[MAX_PATH]) {
+  std::u16string name = Utf8ToUtf16(utf8Name);
+  size_t length = std::min(name.size(), (size_t)MAX_PATH - 1);
+  std::copy(name.begin(), name.begin() + (long)length, out);
+  out[length] = 0;
+}
+
 // A listed name and its search key. An ASCII name's UTF-16 units are its
 // bytes, so its key is read from the name itself and never built.
 struct Listed {
@@ -86,7 +97,8 @@ bool Before(const Listed &a, const Listed &b) {
 }
 
 // Fills the data of the search's next entry that still exists.
-bool NextEntry(Search &search, WIN32_FIND_DATAA *data) {
+template <class Data>
+bool NextEntry(Search &search, Data *data) {
   while (search.next < search.names.size()) {
     const std::string &name = search.names[search.next++];
     FileInfo info;
@@ -140,30 +152,31 @@ DWORD ListFolder(Search &search, const std::u16string &pattern) {
   return ERROR_SUCCESS;
 }
 
-HANDLE Start(std::unique_ptr<Search> search, WIN32_FIND_DATAA *data) {
+template <class Data>
+HANDLE Start(std::unique_ptr<Search> search, Data *data) {
   if (!NextEntry(*search, data)) return FailHandle(ERROR_FILE_NOT_FOUND);
   return AddHandle(std::move(search));
 }
 
-}  // namespace
-
-HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
-  if (!pattern || !data) return FailHandle(ERROR_INVALID_PARAMETER);
+template <class Data>
+HANDLE FindFirst(const WinPath &pattern, Data *data) {
+  if (DWORD error = CallFault(FileCall::kFindFirst)) return FailHandle(error);
+  if (pattern.error()) return FailHandle(pattern.error());
+  if (pattern.units().empty() || !data) return FailHandle(ERROR_INVALID_PARAMETER);
   // The folder part ends after the last separator (or after "Z:").
-  size_t nameStart = pattern[0] && pattern[1] == ':' ? 2 : 0;
-  for (size_t i = 0; pattern[i]; i++) {
-    if (pattern[i] == '\\' || pattern[i] == '/') nameStart = i + 1;
-    if (IsLead((unsigned char)pattern[i]) && pattern[i + 1]) i++;
-  }
-  std::string folderPart(pattern, nameStart), namePart(pattern + nameStart);
+  std::u16string_view units = pattern.units();
+  size_t nameStart = units.size() >= 2 && units[1] == u':' ? 2 : 0;
+  for (size_t i = 0; i < units.size(); i++)
+    if (IsSeparator(units[i])) nameStart = i + 1;
+  std::u16string folderPart(units.substr(0, nameStart));
+  std::u16string_view rawName = units.substr(nameStart), namePart = rawName;
   // As Windows does, the pattern loses its trailing dots and spaces: "*." is "*".
-  while (!namePart.empty() && (namePart.back() == '.' || namePart.back() == ' '))
-    namePart.pop_back();
-  if (namePart.empty() && strcmp(pattern + nameStart, ".") != 0 &&
-      strcmp(pattern + nameStart, "..") != 0)
+  while (!namePart.empty() && (namePart.back() == u'.' || namePart.back() == u' '))
+    namePart.remove_suffix(1);
+  if (namePart.empty() && rawName != u"." && rawName != u"..")
     return FailHandle(ERROR_FILE_NOT_FOUND);  // "folder\" names no entry
   auto search = std::make_unique<Search>();
-  if (namePart.find_first_of("*?") == std::string::npos) {
+  if (namePart.find_first_of(u"*?") == std::u16string_view::npos) {
     // A plain name: the one entry it names, spelled as the folder keeps it.
     std::string host;
     if (DWORD error = MapPath(pattern, host)) return FailHandle(error);
@@ -172,23 +185,41 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
     search->names.emplace_back(LastName(host));
     return Start(std::move(search), data);
   }
-  if (DWORD error = MapPath(folderPart.empty() ? "." : folderPart.c_str(), search->folder))
-    return FailHandle(error);
+  if (folderPart.empty()) folderPart = u".";
+  if (DWORD error = MapPath(WinPath(folderPart.c_str()), search->folder)) return FailHandle(error);
   VanishIfArmed(search->folder);
   FileInfo info;
   if (int error = StatPath(search->folder, info))
     return FailHandle(error == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(error));
   if (!info.isDirectory) return FailHandle(ERROR_INVALID_NAME);  // as Wine answers
-  if (DWORD error = ListFolder(*search, AnsiToUtf16(namePart))) return FailHandle(error);
+  if (DWORD error = ListFolder(*search, std::u16string(namePart))) return FailHandle(error);
   return Start(std::move(search), data);
 }
 
-BOOL FindNextFileA(HANDLE handle, LPWIN32_FIND_DATAA data) {
+template <class Data>
+BOOL FindNext(HANDLE handle, Data *data) {
+  if (DWORD error = CallFault(FileCall::kFindNext)) return Fail(error);
   Search *search = Lookup<Search>(handle);
   if (!search) return Fail(ERROR_INVALID_HANDLE);
   if (!NextEntry(*search, data)) return Fail(ERROR_NO_MORE_FILES);
   return TRUE;
 }
+
+}  // namespace
+
+HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
+  if (!pattern) return FailHandle(ERROR_INVALID_PARAMETER);
+  return FindFirst(WinPath(pattern), data);
+}
+
+HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
+  if (!pattern) return FailHandle(ERROR_INVALID_PARAMETER);
+  return FindFirst(WinPath(pattern), data);
+}
+
+BOOL FindNextFileA(HANDLE handle, LPWIN32_FIND_DATAA data) { return FindNext(handle, data); }
+
+BOOL FindNextFileW(HANDLE handle, LPWIN32_FIND_DATAW data) { return FindNext(handle, data); }
 
 BOOL FindClose(HANDLE handle) {
   if (!ReleaseHandle<Search>(handle)) return Fail(ERROR_INVALID_HANDLE);

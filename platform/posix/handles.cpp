@@ -25,6 +25,7 @@ bool IsSlot(HANDLE handle) {
 namespace tmkernel {
 
 OpenFile::~OpenFile() {
+  LeaveOpens(shareTicket);
   if (fd >= 0) close(fd);
 }
 

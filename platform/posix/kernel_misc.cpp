@@ -27,6 +27,7 @@ struct TextStream {
   int fd = -1;
   bool text = true;
   int pending = -1;  // a byte read ahead after a CR
+  uint64_t shareTicket = 0;
 };
 
 ssize_t ReadSome(int fd, char *buffer, size_t size) {
@@ -96,6 +97,7 @@ ssize_t StreamWrite(void *cookie, const char *bytes, size_t size) {
 
 int StreamClose(void *cookie) {
   TextStream *s = static_cast<TextStream *>(cookie);
+  LeaveOpens(s->shareTicket);
   int result = close(s->fd);
   delete s;
   return result == 0 ? 0 : EOF;
@@ -147,16 +149,18 @@ void OutputDebugStringA(LPCSTR text) {
 }
 
 // Modes "r", "w" and "a", each with an optional "+", and "b" for a binary
-// stream. Like the runtime's fopen, it refuses to write to a read-only file.
+// stream. Like the runtime's fopen, it refuses to write to a read-only file,
+// and shares reading and writing but not deletion.
 FILE *OpenTextStream(LPCSTR path, LPCSTR mode) {
+  if (DWORD error = CallFault(tmtest::FileCall::kOpen)) return FailStream(error, ErrnoOf(error));
   if (!path || !mode || !strchr("rwa", mode[0])) return FailStream(ERROR_INVALID_PARAMETER, EINVAL);
   bool plus = strchr(mode, '+') != nullptr;
   bool writes = mode[0] != 'r' || plus;
   int flags = O_CLOEXEC | (plus ? O_RDWR : writes ? O_WRONLY : O_RDONLY);
-  if (mode[0] == 'w') flags |= O_CREAT | O_TRUNC;
+  if (mode[0] == 'w') flags |= O_CREAT;
   if (mode[0] == 'a') flags |= O_CREAT | O_APPEND;
   std::string host;
-  if (DWORD error = MapPath(path, host)) return FailStream(error, ErrnoOf(error));
+  if (DWORD error = MapPath(WinPath(path), host)) return FailStream(error, ErrnoOf(error));
   FileInfo info;
   bool exists = StatPath(host, info) == 0;
   if (exists && info.isDirectory) return FailStream(ERROR_ACCESS_DENIED, EISDIR);
@@ -168,6 +172,17 @@ FILE *OpenTextStream(LPCSTR path, LPCSTR mode) {
   if (change) change->Done(true);
   TextStream *stream = new TextStream;
   stream->fd = fd;
+  DWORD access = (writes ? GENERIC_WRITE : 0) | (mode[0] == 'r' || plus ? GENERIC_READ : 0);
+  int statError = StatDescriptor(fd, info);
+  DWORD joined = statError ? ErrorFromErrno(statError)
+                           : JoinOpens(FileKeyOf(info), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       stream->shareTicket);
+  // "w" empties the file only once it may be opened for writing.
+  if (!joined && mode[0] == 'w' && ftruncate(fd, 0) != 0) joined = ErrorFromErrno(errno);
+  if (joined != ERROR_SUCCESS) {
+    StreamClose(stream);
+    return FailStream(joined, joined == ERROR_SHARING_VIOLATION ? EACCES : EIO);
+  }
   stream->text = strchr(mode, 'b') == nullptr;
   char cookieMode[3] = {mode[0], plus ? '+' : '\0', '\0'};
   FILE *file = fopencookie(stream, cookieMode, {StreamRead, StreamWrite, nullptr, StreamClose});

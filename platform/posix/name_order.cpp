@@ -2,28 +2,13 @@
 // as NTFS keeps them): by UTF-16 units with case folded to upper case, so
 // '_' sorts after the letters and a character beyond U+FFFF sorts by its
 // surrogates, before U+E000; names that fold alike by their units.
-#include <locale.h>
-#include <wctype.h>
-
 #include "kernel_internal.h"
 
 namespace {
 
-locale_t UnicodeLocale() {
-  static locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", (locale_t)0);
-  return locale;
-}
-
-// A unit folds to its upper case only when that folds back to it, so the
-// look-alikes (ı, ſ, µ, ς, the title-case digraphs) stay as they are, as on
-// Windows. Surrogates stay too. Without a Unicode locale only ASCII folds.
-char16_t Fold(char16_t unit) {
-  if (unit >= 0xD800 && unit < 0xE000) return unit;
-  if (unit < 0x80 || !UnicodeLocale()) return unit >= 'a' && unit <= 'z' ? unit - 'a' + 'A' : unit;
-  wint_t upper = towupper_l(unit, UnicodeLocale());
-  if (upper == unit || upper > 0xFFFF || towlower_l(upper, UnicodeLocale()) != unit) return unit;
-  return (char16_t)upper;
-}
+// The same fold as the name lookup's (casefold.cpp): the look-alikes (ı, ſ,
+// µ, ς, the title-case digraphs) keep their case, and so do surrogates.
+char16_t Fold(char16_t unit) { return UpcaseUnit(unit); }
 
 std::u16string Folded(std::u16string units) {
   for (char16_t &unit : units) unit = Fold(unit);

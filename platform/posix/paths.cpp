@@ -1,6 +1,8 @@
 // Windows paths to host paths: the Z: drive is the Unix root, names are
-// found without regard to ASCII case, and a per-folder index keeps that
-// lookup cheap in folders of any size.
+// found without regard to case as NTFS folds it (casefold.cpp), and a
+// per-folder index keeps that lookup cheap in folders of any size. A path
+// comes as UTF-16 (WinPath) from the ANSI and the wide calls alike; a plain
+// path is normalised as Windows does, a \\?\ path is taken as it is.
 #include <dirent.h>
 #include <errno.h>
 #include <string.h>
@@ -16,19 +18,11 @@
 
 namespace {
 
-using tmkernel::AnsiToUtf8;
-using tmkernel::IsLead;
+using tmkernel::FoldedName;
+using tmkernel::IsSeparator;
 using tmkernel::JoinPath;
+using tmkernel::kMaxNameBytes;
 using tmkernel::ParentOf;
-
-// Windows folds case when it looks a name up. Only ASCII is folded here: the
-// names the system compares itself are folded the same way.
-std::string FoldAscii(std::string_view name) {
-  std::string folded(name);
-  for (char &c : folded)
-    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
-  return folded;
-}
 
 // One folder's names by their folded form. It follows our own creations and
 // removals, and is read again when the folder's change time shows that
@@ -75,7 +69,7 @@ void Record(FolderIndex &index, const struct stat &st) {
 }
 
 void AddName(FolderIndex &index, const std::string &name) {
-  auto [it, inserted] = index.names.emplace(FoldAscii(name), name);
+  auto [it, inserted] = index.names.emplace(FoldedName(name), name);
   if (!inserted && it->second != name) {
     index.hasCaseTwins = true;
     if (name < it->second) it->second = name;  // the same choice whatever the folder's order
@@ -130,32 +124,22 @@ Found FindFolded(const std::string &folder, const std::string &name, std::string
   ++indexSteps;
   FolderIndex *index = CurrentIndex(folder);
   if (!index) return Found::kNoFolder;
-  auto it = index->names.find(FoldAscii(name));
+  auto it = index->names.find(FoldedName(name));
   if (it == index->names.end()) return Found::kNoName;
   real = it->second;
   return Found::kName;
 }
-
-bool IsSeparator(unsigned char c) { return c == '\\' || c == '/'; }
 
 bool IsFolder(const std::string &hostPath) {
   struct stat st;
   return stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Characters that no Windows file name may hold, by byte of the UTF-8 name.
-struct InvalidBytes {
-  bool table[256] = {};
-  InvalidBytes() {
-    for (int c = 0; c < 0x20; c++) table[c] = true;
-    for (const char *c = "\"*:<>?|"; *c; c++) table[(unsigned char)*c] = true;
-  }
-};
-const InvalidBytes kInvalid;
-
-bool HasInvalidCharacter(std::string_view utf8Name) {
-  for (unsigned char c : utf8Name)
-    if (kInvalid.table[c]) return true;
+// Whether a name holds a character that no Windows name may hold; in a
+// \\?\ path '/' is one of them, elsewhere it separates.
+bool HasInvalidCharacter(std::u16string_view name) {
+  for (char16_t c : name)
+    if (c < 0x20 || (c < 0x80 && strchr("\"*:<>?|/", (char)c))) return true;
   return false;
 }
 
@@ -168,6 +152,24 @@ struct HostPath {
     starts.push_back(path.size());
     path += '/';
     path += name;
+  }
+  // Adds a name of a Windows path as the file system keeps it: UTF-8, of at
+  // most 255 bytes. A name that UTF-8 cannot hold (an unpaired surrogate)
+  // or that is "." or ".." here is refused, never changed.
+  DWORD Add(std::u16string_view name) {
+    if (name == u"." || name == u".." || HasInvalidCharacter(name)) return ERROR_INVALID_NAME;
+    size_t start = path.size();
+    path += '/';
+    bool whole = tmkernel::AppendUtf16AsUtf8(name, path);
+    DWORD error = !whole                                    ? ERROR_INVALID_NAME
+                  : path.size() - start - 1 > kMaxNameBytes ? ERROR_FILENAME_EXCED_RANGE
+                                                            : ERROR_SUCCESS;
+    if (error) {
+      path.resize(start);
+      return error;
+    }
+    starts.push_back(start);
+    return ERROR_SUCCESS;
   }
   void DropLast() {
     path.resize(starts.back());
@@ -183,41 +185,41 @@ struct HostPath {
   }
 };
 
-// Adds the names of a Windows path, read by characters so that a trail byte
-// 0x5C (as in ソ or 表) is not taken for a backslash. `known` counts the
-// names known to exist as spelled and shrinks when ".." climbs above them.
-DWORD AddNames(const char *p, HostPath &host, size_t &known) {
-  std::string converted;
-  while (true) {
-    const char *begin = p;
-    bool ascii = true;
-    while (*p && !IsSeparator((unsigned char)*p)) {
-      if ((unsigned char)*p >= 0x80) ascii = false;
-      if (IsLead((unsigned char)*p) && p[1]) p++;
-      p++;
-    }
-    const bool last = *p == '\0';
-    std::string_view name(begin, (size_t)(p - begin));
-    if (!ascii) {
-      converted = AnsiToUtf8(name);
-      name = converted;
-    }
-    if (name == "..") {
-      if (!host.starts.empty()) host.DropLast();
-      if (host.starts.size() < known) known = host.starts.size();
-    } else if (name != ".") {
-      // As Windows does, a name loses its trailing dots, and the path its
-      // trailing spaces too.
-      while (!name.empty() && (name.back() == '.' || (last && name.back() == ' ')))
-        name.remove_suffix(1);
-      if (!name.empty()) {
-        if (HasInvalidCharacter(name)) return ERROR_INVALID_NAME;
-        host.Add(name);
-      }
-    }
-    if (last) return ERROR_SUCCESS;
-    p++;
+// Adds the names of a plain path as Windows normalises them. `known` counts
+// the names known to exist as spelled and shrinks when ".." climbs above
+// them.
+DWORD AddPlainNames(std::u16string_view names, HostPath &host, size_t &known) {
+  DWORD error = ERROR_SUCCESS;
+  tmkernel::WalkPlainNames(
+      names,
+      [&](std::u16string_view name) {
+        if (!error) error = host.Add(name);
+      },
+      [&] {
+        if (!host.starts.empty()) host.DropLast();
+        if (host.starts.size() < known) known = host.starts.size();
+      });
+  return error;
+}
+
+// Adds the names of a \\?\ path after its drive: each one as it is,
+// separated by single backslashes; only the last may be empty (a trailing
+// separator).
+DWORD AddLongNames(std::u16string_view names, HostPath &host) {
+  if (names.empty() || names[0] != u'\\') return ERROR_INVALID_NAME;
+  for (size_t i = 1; i < names.size();) {
+    size_t end = names.find(u'\\', i);
+    if (end == std::u16string_view::npos) end = names.size();
+    if (end == i) return ERROR_INVALID_NAME;
+    if (DWORD error = host.Add(names.substr(i, end - i))) return error;
+    i = end + 1;
   }
+  return ERROR_SUCCESS;
+}
+
+bool IsDrive(std::u16string_view p) {
+  return p.size() >= 2 && ((p[0] >= u'A' && p[0] <= u'Z') || (p[0] >= u'a' && p[0] <= u'z')) &&
+         p[1] == u':';
 }
 
 // The names of a host path, as known to exist.
@@ -316,34 +318,75 @@ DWORD Resolve(HostPath &host, size_t known, std::string &hostPath, tmkernel::Fil
 
 namespace tmkernel {
 
-DWORD MapPath(LPCSTR windowsPath, std::string &hostPath) {
+WinPath::WinPath(LPCSTR ansi) {
+  if (!ansi) return;
+  // The ANSI functions take a path of at most MAX_PATH - 1 bytes.
+  size_t length = strlen(ansi);
+  if (length >= MAX_PATH) {
+    error_ = ERROR_FILENAME_EXCED_RANGE;
+    return;
+  }
+  // A name of a path read by characters, so that a trail byte 0x5C (as in
+  // ソ or 表) is not taken for a backslash.
+  storage_ = AnsiToUtf16(std::string_view(ansi, length));
+  units_ = storage_;
+}
+
+WinPath::WinPath(LPCWSTR wide) {
+  if (wide) units_ = std::u16string_view(wide);
+}
+
+bool WinPath::IsLong() const { return units_.substr(0, 4) == u"\\\\?\\"; }
+
+bool WinPath::EndsWithSeparator() const { return !units_.empty() && IsSeparator(units_.back()); }
+
+DWORD MapPath(const WinPath &windowsPath, std::string &hostPath) {
   return MapPath(windowsPath, hostPath, nullptr, nullptr);
 }
 
-// The checks and names that every mapping starts with.
-static DWORD ParsePath(LPCSTR windowsPath, HostPath &host, size_t &known) {
-  if (!windowsPath || !windowsPath[0]) return ERROR_PATH_NOT_FOUND;
-  // The ANSI functions take a path of at most MAX_PATH - 1 bytes.
-  if (strlen(windowsPath) >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
-  const char *p = windowsPath;
-  if (IsSeparator(p[0]) && IsSeparator(p[1])) return ERROR_PATH_NOT_FOUND;  // UNC: no network here
-  if (((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':') {
-    if (p[0] != 'Z' && p[0] != 'z') return ERROR_PATH_NOT_FOUND;  // only Z: exists
-    p += 2;  // "Z:" alone or "Z:name" is relative to Z:'s current folder, ours
-  }
-  host.path.reserve(MAX_PATH * 2);
-  host.starts.reserve(32);
-  // Names known to exist as spelled: those of the current folder.
-  if (!IsSeparator(p[0])) {
-    char cwd[4096];
-    if (!getcwd(cwd, sizeof cwd)) return ErrorFromErrno(errno);
-    AddHostNames(cwd, host);
-  }
-  known = host.starts.size();
-  return AddNames(p, host, known);
+DWORD MapPath(LPCSTR windowsPath, std::string &hostPath) {
+  return MapPath(WinPath(windowsPath), hostPath, nullptr, nullptr);
 }
 
-DWORD MapPath(LPCSTR windowsPath, std::string &hostPath, FileInfo *info, int *statError) {
+// The checks and names that every mapping starts with.
+static DWORD ParsePath(const WinPath &windowsPath, HostPath &host, size_t &known) {
+  if (windowsPath.error()) return windowsPath.error();
+  std::u16string_view p = windowsPath.units();
+  if (p.empty()) return ERROR_PATH_NOT_FOUND;
+  host.path.reserve(MAX_PATH * 2);
+  host.starts.reserve(32);
+  DWORD error;
+  if (windowsPath.IsLong()) {
+    if (p.size() > kMaxLongPathUnits) return ERROR_FILENAME_EXCED_RANGE;
+    p.remove_prefix(4);
+    // Only Z: exists: no network (\\?\UNC\), no other drive or device.
+    if (!IsDrive(p) || (p[0] != u'Z' && p[0] != u'z')) return ERROR_PATH_NOT_FOUND;
+    if (p.size() == 2) return ERROR_INVALID_PARAMETER;  // the volume itself, as Wine answers
+    known = 0;
+    error = AddLongNames(p.substr(2), host);
+  } else {
+    // A plain path is at most MAX_PATH - 1 units.
+    if (p.size() >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
+    // UNC and device paths: no network and no devices here.
+    if (p.size() >= 2 && IsSeparator(p[0]) && IsSeparator(p[1])) return ERROR_PATH_NOT_FOUND;
+    if (IsDrive(p)) {
+      if (p[0] != u'Z' && p[0] != u'z') return ERROR_PATH_NOT_FOUND;  // only Z: exists
+      p.remove_prefix(2);  // "Z:" alone or "Z:name" is relative to Z:'s current folder, ours
+    }
+    // Names known to exist as spelled: those of the current folder.
+    if (p.empty() || !IsSeparator(p[0])) {
+      char cwd[kMaxPathBytes + 1];
+      if (!getcwd(cwd, sizeof cwd)) return ErrorFromErrno(errno);
+      AddHostNames(cwd, host);
+    }
+    known = host.starts.size();
+    error = AddPlainNames(p, host, known);
+  }
+  if (!error && host.path.size() > kMaxPathBytes) error = ERROR_FILENAME_EXCED_RANGE;
+  return error;
+}
+
+DWORD MapPath(const WinPath &windowsPath, std::string &hostPath, FileInfo *info, int *statError) {
   {
     std::lock_guard<std::mutex> lock(indexLock);
     lastCurrentStep = 0;  // a new call: what an earlier one found current may have changed
@@ -354,7 +397,7 @@ DWORD MapPath(LPCSTR windowsPath, std::string &hostPath, FileInfo *info, int *st
   return Resolve(host, known, hostPath, info, statError);
 }
 
-DWORD SpelledPath(LPCSTR windowsPath, std::string &hostPath) {
+DWORD SpelledPath(const WinPath &windowsPath, std::string &hostPath) {
   HostPath host;
   size_t known = 0;
   if (DWORD error = ParsePath(windowsPath, host, known)) return error;
@@ -371,19 +414,17 @@ std::string JoinPath(const std::string &folder, const std::string &name) {
   return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
-bool EndsWithSeparator(LPCSTR windowsPath) {
-  bool separator = false;
-  for (const char *p = windowsPath; *p; p++) {
-    separator = IsSeparator((unsigned char)*p);
-    if (IsLead((unsigned char)*p) && p[1]) p++;
-  }
-  return separator;
-}
-
 std::string WindowsPathOf(const std::string &hostPath) {
   std::string path = "Z:" + Utf8ToAnsi(hostPath);
   for (char &c : path)
     if (c == '/') c = '\\';  // 0x2F is never a CP932 trail byte
+  return path;
+}
+
+std::u16string WidePathOf(const std::string &hostPath) {
+  std::u16string path = u"Z:" + Utf8ToUtf16(hostPath);
+  for (char16_t &c : path)
+    if (c == u'/') c = u'\\';
   return path;
 }
 
@@ -426,7 +467,7 @@ void FolderChange::Done(bool created) {
   if (created)
     AddName(index, name);
   else
-    index.names.erase(FoldAscii(name));
+    index.names.erase(FoldedName(name));
   Record(index, st);
 }
 

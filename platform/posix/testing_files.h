@@ -1,8 +1,8 @@
-// The file fault seam of the native layer, for tests: every CreateFileA,
-// ReadFile, WriteFile, FindFirstFileA, GetFileAttributesA and SetFileTime
-// passes through it, so a test can reach each failure path of the system
-// without a special file system. Nothing is armed at start; ResetFaults
-// disarms everything. Counts start at the call that arms them.
+// The file fault seam of the native layer, for tests: every file call that
+// the system makes, ANSI and wide alike, passes through one table, so a test
+// can reach each failure path of the system without a special file system,
+// and a sweep can fail each call of a run in turn. Nothing is armed at
+// start; ResetFaults disarms everything.
 #ifndef TWINMIRROR_POSIX_TESTING_FILES_H
 #define TWINMIRROR_POSIX_TESTING_FILES_H
 
@@ -14,12 +14,52 @@
 
 namespace tmtest {
 
-// The n-th ReadFile (WriteFile, CreateFileA) from now, counted from 1,
-// fails with `error` and moves no byte; the calls before and after it work.
+// The kinds of file call, each counted on its own. A failed call does
+// nothing else: it sets the last error and returns its failure value.
+enum class FileCall {
+  kOpen,           // CreateFileA/W, OpenTextStream
+  kRead,           // ReadFile
+  kWrite,          // WriteFile
+  kFlush,          // FlushFileBuffers
+  kGetSize,        // GetFileSize
+  kGetTimes,       // GetFileTime
+  kSetTimes,       // SetFileTime
+  kGetAttributes,  // GetFileAttributesA/W
+  kSetAttributes,  // SetFileAttributesA/W
+  kDelete,         // DeleteFileA/W
+  kCreateFolder,   // CreateDirectoryA/W
+  kRemoveFolder,   // RemoveDirectoryA/W
+  kFindFirst,      // FindFirstFileA/W
+  kFindNext,       // FindNextFileA/W
+  kMove,           // MoveFileExA/W
+  kVolume,         // GetVolumePathNameW, GetVolumeInformationW
+  kAny,            // every call of the kinds above
+};
+
+enum class FaultMode {
+  kOnce,        // only the n-th call fails: a transient fault
+  kFromThenOn,  // the n-th call and every one after it fail: a persistent fault
+};
+
+// The n-th call of `kind` from now, counted from 1, fails with `error`. One
+// fault per kind can be armed at a time, and one for kAny besides; arming
+// one replaces the earlier one of that kind.
+void FailNthCall(FileCall kind, int n, DWORD error, FaultMode mode = FaultMode::kOnce);
+// The calls of `kind` made since the last arming or ResetFaults, whether
+// they failed or not: a run without faults tells a sweep how many failure
+// points it has.
+int FileCallsMade(FileCall kind = FileCall::kAny);
+// Whether an armed fault has failed a call since the last arming or
+// ResetFaults.
+bool FaultFired();
+
+// The same table, by the names of the first tests:
+// the n-th ReadFile (WriteFile, CreateFileA/W) from now fails with `error`
+// and moves no byte; the calls before and after it work;
 void FailNthRead(int n, DWORD error);
 void FailNthWrite(int n, DWORD error);
 void FailNthOpen(int n, DWORD error);
-// The n-th ReadFile (WriteFile) from now and every one after it fail.
+// the n-th ReadFile (WriteFile) from now and every one after it fail.
 void FailReadsFrom(int n, DWORD error);
 void FailWritesFrom(int n, DWORD error);
 
@@ -29,15 +69,23 @@ void FailWritesFrom(int n, DWORD error);
 void DiskFullAfter(uint64_t bytes);
 
 // The file or folder (with everything in it) at this Windows path is
-// deleted right before the next CreateFileA, FindFirstFileA (searching in
-// it or for it) or GetFileAttributesA that names it: a file that vanishes
-// between two calls. Once only; several paths may be armed; a path whose
-// folder does not exist arms nothing.
+// deleted right before the next CreateFileA/W, FindFirstFileA/W (searching
+// in it or for it) or GetFileAttributesA/W that names it: a file that
+// vanishes between two calls. Once only; several paths may be armed; a path
+// whose folder does not exist arms nothing.
 void VanishBeforeOpen(const char *windowsPath);
+void VanishBeforeOpen(const WCHAR *windowsPath);
 
 // SetFileTime rounds the last-write time up to an even 2 seconds, as FAT
 // keeps it.
 void RoundWriteTimesTo2Seconds(bool on);
+
+// The folder at this Windows path (ending in a backslash) is taken for the
+// root of a volume with this file system ("FAT", "FAT32", "exFAT", "NTFS"):
+// GetVolumePathNameW answers it for the paths below it and
+// GetVolumeInformationW answers the name for it.
+void SetVolumeFileSystem(const char *windowsFolder, const char *fileSystemName);
+void SetVolumeFileSystem(const WCHAR *windowsFolder, const char *fileSystemName);
 
 void ResetFaults();
 

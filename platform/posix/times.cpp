@@ -45,8 +45,10 @@ timespec UnixFromFileTime(const FILETIME &time) {
 }  // namespace tmkernel
 
 using namespace tmkernel;
+using tmtest::FileCall;
 
 BOOL GetFileTime(HANDLE file, FILETIME *creation, FILETIME *lastAccess, FILETIME *lastWrite) {
+  if (DWORD error = CallFault(FileCall::kGetTimes)) return Fail(error);
   OpenFile *open = Lookup<OpenFile>(file);
   if (!open) return Fail(ERROR_INVALID_HANDLE);
   FileInfo info;
@@ -59,6 +61,7 @@ BOOL GetFileTime(HANDLE file, FILETIME *creation, FILETIME *lastAccess, FILETIME
 
 BOOL SetFileTime(HANDLE file, const FILETIME *creation, const FILETIME *lastAccess,
                  const FILETIME *lastWrite) {
+  if (DWORD error = CallFault(FileCall::kSetTimes)) return Fail(error);
   OpenFile *open = Lookup<OpenFile>(file);
   if (!open) return Fail(ERROR_INVALID_HANDLE);
   // Windows sets times only through a handle that may write (Wine lets a

@@ -66,11 +66,11 @@ TEST_F(Faults, TheNthOpenFails) {
   tmtest::FailNthOpen(2, ERROR_SHARING_VIOLATION);
   HANDLE first = Open(GENERIC_READ, OPEN_EXISTING);
   EXPECT_NE(first, INVALID_HANDLE_VALUE);
+  CloseHandle(first);  // opened without sharing, it would refuse the next opens itself
   EXPECT_EQ(Open(GENERIC_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_SHARING_VIOLATION);
   HANDLE third = Open(GENERIC_READ, OPEN_EXISTING);
   EXPECT_NE(third, INVALID_HANDLE_VALUE);
-  CloseHandle(first);
   CloseHandle(third);
 }
 
