@@ -1,0 +1,247 @@
+// Whole runs on trees of names beyond Shift-JIS, on both builds: Korean, an
+// emoji, accented and full-width letters, the two wave dashes, Shift-JIS
+// names with a 0x5C trail byte, a case-only pair, a name that Windows cannot
+// hold, and a path over 300 characters. The destination must end up equal to
+// the source name for name, the difference folder must hold exactly what was
+// replaced or removed, and the report and the log must be exact.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "report/Progress.h"
+#include "res/resource.h"
+#include "support/Trees.h"
+#include "support/WidePaths.h"
+#include "sync/RunSync.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+using trees::Listing;
+using trees::ListWide;
+using trees::PutWide;
+
+const FILETIME kTime = trees::TimeAt(1000);
+
+// The windows' report, run unattended: boxes are recorded instead of shown
+// (a modal box could not be answered here), and OK is pressed as soon as the
+// run shows it, after the report box's text is taken.
+class UnattendedWindows : public WindowReport {
+ public:
+  std::vector<std::string> boxes;
+  WideString report;
+
+  void ShowBox(const WCHAR *caption, const WCHAR *text) override {
+    boxes.push_back(Utf8(caption) + ": " + Utf8(text));
+  }
+  int Ask(Question, const WCHAR *caption, const WCHAR *text, UINT) override {
+    boxes.push_back(Utf8(caption) + ": " + Utf8(text));
+    return IDCANCEL;
+  }
+  void ShowEnd() override {
+    WindowReport::ShowEnd();
+    int length = GetWindowTextLengthW(ReportBox);
+    report.assign(static_cast<size_t>(length) + 1, 0);
+    GetWindowTextW(ReportBox, report.data(), length + 1);
+    report.resize(static_cast<size_t>(length));
+    HWND button = GetDlgItem(ProgressWindow, IDC_PROGRESS_BUTTON);
+    PostMessageW(ProgressWindow, WM_COMMAND, MAKEWPARAM(IDC_PROGRESS_BUTTON, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
+  }
+};
+
+// The log with its two stamps replaced by DATE and TIME.
+std::string MaskStamps(std::string log) {
+  for (const char *label : {"実行日時：", "終了日時："}) {
+    size_t date = log.find(label);
+    if (date == std::string::npos) continue;
+    date += strlen(label);
+    size_t open = log.find("（", date);
+    size_t close = log.find("）\r\n", open);
+    if (open == std::string::npos || close == std::string::npos) return log;
+    log.replace(open + 2, close - open - 2, "TIME");
+    log.replace(date, open - date, "DATE");
+  }
+  return log;
+}
+
+// A 336-character folder path below the root, and a file in it.
+WideString DeepPath() {
+  WideString path = WTEXT("deep\\");
+  for (int i = 0; i < 16; ++i) path += WTEXT("0123456789abcdefghij\\");
+  return path + WTEXT("\u9577\u3044.txt");
+}
+
+class RunNamesTest : public PhaseTest {
+ protected:
+  void SetUp() override {
+    PhaseTest::SetUp();
+    // The run opens its own progress window.
+    DestroyWindow(ProgressWindow);
+    ProgressWindow = nullptr;
+    report_.instance = GetModuleHandleA(nullptr);
+    run_.writeLog = 1;
+  }
+
+  WideString Source(const WideString &name) const { return run_.sourceRoot + name; }
+  WideString Dest(const WideString &name) const { return run_.destinationRoot + name; }
+
+#ifndef _WIN32
+  // A file made by Linux itself in the source, with the tree's time: one
+  // whose name Windows cannot hold, or the second of two names that differ
+  // only in letter case, which the case-insensitive lookup would not make.
+  void PutHost(const WideString &name, const std::string &bytes) {
+    std::string host = source_.substr(2) + Utf8(name);
+    for (char &c : host)
+      if (c == '\\') c = '/';
+    int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0) << host;
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+    Put(source_ + "stamp", "", kTime);
+    std::string stamp = source_.substr(2) + "stamp";
+    for (char &c : stamp)
+      if (c == '\\') c = '/';
+    struct stat info;
+    ASSERT_EQ(stat(stamp.c_str(), &info), 0);
+    struct timespec times[2] = {info.st_mtim, info.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, host.c_str(), times, 0), 0);
+    unlink(stamp.c_str());
+  }
+#endif
+
+  UnattendedWindows report_;
+};
+
+// One source file of the run: its name, the report's line for it (its
+// number and a colon before it) and the log's (its number and a colon
+// before it), in listing order.
+struct Row {
+  WideString shown;
+  std::string logged;
+};
+
+TEST_F(RunNamesTest, MirrorsEveryNameAsItIsAndKeepsWhatItReplaces) {
+  // The source, and a destination from an earlier run: ａ.txt has since been
+  // renamed Ａ.txt (one name to NTFS) and changed, cafe.txt changed, and
+  // extra😀.txt is gone from the source.
+  const std::vector<std::pair<WideString, std::string>> source = {
+      {WTEXT("\ud55c\uae00.txt"), "korean"},
+      {WTEXT("emoji\U0001F600.txt"), "emoji"},
+      {WTEXT("caf\u00e9.txt"), "accented"},
+      {WTEXT("cafe.txt"), "plain, newer"},
+      {WTEXT("\u301c.txt"), "wave dash"},
+      {WTEXT("\uff5e.txt"), "full-width tilde"},
+      {WTEXT("\uff21.txt"), "renamed and changed"},
+      {WTEXT("\u30bd\\\u8868.txt"), "trail bytes 0x5C"},
+      {WTEXT("Index.html"), "first of a pair"},
+      {DeepPath(), "deep"},
+  };
+  for (const auto &[name, bytes] : source) PutWide(Source(name), bytes, kTime);
+#ifdef _WIN32
+  // Wine shows a Linux name's ":" as U+F03A, a name that Windows holds; a
+  // case-only pair cannot be made through Wine (the end-to-end test has one).
+  const WideString colon = WTEXT("a\uf03ab.txt");
+  PutWide(Source(colon), "colon", kTime);
+#else
+  const WideString colon = WTEXT("a:b.txt");
+  PutHost(colon, "colon");
+  PutHost(WTEXT("index.html"), "second of a pair");
+#endif
+  PutWide(Dest(WTEXT("\uff41.txt")), "old a", kTime);
+  PutWide(Dest(WTEXT("cafe.txt")), "plain", kTime);
+  PutWide(Dest(WTEXT("extra\U0001F600.txt")), "extra", kTime);
+  PutWide(Dest(WTEXT("Index.html")), "old index", kTime);
+
+  ASSERT_EQ(RunSync(run_, report_), 1);
+  EXPECT_EQ(report_.boxes, std::vector<std::string>{});
+
+  // Name for name: the source less what it leaves out.
+  Listing expected = ListWide(run_.sourceRoot);
+#ifndef _WIN32
+  expected.erase("index.html");
+  expected.erase("a:b.txt");
+#endif
+  EXPECT_EQ(ListWide(run_.destinationRoot), expected);
+  // The old versions, under the names the source now has.
+  Listing kept = ListWide(run_.differenceRoot);
+  std::string log = MaskStamps(kept["Twinmirror.log"]);
+  kept.erase("Twinmirror.log");
+  EXPECT_EQ(kept, (Listing{{"\xef\xbc\xa1.txt", "old a"},
+                           {"Index.html", "old index"},
+                           {"cafe.txt", "plain"},
+                           {"extra\xf0\x9f\x98\x80.txt", "extra"}}));
+
+  const WideString deep = DeepPath();
+  const std::string deepLogged = ShiftJisForm(deep);
+#ifdef _WIN32
+  const Row colonRow = {colon, "[ Copy ]a?b.txt"};
+#else
+  const Row colonRow = {colon + WTEXT("\u3000\uff08Windows \u3067\u306f\u4f7f\u3048\u306a\u3044"
+                                      "\u540d\u524d\u3067\u3059\uff09"),
+                        "[ Skip ]a:b.txt　（Windows では使えない名前です）"};
+#endif
+  std::vector<Row> rows = {
+      colonRow,
+      {WTEXT("cafe.txt"), "[Update]cafe.txt"},
+      {WTEXT("caf\u00e9.txt"), "[ Copy ]caf?.txt"},
+      {deep, "[ Copy ]" + deepLogged},
+      {WTEXT("emoji\U0001F600.txt"), "[ Copy ]emoji??.txt"},
+      {WTEXT("Index.html"), "[Update]Index.html"},
+#ifndef _WIN32
+      {WTEXT("index.html\u3000\uff08\u5927\u6587\u5b57\u3068\u5c0f\u6587\u5b57\u3060\u3051\u304c"
+             "\u9055\u3046\u540d\u524d\u306e\u30d5\u30a1\u30a4\u30eb\u304c\u65e2\u306b\u3042\u308a"
+             "\u307e\u3059\uff09"),
+       "[ Skip ]index.html　（大文字と小文字だけが違う名前のファイルが既にあります）"},
+#endif
+      {WTEXT("\u301c.txt"), "[ Copy ]?.txt"},
+      {WTEXT("\u30bd\\\u8868.txt"), "[ Copy ]ソ\\表.txt"},
+      {WTEXT("\ud55c\uae00.txt"), "[ Copy ]??.txt"},
+      {WTEXT("\uff21.txt"), "[Update]Ａ.txt"},
+      {WTEXT("\uff5e.txt"), "[ Copy ]～.txt"},
+  };
+
+  // The report shows every name as it is.
+  WideString report = Widen("■同期処理を開始します。\r\n");
+  std::string fileLines;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    char number[16];
+    snprintf(number, sizeof number, "%7d", static_cast<int>(i + 1));
+    report += Widen(number) + Widen("：") + rows[i].shown + WTEXT("\r\n");
+    fileLines += std::string(number) + ":" + rows[i].logged + "\r\n";
+  }
+  report += Widen("■同期先の余分なファイルを削除します。\r\n");
+  report += Widen("      1：") + WTEXT("extra\U0001F600.txt\r\n");
+  report += Widen("■フォルダの同期を取ります。\r\n■削除フォルダの確認。\r\n");
+  report += Widen("■使用したメモリの解放を開始します。\r\n■処理が終了しました\r\n");
+  EXPECT_EQ(Utf8(report_.report), Utf8(report));
+
+  // The log is Shift-JIS, "?" for what it cannot spell.
+  std::string folderLines;
+  WideString folder = deep.substr(0, deep.rfind('\\') + 1);
+  for (int line = 0; !folder.empty(); ++line) {
+    char number[16];
+    snprintf(number, sizeof number, "%7d", line);
+    folderLines += std::string(number) + ":[ Make ]" + ShiftJisForm(folder) + "\r\n";
+    folder = folder.substr(0, folder.rfind('\\', folder.size() - 2) + 1);
+  }
+  folderLines += "     17:[ Make ]ソ\\\r\n";
+  EXPECT_EQ(log,
+            trees::Lines({trees::kRule, "■《Twinmirror》同期結果■", "実行日時：DATE（TIME）",
+                          trees::kRule, "■ファイルの同期"}) +
+                fileLines +
+                trees::Lines({trees::kRule, "■同期先の余計なファイルの削除",
+                              "      1:[Delete]extra??.txt", trees::kRule, "■フォルダの同期開始"}) +
+                folderLines +
+                trees::Lines({trees::kRule, "■処理が終了しました。", trees::kRule,
+                              "終了日時：DATE（TIME）", trees::kRule}));
+}
+
+}  // namespace
