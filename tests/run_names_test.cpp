@@ -72,6 +72,18 @@ std::string MaskStamps(std::string log) {
   return log;
 }
 
+// A text's lines, each with its end, so that a difference names its line.
+std::vector<std::string> SplitLines(const std::string &text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(at, end - at));
+    at = end;
+  }
+  return lines;
+}
+
 // A 336-character folder path below the root, and a file in it.
 WideString DeepPath() {
   WideString path = WTEXT("deep\\");
@@ -93,20 +105,32 @@ class RunNamesTest : public PhaseTest {
   WideString Source(const WideString &name) const { return run_.sourceRoot + name; }
   WideString Dest(const WideString &name) const { return run_.destinationRoot + name; }
 
-#ifndef _WIN32
   // A file made by Linux itself in the source, with the tree's time: one
   // whose name Windows cannot hold, or the second of two names that differ
   // only in letter case, which the case-insensitive lookup would not make.
-  void PutHost(const WideString &name, const std::string &bytes) {
-    std::string host = source_.substr(2) + Utf8(name);
+  // Under Wine, a \\?\unix\ path with POSIX semantics reaches Linux so.
+  void PutHost(const std::string &root, const WideString &name, const std::string &bytes) {
+#ifdef _WIN32
+    WideString host = WTEXT("\\\\?\\unix") + Widen(root.substr(2).c_str()) + name;
+    HANDLE file = CreateFileW(host.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_FLAG_POSIX_SEMANTICS, nullptr);
+    hostMade_.push_back(host);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << Utf8(host);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    SetFileTime(file, &kTime, &kTime, &kTime);
+    CloseHandle(file);
+#else
+    std::string host = root.substr(2) + Utf8(name);
     for (char &c : host)
       if (c == '\\') c = '/';
     int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     ASSERT_GE(fd, 0) << host;
     ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     close(fd);
-    Put(source_ + "stamp", "", kTime);
-    std::string stamp = source_.substr(2) + "stamp";
+    // The tree's time, as the platform gives it to a file it made.
+    trees::Put(root + "stamp", "", kTime);
+    std::string stamp = root.substr(2) + "stamp";
     for (char &c : stamp)
       if (c == '\\') c = '/';
     struct stat info;
@@ -114,9 +138,17 @@ class RunNamesTest : public PhaseTest {
     struct timespec times[2] = {info.st_mtim, info.st_mtim};
     ASSERT_EQ(utimensat(AT_FDCWD, host.c_str(), times, 0), 0);
     unlink(stamp.c_str());
-  }
 #endif
+  }
 
+#ifdef _WIN32
+  // The C++ library of the Windows build cannot remove a name with ":".
+  void TearDown() override {
+    for (const WideString &host : hostMade_) DeleteFileW(host.c_str());
+    PhaseTest::TearDown();
+  }
+  std::vector<WideString> hostMade_;
+#endif
   UnattendedWindows report_;
 };
 
@@ -130,8 +162,8 @@ struct Row {
 
 TEST_F(RunNamesTest, MirrorsEveryNameAsItIsAndKeepsWhatItReplaces) {
   // The source, and a destination from an earlier run: ａ.txt has since been
-  // renamed Ａ.txt (one name to NTFS) and changed, cafe.txt changed, and
-  // extra😀.txt is gone from the source.
+  // renamed Ａ.txt (one name to NTFS) and changed, cafe.txt changed,
+  // extra😀.txt is gone from the source, and a:b.txt is in both.
   const std::vector<std::pair<WideString, std::string>> source = {
       {WTEXT("\ud55c\uae00.txt"), "korean"},
       {WTEXT("emoji\U0001F600.txt"), "emoji"},
@@ -145,16 +177,11 @@ TEST_F(RunNamesTest, MirrorsEveryNameAsItIsAndKeepsWhatItReplaces) {
       {DeepPath(), "deep"},
   };
   for (const auto &[name, bytes] : source) PutWide(Source(name), bytes, kTime);
-#ifdef _WIN32
-  // Wine shows a Linux name's ":" as U+F03A, a name that Windows holds; a
-  // case-only pair cannot be made through Wine (the end-to-end test has one).
-  const WideString colon = WTEXT("a\uf03ab.txt");
-  PutWide(Source(colon), "colon", kTime);
-#else
   const WideString colon = WTEXT("a:b.txt");
-  PutHost(colon, "colon");
-  PutHost(WTEXT("index.html"), "second of a pair");
-#endif
+  PutHost(source_, colon, "colon");
+  PutHost(source_, WTEXT("index.html"), "second of a pair");
+  // The skipped file's counterpart is neither replaced nor deleted.
+  PutHost(dest_, colon, "old colon");
   PutWide(Dest(WTEXT("\uff41.txt")), "old a", kTime);
   PutWide(Dest(WTEXT("cafe.txt")), "plain", kTime);
   PutWide(Dest(WTEXT("extra\U0001F600.txt")), "extra", kTime);
@@ -165,11 +192,10 @@ TEST_F(RunNamesTest, MirrorsEveryNameAsItIsAndKeepsWhatItReplaces) {
 
   // Name for name: the source less what it leaves out.
   Listing expected = ListWide(run_.sourceRoot);
-#ifndef _WIN32
   expected.erase("index.html");
-  expected.erase("a:b.txt");
-#endif
-  EXPECT_EQ(ListWide(run_.destinationRoot), expected);
+  expected["a:b.txt"] = "old colon";
+  Listing got = ListWide(run_.destinationRoot);
+  EXPECT_EQ(got, expected);
   // The old versions, under the names the source now has.
   Listing kept = ListWide(run_.differenceRoot);
   std::string log = MaskStamps(kept["Twinmirror.log"]);
@@ -181,13 +207,9 @@ TEST_F(RunNamesTest, MirrorsEveryNameAsItIsAndKeepsWhatItReplaces) {
 
   const WideString deep = DeepPath();
   const std::string deepLogged = ShiftJisForm(deep);
-#ifdef _WIN32
-  const Row colonRow = {colon, "[ Copy ]a?b.txt"};
-#else
   const Row colonRow = {colon + WTEXT("\u3000\uff08Windows \u3067\u306f\u4f7f\u3048\u306a\u3044"
                                       "\u540d\u524d\u3067\u3059\uff09"),
                         "[ Skip ]a:b.txt　（Windows では使えない名前です）"};
-#endif
   std::vector<Row> rows = {
       colonRow,
       {WTEXT("cafe.txt"), "[Update]cafe.txt"},
@@ -195,12 +217,10 @@ TEST_F(RunNamesTest, MirrorsEveryNameAsItIsAndKeepsWhatItReplaces) {
       {deep, "[ Copy ]" + deepLogged},
       {WTEXT("emoji\U0001F600.txt"), "[ Copy ]emoji??.txt"},
       {WTEXT("Index.html"), "[Update]Index.html"},
-#ifndef _WIN32
       {WTEXT("index.html\u3000\uff08\u5927\u6587\u5b57\u3068\u5c0f\u6587\u5b57\u3060\u3051\u304c"
              "\u9055\u3046\u540d\u524d\u306e\u30d5\u30a1\u30a4\u30eb\u304c\u65e2\u306b\u3042\u308a"
              "\u307e\u3059\uff09"),
        "[ Skip ]index.html　（大文字と小文字だけが違う名前のファイルが既にあります）"},
-#endif
       {WTEXT("\u301c.txt"), "[ Copy ]?.txt"},
       {WTEXT("\u30bd\\\u8868.txt"), "[ Copy ]ソ\\表.txt"},
       {WTEXT("\ud55c\uae00.txt"), "[ Copy ]??.txt"},
@@ -233,15 +253,21 @@ TEST_F(RunNamesTest, MirrorsEveryNameAsItIsAndKeepsWhatItReplaces) {
     folder = folder.substr(0, folder.rfind('\\', folder.size() - 2) + 1);
   }
   folderLines += "     17:[ Make ]ソ\\\r\n";
-  EXPECT_EQ(log,
-            trees::Lines({trees::kRule, "■《Twinmirror》同期結果■", "実行日時：DATE（TIME）",
-                          trees::kRule, "■ファイルの同期"}) +
-                fileLines +
-                trees::Lines({trees::kRule, "■同期先の余計なファイルの削除",
-                              "      1:[Delete]extra??.txt", trees::kRule, "■フォルダの同期開始"}) +
-                folderLines +
-                trees::Lines({trees::kRule, "■処理が終了しました。", trees::kRule,
-                              "終了日時：DATE（TIME）", trees::kRule}));
+  const std::string wantLog =
+      trees::Lines({trees::kRule, "■《Twinmirror》同期結果■", "実行日時：DATE（TIME）",
+                    trees::kRule, "■ファイルの同期"}) +
+      fileLines +
+      trees::Lines({trees::kRule, "■同期先の余計なファイルの削除", "      1:[Delete]extra??.txt",
+                    trees::kRule, "■フォルダの同期開始"}) +
+      folderLines +
+      trees::Lines({trees::kRule, "■処理が終了しました。", trees::kRule, "終了日時：DATE（TIME）",
+                    trees::kRule});
+  // Byte for byte; a difference is shown line by line in UTF-8 (printing
+  // Shift-JIS bytes can stall the test framework).
+  EXPECT_TRUE(log == wantLog);
+  if (log != wantLog) {
+    EXPECT_EQ(SplitLines(Utf8(Widen(log.c_str()))), SplitLines(Utf8(Widen(wantLog.c_str()))));
+  }
 }
 
 }  // namespace
