@@ -270,4 +270,45 @@ TEST_F(RunNamesTest, MirrorsEveryNameAsItIsAndKeepsWhatItReplaces) {
   }
 }
 
+// The checks before a run compare the roots as names are matched, each
+// character whole: ヂ (0x83 0x61) is not ア (0x83 0x41) with its trail byte
+// folded, while full-width and Greek capitals are their small letters.
+TEST_F(RunNamesTest, TheFolderChecksMatchWholeCharactersAsTheFileSystemDoes) {
+  const std::string inside =
+      "同期先フォルダが同期元フォルダの中にあります。\n\n処理上問題が発生しますので\n"
+      "同期元フォルダの外に設定してください。";
+  const std::string diffInside =
+      "変更分フォルダが同期元フォルダの中にあります。\n\n処理上問題が発生しますので\n"
+      "同期元フォルダの外に設定してください。";
+  struct Case {
+    const char *source;
+    const char *dest;
+    const char *diff;
+    std::string box;  // empty: the run goes ahead
+  } cases[] = {
+      {"ア\\", "ヂ\\sub\\", "", ""},
+      {"ａ\\", "Ａ\\sub\\", "", inside},
+      {"Σ\\", "σ\\", "", "検索対象が同一フォルダです！"},
+      {"ソ\\", "dst\\", "ソ\\x\\", diffInside},
+  };
+  for (const Case &c : cases) {
+    NextCase();
+    std::string base = source_.substr(0, source_.size() - 4);
+    for (const char *folder : {c.source, c.dest, c.diff})
+      if (folder[0] != '\0') trees::MakeFolders(base + folder);
+    trees::Put(base + c.source + "x.txt", "x", kTime);  // no question about an empty source
+    snprintf(run_.source, kRootBytes, "%s%s", base.c_str(), c.source);
+    snprintf(run_.destination, kRootBytes, "%s%s", base.c_str(), c.dest);
+    snprintf(run_.difference, kRootBytes, "%s%s", c.diff[0] ? base.c_str() : "", c.diff);
+    run_.writeLog = 0;
+    UnattendedWindows report;
+    report.instance = GetModuleHandleA(nullptr);
+    int ran = RunSync(run_, report);
+    EXPECT_EQ(ran, c.box.empty() ? 1 : 0) << c.source << " " << c.dest;
+    std::vector<std::string> boxes;
+    if (!c.box.empty()) boxes.push_back(Utf8(Widen("■同期処理エラー: ") + Widen(c.box.c_str())));
+    EXPECT_EQ(report.boxes, boxes) << c.source << " " << c.dest;
+  }
+}
+
 }  // namespace
