@@ -136,9 +136,12 @@ long NextCodePoint(std::string_view s, size_t &i) {
 std::u16string AnsiToUtf16(std::string_view ansi) {
   const Tables &t = Get();
   std::u16string out;
+  out.reserve(ansi.size());
   for (size_t i = 0; i < ansi.size(); i++) {
     unsigned char c = (unsigned char)ansi[i];
-    if (IsLead(c)) {
+    if (c < 0x80) {
+      out += (char16_t)c;  // ASCII is itself
+    } else if (IsLead(c)) {
       if (i + 1 >= ansi.size()) break;
       char16_t u = t.toUnicode[c << 8 | (unsigned char)ansi[++i]];
       out += u ? u : kUndefined;
@@ -175,6 +178,10 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
 bool AppendUtf16AsUtf8(std::u16string_view units, std::string &out) {
   for (size_t i = 0; i < units.size(); i++) {
     char32_t c = units[i];
+    if (c < 0x80) {
+      out += (char)c;
+      continue;
+    }
     if (c >= 0xD800 && c < 0xE000) {
       if (c >= 0xDC00 || i + 1 >= units.size() || units[i + 1] < 0xDC00 || units[i + 1] >= 0xE000)
         return false;

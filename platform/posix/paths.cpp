@@ -137,9 +137,18 @@ bool IsFolder(const std::string &hostPath) {
 
 // Whether a name holds a character that no Windows name may hold; in a
 // \\?\ path '/' is one of them, elsewhere it separates.
+struct InvalidUnits {
+  bool table[128] = {};
+  constexpr InvalidUnits() {
+    for (int c = 0; c < 0x20; c++) table[c] = true;
+    for (const char *c = "\"*:<>?|/"; *c; c++) table[(unsigned char)*c] = true;
+  }
+};
+constexpr InvalidUnits kInvalid;
+
 bool HasInvalidCharacter(std::u16string_view name) {
   for (char16_t c : name)
-    if (c < 0x20 || (c < 0x80 && strchr("\"*:<>?|/", (char)c))) return true;
+    if (c < 0x80 && kInvalid.table[c]) return true;
   return false;
 }
 

@@ -53,20 +53,19 @@ std::vector<Mount> Mounts() {
   char line[8192];
   while (fgets(line, sizeof line, info)) {
     // id parent major:minor root mount-point options [optional...] - type source ...
-    char *fields[6] = {};
+    std::vector<char *> fields;
     char *save = nullptr;
-    int n = 0;
-    for (char *f = strtok_r(line, " \n", &save); f && n < 6; f = strtok_r(nullptr, " \n", &save))
-      fields[n++] = f;
-    if (n < 5) continue;
-    char *type = nullptr;
-    for (char *f = fields[5]; f; f = strtok_r(nullptr, " \n", &save)) {
-      if (strcmp(f, "-") == 0) {
-        type = strtok_r(nullptr, " \n", &save);
+    for (char *f = strtok_r(line, " \n", &save); f; f = strtok_r(nullptr, " \n", &save))
+      fields.push_back(f);
+    if (fields.size() < 5) continue;
+    const char *type = "";
+    for (size_t i = 5; i + 1 < fields.size(); i++) {
+      if (strcmp(fields[i], "-") == 0) {
+        type = fields[i + 1];
         break;
       }
     }
-    mounts.push_back(Mount{Unescaped(fields[4]), type ? type : ""});
+    mounts.push_back(Mount{Unescaped(fields[4]), type});
   }
   fclose(info);
   return mounts;

@@ -2,12 +2,19 @@
 #include <gtest/gtest.h>
 #include <stdint.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform.h"
 #include "posix/testing_files.h"
 #include "support/PlatformFiles.h"
 #include "support/TempDir.h"
+#include "support/WideFiles.h"
+
+using tmtest::FaultMode;
+using tmtest::FileCall;
+using widetest::WString;
 
 namespace {
 
@@ -22,6 +29,8 @@ class Faults : public ::testing::Test {
 
   TempDir dir_;
   std::string path_ = dir_ / "f.bin";
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  HANDLE search_ = INVALID_HANDLE_VALUE;
 };
 
 TEST_F(Faults, CountedFaultsHitTheNthCallOnceOrFromThenOn) {
@@ -74,6 +83,174 @@ TEST_F(Faults, TheNthOpenFails) {
   CloseHandle(third);
 }
 
+// Each kind of call, made three times: the first and the third by the ANSI
+// form where there is one, the second (the one that fails) by the wide form.
+TEST_F(Faults, EveryKindOfCallFailsTheNthTimeOnceOrFromThenOn) {
+  const std::string folder = dir_.path();
+  const WString wideFolder = widetest::Wide(folder);
+  ASSERT_TRUE(platformtest::WriteBytes(path_, "abcdef"));
+  const std::string file = path_;
+  const WString wideFile = widetest::Wide(file);
+  FILETIME time = {0x89ABCDEFu, 0x01D5C1C0u};
+  int turn = 0;  // 1, 2, 3 within a row
+  int made = 0;
+  auto ansi = [&] { return turn != 2; };
+  struct Case {
+    FileCall kind;
+    std::function<bool()> call;
+  } cases[] = {
+      {FileCall::kOpen,
+       [&] {
+         HANDLE h =
+             ansi() ? CreateFileA(file.c_str(), GENERIC_READ, 7, nullptr, OPEN_EXISTING, 0, nullptr)
+                    : CreateFileW(wideFile.c_str(), GENERIC_READ, 7, nullptr, OPEN_EXISTING, 0,
+                                  nullptr);
+         if (h == INVALID_HANDLE_VALUE) return false;
+         CloseHandle(h);
+         return true;
+       }},
+      {FileCall::kRead,
+       [&] {
+         char byte;
+         DWORD moved;
+         return ReadFile(handle_, &byte, 1, &moved, nullptr) != FALSE;
+       }},
+      {FileCall::kWrite,
+       [&] {
+         DWORD moved;
+         return WriteFile(handle_, "x", 1, &moved, nullptr) != FALSE;
+       }},
+      {FileCall::kFlush, [&] { return FlushFileBuffers(handle_) != FALSE; }},
+      {FileCall::kGetSize, [&] { return GetFileSize(handle_, nullptr) != INVALID_FILE_SIZE; }},
+      {FileCall::kGetTimes, [&] { return GetFileTime(handle_, nullptr, nullptr, &time) != FALSE; }},
+      {FileCall::kSetTimes, [&] { return SetFileTime(handle_, nullptr, nullptr, &time) != FALSE; }},
+      {FileCall::kGetAttributes,
+       [&] {
+         DWORD a = ansi() ? GetFileAttributesA(file.c_str()) : GetFileAttributesW(wideFile.c_str());
+         return a != INVALID_FILE_ATTRIBUTES;
+       }},
+      {FileCall::kSetAttributes,
+       [&] {
+         return (ansi() ? SetFileAttributesA(file.c_str(), 0)
+                        : SetFileAttributesW(wideFile.c_str(), 0)) != FALSE;
+       }},
+      {FileCall::kDelete,
+       [&] {
+         platformtest::WriteBytes(folder + "gone.txt", "g");
+         return (ansi() ? DeleteFileA((folder + "gone.txt").c_str())
+                        : DeleteFileW((wideFolder + WTEXT("gone.txt")).c_str())) != FALSE;
+       }},
+      {FileCall::kCreateFolder,
+       [&] {
+         std::string name = "made" + std::to_string(++made);
+         return (ansi() ? CreateDirectoryA((folder + name).c_str(), nullptr)
+                        : CreateDirectoryW((wideFolder + widetest::Wide(name)).c_str(), nullptr)) !=
+                FALSE;
+       }},
+      {FileCall::kRemoveFolder,
+       [&] {
+         CreateDirectoryA((folder + "empty").c_str(), nullptr);
+         return (ansi() ? RemoveDirectoryA((folder + "empty").c_str())
+                        : RemoveDirectoryW((wideFolder + WTEXT("empty")).c_str())) != FALSE;
+       }},
+      {FileCall::kFindFirst,
+       [&] {
+         WIN32_FIND_DATAA a;
+         WIN32_FIND_DATAW w;
+         HANDLE h = ansi() ? FindFirstFileA((folder + "*").c_str(), &a)
+                           : FindFirstFileW((wideFolder + WTEXT("*")).c_str(), &w);
+         if (h == INVALID_HANDLE_VALUE) return false;
+         FindClose(h);
+         return true;
+       }},
+      {FileCall::kFindNext,
+       [&] {
+         WIN32_FIND_DATAA a;
+         WIN32_FIND_DATAW w;
+         return (ansi() ? FindNextFileA(search_, &a) : FindNextFileW(search_, &w)) != FALSE;
+       }},
+      {FileCall::kMove,
+       [&] {
+         std::string from = turn == 2 ? "moved.bin" : "f.bin",
+                     to = turn == 2 ? "f.bin" : "moved.bin";
+         if (turn == 3) std::swap(from, to);
+         return (ansi() ? MoveFileExA((folder + from).c_str(), (folder + to).c_str(), 0)
+                        : MoveFileExW((wideFolder + widetest::Wide(from)).c_str(),
+                                      (wideFolder + widetest::Wide(to)).c_str(), 0)) != FALSE;
+       }},
+      {FileCall::kVolume,
+       [&] {
+         WCHAR root[300];
+         return (ansi() ? GetVolumeInformationW(WTEXT("Z:\\"), nullptr, 0, nullptr, nullptr,
+                                                nullptr, nullptr, 0)
+                        : GetVolumePathNameW(wideFile.c_str(), root, 300)) != FALSE;
+       }},
+  };
+  for (FaultMode mode : {FaultMode::kOnce, FaultMode::kFromThenOn}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(testing::Message() << "kind " << (int)c.kind << ", persistent "
+                                      << (mode == FaultMode::kFromThenOn));
+      platformtest::WriteBytes(path_, "abcdef");
+      handle_ = CreateFileA(path_.c_str(), GENERIC_READ | GENERIC_WRITE, 7, nullptr, OPEN_EXISTING,
+                            0, nullptr);
+      WIN32_FIND_DATAA first;
+      search_ = FindFirstFileA((folder + "*").c_str(), &first);  // ".", "..", f.bin and more
+      tmtest::FailNthCall(c.kind, 2, ERROR_IO_DEVICE, mode);
+      EXPECT_FALSE(tmtest::FaultFired());
+      std::string outcome;
+      for (turn = 1; turn <= 3; turn++) {
+        bool ok = c.call();
+        outcome += ok ? '+' : '-';
+        if (!ok) {
+          EXPECT_EQ(GetLastError(), (DWORD)ERROR_IO_DEVICE) << turn;
+        }
+      }
+      EXPECT_EQ(outcome, mode == FaultMode::kOnce ? "+-+" : "+--");
+      EXPECT_EQ(tmtest::FileCallsMade(c.kind), 3);
+      EXPECT_TRUE(tmtest::FaultFired());
+      tmtest::ResetFaults();
+      CloseHandle(handle_);
+      FindClose(search_);
+      MoveFileExA((folder + "moved.bin").c_str(), path_.c_str(), 0);
+    }
+  }
+}
+
+// A sweep: a run without faults tells how many calls it makes; failing each
+// of them in turn, whatever its kind, fires the fault every time, and one
+// more than there are fires none.
+TEST_F(Faults, AFaultOfAnyKindHitsTheNthCallAndARunCountsItsCalls) {
+  const WString folder = widetest::Plain(dir_);
+  auto run = [&] {
+    bool ok = widetest::WriteBytes(folder + WTEXT("한글.txt"), "data");  // an open, a write
+    ok = GetFileAttributesW((folder + WTEXT("한글.TXT")).c_str()) != INVALID_FILE_ATTRIBUTES && ok;
+    ok = MoveFileExW((folder + WTEXT("한글.txt")).c_str(), (folder + WTEXT("moved.txt")).c_str(),
+                     MOVEFILE_REPLACE_EXISTING) &&
+         ok;
+    ok = widetest::Search(folder + WTEXT("*")).size() == 3 && ok;  // a first and three nexts
+    ok = DeleteFileW((folder + WTEXT("moved.txt")).c_str()) && ok;
+    return ok;
+  };
+  tmtest::ResetFaults();
+  EXPECT_TRUE(run());
+  const int calls = tmtest::FileCallsMade();
+  EXPECT_EQ(calls, 9);
+  EXPECT_EQ(tmtest::FileCallsMade(FileCall::kFindNext), 3);
+  EXPECT_FALSE(tmtest::FaultFired());
+  for (int n = 1; n <= calls + 1; n++) {
+    SCOPED_TRACE(n);
+    tmtest::ResetFaults();
+    tmtest::FailNthCall(FileCall::kAny, n, ERROR_WRITE_FAULT);
+    bool ok = run();
+    EXPECT_EQ(tmtest::FaultFired(), n <= calls);
+    if (n > calls) {
+      EXPECT_TRUE(ok);
+    }
+    DeleteFileW((folder + WTEXT("한글.txt")).c_str());
+    DeleteFileW((folder + WTEXT("moved.txt")).c_str());
+  }
+}
+
 TEST_F(Faults, AFullDiskTakesWhatFitsThenFails) {
   tmtest::DiskFullAfter(10);
   HANDLE file = Open(GENERIC_WRITE, CREATE_ALWAYS);
@@ -117,6 +294,13 @@ TEST_F(Faults, AnArmedFileOrFolderVanishesBeforeTheCallThatNamesIt) {
   EXPECT_TRUE(platformtest::Search(dir_ / "FOLDER\\*.*", &error).empty());
   EXPECT_EQ(error, (DWORD)ERROR_PATH_NOT_FOUND);
   EXPECT_EQ(GetFileAttributesA((dir_ / "Folder").c_str()), INVALID_FILE_ATTRIBUTES);
+
+  // A wide path arms it too, for the wide calls.
+  const WString wide = widetest::Plain(dir_) + WTEXT("한글.txt");
+  ASSERT_TRUE(widetest::WriteBytes(wide, "x"));
+  tmtest::VanishBeforeOpen(wide.c_str());
+  EXPECT_EQ(widetest::ReadBytes(wide), "<missing>");
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(Faults, WriteTimesCanRoundUpToTwoSecondsAsOnFat) {

@@ -29,8 +29,8 @@ TempDir::TempDir() {
   static unsigned counter;
   std::error_code error;
   for (int attempt = 0; hostPath_.empty(); ++attempt) {
-    std::string candidate = HostBase() + "/tmtest-" + std::to_string(getpid()) + "-" +
-                            std::to_string(++counter);
+    std::string candidate =
+        HostBase() + "/tmtest-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
     if (fs::create_directory(candidate, error)) {
       hostPath_ = candidate;
     } else if (attempt == 1000) {
@@ -46,6 +46,7 @@ TempDir::~TempDir() {
   // Read-only files must not keep the folder from being removed.
   for (auto it = fs::recursive_directory_iterator(hostPath_, error);
        it != fs::recursive_directory_iterator(); it.increment(error)) {
+    if (error) break;  // an entry the runtime cannot name must not stop the test
     fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, error);
   }
   fs::remove_all(hostPath_, error);
