@@ -30,7 +30,9 @@ bool IsDotName(const WCHAR *name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-// Ends a level with the search error: the search is closed before the box.
+// Ends a level with the search error: the search is closed before the box,
+// which names the level's search path, or for what failed below it, the
+// relative path of the entry.
 int FailLevel(HANDLE search, const WideString &path) {
   if (search != INVALID_HANDLE_VALUE) FindClose(search);
   return ShowError(kSearchErrorCaption, SEARCH_ERROR_TEXT "%s", ShownPath(path));
@@ -59,19 +61,19 @@ int ScanSubfolder(HANDLE search, const WideString &relative, const WIN32_FIND_DA
   WideString path = relative + data.cFileName + WTEXT("\\");
   if (!ScanEnterLinks && (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
     // Not entered: the link gets its folder record here, with nothing below it.
-    if (!AppendRecord(ScanFolderTail, path, kNoFindData)) return FailLevel(search, ScanRoot + path);
+    if (!AppendRecord(ScanFolderTail, path, kNoFindData)) return FailLevel(search, path);
     ++ScanFolderCount;
     return 1;
   }
   if (!PathFits(ScanRoot + path + ScanPattern)) return FailTooLong(search, data.cFileName);
-  if (!ScanLevel(path)) return FailLevel(search, ScanRoot + path);
+  if (!ScanLevel(path)) return FailLevel(search, path);
   return CancelFlag ? 2 : 1;
 }
 
 // Appends one file's record; returns as ScanSubfolder does.
 int ScanFile(HANDLE search, const WideString &relative, const WIN32_FIND_DATAW &data) {
   WideString path = relative + data.cFileName;
-  if (!AppendRecord(ScanFileTail, path, data)) return FailLevel(search, ScanRoot + path);
+  if (!AppendRecord(ScanFileTail, path, data)) return FailLevel(search, path);
   ++ScanFileCount;
   if (ScanProgress != nullptr && ScanProgress(ScanFileCount) != 0) return 2;
   return 1;
