@@ -220,4 +220,38 @@ std::string Utf8ToAnsi(std::string_view utf8) {
 
 }  // namespace tmkernel
 
+// ---- UTF-16 text to CP932, for the window services ----
+
+namespace tmkernel {
+
+// A unit that CP932 cannot hold, a surrogate among them, is one '?'.
+std::string UnitsToAnsi(std::u16string_view units) {
+  const Tables &t = Get();
+  std::string out;
+  out.reserve(units.size());
+  for (char16_t u : units) {
+    uint16_t code = t.toAnsi[u];
+    if (u != 0 && code == 0) {
+      out += '?';
+    } else if (code > 0xFF) {
+      out += (char)(code >> 8);
+      out += (char)(code & 0xFF);
+    } else {
+      out += (char)code;
+    }
+  }
+  return out;
+}
+
+size_t AnsiWidth(char16_t unit) { return Get().toAnsi[unit] > 0xFF ? 2 : 1; }
+
+size_t AnsiLength(std::u16string_view units) {
+  const Tables &t = Get();
+  size_t n = 0;
+  for (char16_t u : units) n += t.toAnsi[u] > 0xFF ? 2 : 1;
+  return n;
+}
+
+}  // namespace tmkernel
+
 UINT GetACP(void) { return 932; }

@@ -3,8 +3,6 @@
 // (counted from the template's start, which the resource data keeps aligned).
 #include "dialog_template.h"
 
-#include "resources.h"
-
 namespace tmuser {
 namespace {
 
@@ -32,14 +30,14 @@ class Reader {
   }
   void AlignDword() { Skip(((at_ + 3) & ~static_cast<size_t>(3)) - at_); }
 
-  // A zero-terminated UTF-16 string as CP932.
-  std::string String() {
-    size_t start = at_, units = 0;
-    while (ok_ && Word() != 0) ++units;
-    return ok_ ? Utf16ToCp932(bytes_ + start, units) : std::string();
+  // A zero-terminated UTF-16 string.
+  std::u16string String() {
+    std::u16string text;
+    for (WORD unit = Word(); ok_ && unit != 0; unit = Word()) text += static_cast<char16_t>(unit);
+    return ok_ ? text : std::u16string();
   }
   // An "sz_Or_Ord" field: 0x0000 none, 0xFFFF and an ordinal, or a string.
-  void StringOrOrdinal(WORD *ordinal, std::string *text) {
+  void StringOrOrdinal(WORD *ordinal, std::u16string *text) {
     *ordinal = 0;
     text->clear();
     if (!Need(2)) return;
@@ -78,7 +76,9 @@ void ReadItem(Reader &r, bool extended, DialogItem *item) {
   item->cx = r.Short();
   item->cy = r.Short();
   item->id = extended ? r.Dword() : r.Word();
-  r.StringOrOrdinal(&item->classAtom, &item->className);
+  std::u16string className;
+  r.StringOrOrdinal(&item->classAtom, &className);
+  for (char16_t unit : className) item->className += unit < 0x80 ? static_cast<char>(unit) : '?';
   WORD titleOrdinal = 0;  // an icon or bitmap resource for a static: no text
   r.StringOrOrdinal(&titleOrdinal, &item->text);
   WORD extra = r.Word();
@@ -111,7 +111,7 @@ bool ParseDialogTemplate(const unsigned char *bytes, size_t size, DialogTemplate
   out->cx = r.Short();
   out->cy = r.Short();
   WORD ordinal = 0;
-  std::string name;
+  std::u16string name;
   r.StringOrOrdinal(&ordinal, &name);
   out->hasMenu = ordinal != 0 || !name.empty();
   r.StringOrOrdinal(&ordinal, &name);

@@ -20,10 +20,10 @@ struct DialogItem {
   DWORD style = 0;
   DWORD exStyle = 0;
   short x = 0, y = 0, cx = 0, cy = 0;  // dialog units
-  DWORD id = 0;  // a classic item's WORD id, an extended item's DWORD id
-  WORD classAtom = 0;  // non-zero when the class was given as an atom
-  std::string className;  // otherwise its name, ASCII
-  std::string text;  // CP932; empty when the title is a resource ordinal
+  DWORD id = 0;                        // a classic item's WORD id, an extended item's DWORD id
+  WORD classAtom = 0;                  // non-zero when the class was given as an atom
+  std::string className;               // otherwise its name, ASCII
+  std::u16string text;                 // empty when the title is a resource ordinal
 };
 
 struct DialogTemplate {
@@ -33,9 +33,9 @@ struct DialogTemplate {
   short x = 0, y = 0, cx = 0, cy = 0;
   bool hasMenu = false;
   bool hasClass = false;  // a private window class, which the layer cannot make
-  std::string caption;  // CP932
+  std::u16string caption;
   WORD pointSize = 0;
-  std::string fontName;  // CP932
+  std::u16string fontName;
   std::vector<DialogItem> items;
 };
 

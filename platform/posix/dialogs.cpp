@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include "dialog_template.h"
+#include "kernel_internal.h"
 #include "resources.h"
 #include "user_internal.h"
 
@@ -13,11 +14,22 @@ namespace {
 // layer does not have, which fails the dialog as an unregistered class would.
 bool ControlKind(const DialogItem &item, Kind *kind, std::string *className) {
   switch (item.classAtom) {
-    case kAtomButton: *kind = Kind::Button; *className = "Button"; return true;
-    case kAtomEdit: *kind = Kind::Edit; *className = "Edit"; return true;
-    case kAtomStatic: *kind = Kind::Static; *className = "Static"; return true;
-    case 0: break;
-    default: return false;
+    case kAtomButton:
+      *kind = Kind::Button;
+      *className = "Button";
+      return true;
+    case kAtomEdit:
+      *kind = Kind::Edit;
+      *className = "Edit";
+      return true;
+    case kAtomStatic:
+      *kind = Kind::Static;
+      *className = "Static";
+      return true;
+    case 0:
+      break;
+    default:
+      return false;
   }
   const char *names[] = {"Button", "Edit", "Static", PROGRESS_CLASSA};
   const Kind kinds[] = {Kind::Button, Kind::Edit, Kind::Static, Kind::Progress};
@@ -68,8 +80,10 @@ bool AddControl(Window &dialog, const DialogItem &item) {
   c->rect.top = DialogUnitsToPixelsY(item.y);
   c->rect.right = c->rect.left + DialogUnitsToPixelsX(item.cx);
   c->rect.bottom = c->rect.top + DialogUnitsToPixelsY(item.cy);
+  // A common control's class is registered in its Unicode form only.
+  c->unicode = dialog.unicode || kind == Kind::Progress;
   dialog.children.push_back(c->handle);
-  SendMessageA(c->handle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(item.text.c_str()));
+  SendMessageW(c->handle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(item.text.c_str()));
   return true;
 }
 
@@ -81,8 +95,9 @@ HWND FirstTabStop(const Window &dialog) {
 }
 
 // Creates the dialog and its controls and sends WM_INITDIALOG. Null when the
-// template is missing or names something the layer cannot build.
-HWND CreateFromTemplate(LPCSTR name, HWND owner, DLGPROC proc, LPARAM param) {
+// template is missing or names something the layer cannot build. A dialog of
+// a W call is a Unicode window, and so are its controls.
+HWND CreateFromTemplate(LPCSTR name, bool unicode, HWND owner, DLGPROC proc, LPARAM param) {
   ResourceData data;
   DialogTemplate t;
   if (!FindResourceData(kRtDialog, name, &data) ||
@@ -95,11 +110,12 @@ HWND CreateFromTemplate(LPCSTR name, HWND owner, DLGPROC proc, LPARAM param) {
   }
   Window *d = NewWindow(Kind::Dialog, "#32770");
   HWND dialog = d->handle;
+  d->unicode = unicode;
   d->style = t.style & ~kWsVisible;
   d->exStyle = t.exStyle;
   d->enabled = !(t.style & kWsDisabled);
   d->owner = Find(owner) ? owner : nullptr;
-  d->text = t.caption;
+  d->text = unicode ? t.caption : ThroughAnsi(t.caption);
   d->rect = DialogRect(t, d->owner);
   for (const DialogItem &item : t.items)
     if (!AddControl(*d, item)) {
@@ -118,53 +134,29 @@ HWND CreateFromTemplate(LPCSTR name, HWND owner, DLGPROC proc, LPARAM param) {
   return dialog;
 }
 
-}  // namespace
-
-// The dialog's window procedure: the dialog procedure first, and what the
-// dialog manager does with the messages that it leaves (returns FALSE for).
-LRESULT DialogWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  Window *d = Find(window);
-  if (!d) return 0;
-  INT_PTR handled = d->dialogProc ? d->dialogProc(window, message, wParam, lParam) : FALSE;
-  if (message == WM_INITDIALOG) return handled;
-  if (handled || !Find(window)) return 0;
-  if (message == WM_CLOSE) {
-    HWND cancel = GetDlgItem(window, IDCANCEL);
-    SendMessageA(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(cancel));
-    return 0;
-  }
-  return DefWindowProcA(window, message, wParam, lParam);
+// A template name of a W call as the resources are looked up: an integer
+// resource stays as it is, a name (ASCII) becomes CP932.
+LPCSTR TemplateName(LPCWSTR name, std::string *storage) {
+  if (IS_INTRESOURCE(name)) return reinterpret_cast<LPCSTR>(name);
+  *storage = tmkernel::UnitsToAnsi(name);
+  return storage->c_str();
 }
 
-}  // namespace tmuser
-
-using tmuser::Find;
-using tmuser::Window;
-
-HWND CreateDialogParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param) {
-  HWND dialog = tmuser::CreateFromTemplate(templateName, owner, proc, param);
-  if (Window *d = Find(dialog); d && (d->style & tmuser::kWsVisible))
-    ShowWindow(dialog, SW_SHOW);
-  return dialog;
-}
-
-// The modal loop: the owner is disabled, the dialog shown, and messages are
+// A modal dialog: the owner is disabled, the dialog shown, and messages are
 // pumped until EndDialog. With the queue empty the test's idle hook acts.
-INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param) {
-  HWND dialog = tmuser::CreateFromTemplate(templateName, owner, proc, param);
+INT_PTR RunModal(HWND dialog) {
   Window *d = Find(dialog);
   if (!d) return -1;
   HWND realOwner = d->owner;
   bool ownerWasEnabled = false;
   if (!d->ended) {
-    ownerWasEnabled = tmuser::DisableOwner(realOwner);
+    ownerWasEnabled = DisableOwner(realOwner);
     ShowWindow(dialog, SW_SHOW);
   }
   while ((d = Find(dialog)) && !d->ended) {
     MSG msg;
     if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      tmuser::IdleOrAbort();
+      IdleOrAbort();
       continue;
     }
     if (msg.message == WM_QUIT) {
@@ -177,9 +169,66 @@ INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc
     }
   }
   INT_PTR result = d && d->ended ? d->result : 0;
-  tmuser::RestoreOwner(realOwner, ownerWasEnabled);
+  RestoreOwner(realOwner, ownerWasEnabled);
   DestroyWindow(dialog);
   return result;
+}
+
+HWND CreateModeless(LPCSTR name, bool unicode, HWND owner, DLGPROC proc, LPARAM param) {
+  HWND dialog = CreateFromTemplate(name, unicode, owner, proc, param);
+  if (Window *d = Find(dialog); d && (d->style & kWsVisible)) ShowWindow(dialog, SW_SHOW);
+  return dialog;
+}
+
+}  // namespace
+
+// The dialog's window procedure: the dialog procedure first, and what the
+// dialog manager does with the messages that it leaves (returns FALSE for).
+// The procedure of an ANSI dialog sees the text of WM_SETTEXT in CP932.
+LRESULT DialogWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  Window *d = Find(window);
+  if (!d) return 0;
+  LPARAM forProc = lParam;
+  std::string ansi;
+  if (message == WM_SETTEXT && !d->unicode) {
+    ansi = tmkernel::UnitsToAnsi(lParam ? reinterpret_cast<const WCHAR *>(lParam) : u"");
+    forProc = reinterpret_cast<LPARAM>(ansi.c_str());
+  }
+  INT_PTR handled = d->dialogProc ? d->dialogProc(window, message, wParam, forProc) : FALSE;
+  if (message == WM_INITDIALOG) return handled;
+  if (handled || !Find(window)) return 0;
+  if (message == WM_CLOSE) {
+    HWND cancel = GetDlgItem(window, IDCANCEL);
+    SendMessageA(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(cancel));
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace tmuser
+
+using tmuser::Find;
+using tmuser::Window;
+
+HWND CreateDialogParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param) {
+  return tmuser::CreateModeless(templateName, false, owner, proc, param);
+}
+
+HWND CreateDialogParamW(HINSTANCE, LPCWSTR templateName, HWND owner, DLGPROC proc, LPARAM param) {
+  std::string name;
+  return tmuser::CreateModeless(tmuser::TemplateName(templateName, &name), true, owner, proc,
+                                param);
+}
+
+INT_PTR DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC proc, LPARAM param) {
+  return tmuser::RunModal(tmuser::CreateFromTemplate(templateName, false, owner, proc, param));
+}
+
+INT_PTR DialogBoxParamW(HINSTANCE, LPCWSTR templateName, HWND owner, DLGPROC proc, LPARAM param) {
+  std::string name;
+  return tmuser::RunModal(tmuser::CreateFromTemplate(tmuser::TemplateName(templateName, &name),
+                                                     true, owner, proc, param));
 }
 
 BOOL EndDialog(HWND dialog, INT_PTR result) {
@@ -209,6 +258,14 @@ BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text) {
 
 UINT GetDlgItemTextA(HWND dialog, int id, LPSTR text, int size) {
   return static_cast<UINT>(GetWindowTextA(GetDlgItem(dialog, id), text, size));
+}
+
+BOOL SetDlgItemTextW(HWND dialog, int id, LPCWSTR text) {
+  return SetWindowTextW(GetDlgItem(dialog, id), text);
+}
+
+UINT GetDlgItemTextW(HWND dialog, int id, LPWSTR text, int size) {
+  return static_cast<UINT>(GetWindowTextW(GetDlgItem(dialog, id), text, size));
 }
 
 // Checks one button of the id range and clears every other one in it.

@@ -275,6 +275,15 @@ FILETIME StoredWriteTime(const FILETIME &time);
 std::string InjectedFileSystem(const std::string &hostFolder);
 bool InjectedVolumeRoot(const std::string &hostPath, std::string &root);
 
+// ---- UTF-16 text to CP932, for the window services (codepage.cpp) ----
+
+// What the ANSI window functions make of UTF-16 text: each unit that CP932
+// cannot hold becomes one '?' (so two for a character beyond U+FFFF).
+std::string UnitsToAnsi(std::u16string_view units);
+// How many CP932 bytes a unit becomes (1 or 2), and a text.
+size_t AnsiWidth(char16_t unit);
+size_t AnsiLength(std::u16string_view units);
+
 }  // namespace tmkernel
 
 #endif

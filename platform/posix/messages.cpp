@@ -67,8 +67,8 @@ void PressEnter(Window &dialog) {
     }
   }
   for (HWND child : dialog.children)
-    if (Window *c = Find(child); c && c->kind == Kind::Button &&
-                                 (c->style & kBsTypeMask) == kBsDefPushButton) {
+    if (Window *c = Find(child);
+        c && c->kind == Kind::Button && (c->style & kBsTypeMask) == kBsDefPushButton) {
       SendCommand(dialog.handle, static_cast<int>(c->id));
       return;
     }
@@ -103,25 +103,31 @@ void IdleOrAbort() {
   abort();
 }
 
+LRESULT Deliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  Window *w = Find(window);
+  if (!w) return 0;
+  switch (w->kind) {
+    case Kind::Dialog:
+      return DialogWindowProc(window, message, wParam, lParam);
+    case Kind::Button:
+      return ButtonProc(window, message, wParam, lParam);
+    case Kind::Edit:
+      return EditProc(window, message, wParam, lParam);
+    case Kind::Static:
+      return StaticProc(window, message, wParam, lParam);
+    case Kind::Progress:
+      return ProgressProc(window, message, wParam, lParam);
+    case Kind::Browse:
+      return BrowseProc(window, message, wParam, lParam);
+  }
+  return 0;
+}
+
 }  // namespace tmuser
 
 using tmuser::Find;
 using tmuser::Kind;
 using tmuser::Window;
-
-LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  Window *w = Find(window);
-  if (!w) return 0;
-  switch (w->kind) {
-    case Kind::Dialog: return tmuser::DialogWindowProc(window, message, wParam, lParam);
-    case Kind::Button: return tmuser::ButtonProc(window, message, wParam, lParam);
-    case Kind::Edit: return tmuser::EditProc(window, message, wParam, lParam);
-    case Kind::Static: return tmuser::StaticProc(window, message, wParam, lParam);
-    case Kind::Progress: return tmuser::ProgressProc(window, message, wParam, lParam);
-    case Kind::Browse: return tmuser::BrowseProc(window, message, wParam, lParam);
-  }
-  return 0;
-}
 
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (window && !Find(window)) return FALSE;
@@ -164,7 +170,8 @@ BOOL TranslateMessage(const MSG *msg) {
   if (!msg) return FALSE;
   switch (msg->message) {
     case WM_KEYDOWN:
-    case WM_KEYUP: return TRUE;
+    case WM_KEYUP:
+      return TRUE;
   }
   return FALSE;
 }
@@ -174,9 +181,16 @@ LRESULT DispatchMessageA(const MSG *msg) {
   return SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
+LRESULT DispatchMessageW(const MSG *msg) {
+  if (!msg || !msg->hwnd) return 0;
+  return SendMessageW(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+namespace {
+
 // Takes every message for the dialog or its controls: Enter and Esc become
 // commands, everything else is dispatched here. A null dialog takes nothing.
-BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
+BOOL TakeDialogMessage(HWND dialog, LPMSG msg, LRESULT (*dispatch)(const MSG *)) {
   Window *d = Find(dialog);
   if (!d || !msg || !tmuser::IsWithin(dialog, msg->hwnd)) return FALSE;
   if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
@@ -187,8 +201,32 @@ BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
     tmuser::SendCommand(dialog, IDCANCEL);
     return TRUE;
   }
-  DispatchMessageA(msg);
+  dispatch(msg);
   return TRUE;
+}
+
+}  // namespace
+
+BOOL IsDialogMessageA(HWND dialog, LPMSG msg) {
+  return TakeDialogMessage(dialog, msg, DispatchMessageA);
+}
+
+BOOL IsDialogMessageW(HWND dialog, LPMSG msg) {
+  return TakeDialogMessage(dialog, msg, DispatchMessageW);
+}
+
+// A posted message is not converted (no text can be posted), so the W forms
+// of posting and peeking are the A ones.
+BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return PostMessageA(window, message, wParam, lParam);
+}
+
+BOOL PeekMessageW(LPMSG msg, HWND window, UINT first, UINT last, UINT remove) {
+  return PeekMessageA(msg, window, first, last, remove);
+}
+
+BOOL GetMessageW(LPMSG msg, HWND window, UINT first, UINT last) {
+  return GetMessageA(msg, window, first, last);
 }
 
 namespace tmtest {

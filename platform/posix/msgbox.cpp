@@ -1,4 +1,5 @@
 // Message boxes, answered by the test's responder and recorded in order.
+#include "kernel_internal.h"
 #include "testing_user.h"
 #include "user_internal.h"
 
@@ -18,13 +19,33 @@ Boxes &AllBoxes() {
 // The first button of each button set.
 int FirstButton(UINT style) {
   switch (style & 0xF) {
-    case 2: return 3;            // MB_ABORTRETRYIGNORE: IDABORT
-    case 3: return IDYES;        // MB_YESNOCANCEL
-    case MB_YESNO: return IDYES;
-    case 5: return 4;            // MB_RETRYCANCEL: IDRETRY
-    case 6: return IDCANCEL;     // MB_CANCELTRYCONTINUE
+    case 2:
+      return 3;  // MB_ABORTRETRYIGNORE: IDABORT
+    case 3:
+      return IDYES;  // MB_YESNOCANCEL
+    case MB_YESNO:
+      return IDYES;
+    case 5:
+      return 4;  // MB_RETRYCANCEL: IDRETRY
+    case 6:
+      return IDCANCEL;  // MB_CANCELTRYCONTINUE
   }
   return IDOK;
+}
+
+// The box is modal to its owner: the owner is disabled while it is open, and
+// the messages that arrive meanwhile are dispatched before it returns.
+int ShowBox(const tmtest::MessageBoxCall &call) {
+  Boxes &boxes = AllBoxes();
+  size_t index = boxes.calls.size();
+  boxes.calls.push_back(call);
+  bool ownerWasEnabled = DisableOwner(call.owner);
+  auto responder = boxes.responder;
+  int answer = responder ? responder(call) : FirstButton(call.style);
+  DrainQueue();
+  RestoreOwner(call.owner, ownerWasEnabled);
+  if (index < boxes.calls.size()) boxes.calls[index].answer = answer;
+  return answer;
 }
 
 }  // namespace
@@ -36,20 +57,23 @@ void ForgetMessageBoxRecords() {
 
 }  // namespace tmuser
 
-// The box is modal to its owner: the owner is disabled while it is open, and
-// the messages that arrive meanwhile are dispatched before it returns.
+// The record keeps an A box's texts as given, and their UTF-16 form.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-  tmuser::Boxes &boxes = tmuser::AllBoxes();
   tmtest::MessageBoxCall call{owner, caption ? caption : "エラー", text ? text : "", type, 0};
-  size_t index = boxes.calls.size();
-  boxes.calls.push_back(call);
-  bool ownerWasEnabled = tmuser::DisableOwner(owner);
-  auto responder = boxes.responder;
-  int answer = responder ? responder(call) : tmuser::FirstButton(type);
-  tmuser::DrainQueue();
-  tmuser::RestoreOwner(owner, ownerWasEnabled);
-  if (index < boxes.calls.size()) boxes.calls[index].answer = answer;
-  return answer;
+  call.wideCaption = tmkernel::AnsiToUtf16(call.caption);
+  call.wideText = tmkernel::AnsiToUtf16(call.text);
+  return tmuser::ShowBox(call);
+}
+
+// A W box's texts are also recorded as the ANSI functions would give them.
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+  tmtest::MessageBoxCall call{owner, "", "", type, 0};
+  call.wideCaption = caption ? caption : u"エラー";
+  call.wideText = text ? text : u"";
+  call.caption = tmkernel::UnitsToAnsi(call.wideCaption);
+  call.text = tmkernel::UnitsToAnsi(call.wideText);
+  call.wide = true;
+  return tmuser::ShowBox(call);
 }
 
 namespace tmtest {

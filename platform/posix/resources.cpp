@@ -4,10 +4,7 @@
 // MemoryFlags, LanguageId, Version, Characteristics, then the data.
 #include "resources.h"
 
-#include <iconv.h>
 #include <string.h>
-
-#include <stdexcept>
 
 extern "C" const unsigned char TmResourceData[], TmResourceDataEnd[];
 
@@ -92,29 +89,6 @@ bool FindResourceData(WORD type, LPCSTR name, ResourceData *found) {
     offset = AlignUp4(offset + headerSize + dataSize);
   }
   return false;
-}
-
-std::string Utf16ToCp932(const unsigned char *utf16, size_t units) {
-  std::string out;
-  if (units == 0) return out;
-  iconv_t cd = iconv_open("CP932", "UTF-16LE");
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv: no CP932");
-  char *in = const_cast<char *>(reinterpret_cast<const char *>(utf16));
-  size_t inLeft = units * 2;
-  out.resize(units * 2 + 4);
-  char *dst = out.data();
-  size_t outLeft = out.size();
-  while (inLeft > 0 && iconv(cd, &in, &inLeft, &dst, &outLeft) == static_cast<size_t>(-1)) {
-    // A character that CP932 cannot hold becomes '?', as the ANSI functions give it.
-    if (outLeft == 0) break;
-    *dst++ = '?';
-    --outLeft;
-    in += 2;
-    inLeft -= 2;
-  }
-  iconv_close(cd);
-  out.resize(out.size() - outLeft);
-  return out;
 }
 
 }  // namespace tmuser

@@ -27,9 +27,6 @@ struct ResourceData {
 // case, as FindResource does. Returns false when there is none.
 bool FindResourceData(WORD type, LPCSTR name, ResourceData *found);
 
-// UTF-16LE text of a resource (n code units) as CP932 bytes.
-std::string Utf16ToCp932(const unsigned char *utf16, size_t units);
-
 }  // namespace tmuser
 
 #endif

@@ -7,6 +7,7 @@
 #include <stddef.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "win_types.h"
@@ -42,8 +43,9 @@ struct Window {
   HWND handle = nullptr;
   Kind kind = Kind::Dialog;
   std::string className;
-  DWORD id = 0;  // a classic template's WORD id, so -1 is 0xFFFF as on Windows
-  std::string text;  // CP932 bytes
+  DWORD id = 0;          // a classic template's WORD id, so -1 is 0xFFFF as on Windows
+  bool unicode = false;  // made by a W call: a Unicode window
+  std::u16string text;   // UTF-16 units
   DWORD style = 0;
   DWORD exStyle = 0;
   bool enabled = true;
@@ -54,8 +56,8 @@ struct Window {
   HWND owner = nullptr;
   HWND parent = nullptr;
   std::vector<HWND> children;  // in template order, which is the tab order
-  RECT rect{};        // screen coordinates for top-level windows, else parent client
-  RECT normalRect{};  // where a zoomed or iconic window returns to
+  RECT rect{};                 // screen coordinates for top-level windows, else parent client
+  RECT normalRect{};           // where a zoomed or iconic window returns to
   HICON icons[2] = {nullptr, nullptr};  // ICON_SMALL, ICON_BIG
   HMENU systemMenu = nullptr;
 
@@ -68,8 +70,14 @@ struct Window {
   // Buttons
   UINT check = BST_UNCHECKED;
 
-  // Edit controls: text holds the bytes; lineStarts[i] is where line i begins.
+  // Edit controls: line i begins at unit lineStarts[i], which is byte
+  // lineBytes[i] of the text's CP932 form; textBytes is that form's length.
+  // The selection is kept in units; positions, the limit and the memory cap
+  // that messages give or take count units in a Unicode control and CP932
+  // bytes in an ANSI one.
   std::vector<size_t> lineStarts{0};
+  std::vector<size_t> lineBytes{0};
+  size_t textBytes = 0;
   size_t selStart = 0, selEnd = 0;
   size_t limit = 30000;
   size_t memoryCap = static_cast<size_t>(-1);
@@ -91,6 +99,22 @@ Window *NewWindow(Kind kind, const std::string &className);
 std::vector<Window *> LiveWindows();
 // Forgets every window without sending a message.
 void ForgetAllWindows();
+
+// Sends a message to the window's procedure, chosen by Kind. Inside the
+// layer every text that a message carries is UTF-16.
+LRESULT Deliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+using Procedure = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
+// An A message (text_messages.cpp): the text of WM_SETTEXT and
+// EM_REPLACESEL is converted from CP932 for the procedure, the answer to
+// WM_GETTEXT and WM_GETTEXTLENGTH is given in CP932.
+LRESULT FromAnsi(Procedure procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// A W message: for an ANSI window, a text that it sets passes through CP932
+// on the way, as Windows converts it for the window's ANSI procedure.
+LRESULT FromWide(Procedure procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// A text as an ANSI window keeps it: what CP932 cannot hold becomes '?'.
+std::u16string ThroughAnsi(std::u16string_view text);
+// The length of the window's text in CP932 bytes.
+size_t AnsiTextLength(const Window &window);
 
 // The window procedures of the built-in kinds, chosen by Kind.
 LRESULT DialogWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -130,7 +154,9 @@ void DestroyMenuOf(Window &window);
 
 // WM_GETTEXT: copies at most size - 1 bytes without cutting a double-byte
 // character, terminates, and returns the number of bytes copied.
-LRESULT CopyText(const std::string &text, WPARAM size, LPARAM buffer);
+LRESULT CopyAnsiText(const std::string &text, WPARAM size, LPARAM buffer);
+// The same in UTF-16 units (a surrogate pair may be cut, as Wine cuts it).
+LRESULT CopyWideText(std::u16string_view text, WPARAM size, LPARAM buffer);
 
 // A modal window disables its owner while it is open: DisableOwner returns
 // whether the owner was enabled, RestoreOwner enables it again if it was.

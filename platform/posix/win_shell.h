@@ -8,6 +8,7 @@
 #define BFFM_INITIALIZED 1
 #define BFFM_SELCHANGED 2
 #define BFFM_SETSELECTIONA (WM_USER + 102)
+#define BFFM_SETSELECTIONW (WM_USER + 103)
 
 struct ITEMIDLIST;
 typedef ITEMIDLIST *LPITEMIDLIST;
@@ -26,6 +27,18 @@ struct BROWSEINFOA {
   int iImage;
 };
 typedef BROWSEINFOA *LPBROWSEINFOA;
+
+struct BROWSEINFOW {
+  HWND hwndOwner;
+  LPCITEMIDLIST pidlRoot;
+  LPWSTR pszDisplayName;
+  LPCWSTR lpszTitle;
+  UINT ulFlags;
+  BFFCALLBACK lpfn;
+  LPARAM lParam;
+  int iImage;
+};
+typedef BROWSEINFOW *LPBROWSEINFOW;
 
 // The shell's task allocator, as a COM interface: the system calls Free and
 // Release only; the other slots keep the interface's documented order.
@@ -47,6 +60,8 @@ typedef IMalloc *LPMALLOC;
 
 LPITEMIDLIST SHBrowseForFolderA(LPBROWSEINFOA request);
 BOOL SHGetPathFromIDListA(LPCITEMIDLIST list, LPSTR path);
+LPITEMIDLIST SHBrowseForFolderW(LPBROWSEINFOW request);
+BOOL SHGetPathFromIDListW(LPCITEMIDLIST list, LPWSTR path);
 HRESULT SHGetMalloc(LPMALLOC *allocator);
 
 #endif

@@ -1,5 +1,5 @@
-// Window records: creation, lookup, destruction, texts, enabling and
-// visibility, and the default window procedure.
+// Window records: creation, lookup, destruction, enabling and visibility,
+// and the default window procedure.
 #include <string.h>
 
 #include <map>
@@ -50,8 +50,9 @@ void Bury(Window *window) {
   for (HWND child : std::vector<HWND>(window->children))
     if (Window *c = Find(child)) Bury(c);
   DestroyMenuOf(*window);
-  std::string().swap(window->text);
+  std::u16string().swap(window->text);
   std::vector<size_t>().swap(window->lineStarts);
+  std::vector<size_t>().swap(window->lineBytes);
   auto &live = Records().live;
   auto found = live.find(reinterpret_cast<uintptr_t>(window->handle));
   if (found == live.end()) return;
@@ -107,7 +108,7 @@ void ForgetAllWindows() {
 
 // A text that does not fit is cut before a double-byte character that would
 // not fit whole, as the ANSI text functions do.
-LRESULT CopyText(const std::string &text, WPARAM size, LPARAM buffer) {
+LRESULT CopyAnsiText(const std::string &text, WPARAM size, LPARAM buffer) {
   if (size == 0 || buffer == 0) return 0;
   size_t n = 0;
   while (n < text.size()) {
@@ -183,38 +184,22 @@ BOOL IsWindowVisible(HWND window) {
   return Find(window) != nullptr;
 }
 
-BOOL SetWindowTextA(HWND window, LPCSTR text) {
-  if (!Find(window)) return FALSE;
-  return SendMessageA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : "")) != 0;
-}
-
-int GetWindowTextA(HWND window, LPSTR text, int size) {
-  if (text && size > 0) text[0] = 0;
-  if (!Find(window) || !text || size <= 0) return 0;
-  return static_cast<int>(
-      SendMessageA(window, WM_GETTEXT, static_cast<WPARAM>(size), reinterpret_cast<LPARAM>(text)));
-}
-
-int GetWindowTextLengthA(HWND window) {
-  if (!Find(window)) return 0;
-  return static_cast<int>(SendMessageA(window, WM_GETTEXTLENGTH, 0, 0));
-}
-
 HWND GetWindow(HWND window, UINT relation) {
   Window *w = Find(window);
   if (!w || relation != GW_OWNER) return nullptr;
   return w->parent ? nullptr : w->owner;
 }
 
-LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+// The default handling; a text that a message carries is UTF-16.
+LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   Window *w = Find(window);
   if (!w) return 0;
   switch (message) {
     case WM_SETTEXT:
-      w->text = lParam ? reinterpret_cast<const char *>(lParam) : "";
+      w->text = lParam ? reinterpret_cast<const WCHAR *>(lParam) : u"";
       return TRUE;
     case WM_GETTEXT:
-      return tmuser::CopyText(w->text, wParam, lParam);
+      return tmuser::CopyWideText(w->text, wParam, lParam);
     case WM_GETTEXTLENGTH:
       return static_cast<LRESULT>(w->text.size());
     case WM_SETICON: {

@@ -7,3 +7,11 @@ std::string TextOf(HWND window) {
   text.resize(copied > 0 ? copied : 0);
   return text;
 }
+
+WideString WideTextOf(HWND window) {
+  int length = GetWindowTextLengthW(window);
+  WideString text(length + 1, 0);
+  int copied = GetWindowTextW(window, text.data(), length + 1);
+  text.resize(copied > 0 ? copied : 0);
+  return text;
+}

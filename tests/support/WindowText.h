@@ -1,4 +1,5 @@
-// The whole text of a window or control, as GetWindowTextA gives it.
+// The whole text of a window or control, as GetWindowTextA gives it (CP932)
+// and as GetWindowTextW gives it (UTF-16).
 #ifndef TWINMIRROR_TESTS_WINDOWTEXT_H
 #define TWINMIRROR_TESTS_WINDOWTEXT_H
 
@@ -6,6 +7,9 @@
 
 #include "platform.h"
 
+using WideString = std::basic_string<WCHAR>;
+
 std::string TextOf(HWND window);
+WideString WideTextOf(HWND window);
 
 #endif
