@@ -56,11 +56,11 @@ size_t WholeCharactersWithin(const WideString &text, size_t bytes) {
   return i;
 }
 
-void TextArg::AppendTo(WideString &out, int width) const {
+void TextArg::AppendTo(WideString &out, int width, bool zeros) const {
   switch (kind_) {
     case kNumber: {
       char digits[24];
-      snprintf(digits, sizeof digits, "%*d", width, number_);
+      snprintf(digits, sizeof digits, zeros ? "%0*d" : "%*d", width, number_);
       for (const char *c = digits; *c != '\0'; ++c) out += static_cast<WCHAR>(*c);
       break;
     }
@@ -89,10 +89,11 @@ WideString FormatText(const char *format, std::initializer_list<TextArg> args) {
       out += static_cast<WCHAR>('%');
       ++p;
     } else {
+      bool zeros = *p == '0';
       int width = 0;
       while (*p >= '0' && *p <= '9') width = width * 10 + (*p++ - '0');
       if (*p == 's' || *p == 'd') {
-        if (next != args.end()) (next++)->AppendTo(out, width);
+        if (next != args.end()) (next++)->AppendTo(out, width, zeros);
         ++p;
       }
     }

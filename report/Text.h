@@ -37,7 +37,8 @@ class TextArg {
   TextArg(const WideString &wide) : kind_(kWide), wide_(wide.c_str()) {}  // NOLINT
   TextArg(const char *narrow) : kind_(kNarrow), narrow_(narrow) {}        // NOLINT
 
-  void AppendTo(WideString &out, int width) const;
+  // A number takes `width` places, padded with zeros when `zeros`.
+  void AppendTo(WideString &out, int width, bool zeros) const;
 
  private:
   enum Kind { kNumber, kWide, kNarrow } kind_;
@@ -46,7 +47,8 @@ class TextArg {
   const char *narrow_ = nullptr;
 };
 
-// Formats a code-page-932 format with "%s", "%d", "%<width>d" and "%%",
+// Formats a code-page-932 format with "%s", "%d", "%<width>d", "%0<width>d"
+// and "%%",
 // taking the values in order; a value is never read as a format.
 WideString FormatText(const char *format, std::initializer_list<TextArg> args);
 

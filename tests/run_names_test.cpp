@@ -141,6 +141,30 @@ class RunNamesTest : public PhaseTest {
 #endif
   }
 
+  std::string ReadHost(const std::string &root, const WideString &name) {
+#ifdef _WIN32
+    WideString host = WTEXT("\\\\?\\unix") + Widen(root.substr(2).c_str()) + name;
+    HANDLE file = CreateFileW(host.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_POSIX_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return "<missing>";
+    char buffer[256];
+    DWORD read = 0;
+    ReadFile(file, buffer, sizeof buffer, &read, nullptr);
+    CloseHandle(file);
+    return std::string(buffer, read);
+#else
+    std::string host = root.substr(2) + Utf8(name);
+    for (char &c : host)
+      if (c == '\\') c = '/';
+    FILE *file = fopen(host.c_str(), "rb");
+    if (file == nullptr) return "<missing>";
+    char buffer[256];
+    size_t read = fread(buffer, 1, sizeof buffer, file);
+    fclose(file);
+    return std::string(buffer, read);
+#endif
+  }
+
 #ifdef _WIN32
   // The C++ library of the Windows build cannot remove a name with ":".
   void TearDown() override {
@@ -190,12 +214,16 @@ TEST_F(RunNamesTest, MirrorsEveryNameAsItIsAndKeepsWhatItReplaces) {
   ASSERT_EQ(RunSync(run_, report_), 1);
   EXPECT_EQ(report_.boxes, std::vector<std::string>{});
 
-  // Name for name: the source less what it leaves out.
+  // Name for name: the source less what it leaves out. The name with ":"
+  // stays in the destination as it was; only Linux reads it.
   Listing expected = ListWide(run_.sourceRoot);
   expected.erase("index.html");
-  expected["a:b.txt"] = "old colon";
   Listing got = ListWide(run_.destinationRoot);
+  EXPECT_EQ(got.count("a:b.txt"), 1u);
+  got.erase("a:b.txt");
+  expected.erase("a:b.txt");
   EXPECT_EQ(got, expected);
+  EXPECT_EQ(ReadHost(dest_, colon), "old colon");
   // The old versions, under the names the source now has.
   Listing kept = ListWide(run_.differenceRoot);
   std::string log = MaskStamps(kept["Twinmirror.log"]);
