@@ -9,6 +9,7 @@
 #include "app/Settings.h"
 #include "report/RunReport.h"
 #include "report/Text.h"
+#include "res/resource.h"
 
 char PickerPath[260];
 
@@ -83,6 +84,37 @@ void FreeItemList(LPITEMIDLIST list) {
   }
 }
 
+// Whether a folder (ending in a backslash) holds anything but no log of a
+// run: then it is no difference folder yet, and its own files could be
+// replaced by saved copies of the same names.
+bool HoldsOtherFiles(const char *folder) {
+  char probe[kPathBytes + 16];
+  snprintf(probe, sizeof probe, "%sTwinmirror.log", folder);
+  DWORD log = GetFileAttributesA(probe);
+  if (log != INVALID_FILE_ATTRIBUTES && !(log & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  snprintf(probe, sizeof probe, "%s*", folder);
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(probe, &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  bool holds = false;
+  do {
+    holds = strcmp(found.cFileName, ".") != 0 && strcmp(found.cFileName, "..") != 0;
+  } while (!holds && FindNextFileA(search, &found));
+  FindClose(search);
+  return holds;
+}
+
+// Asks before a folder that already holds files becomes a difference folder.
+bool ConfirmDifferenceFolder(const char *folder) {
+  if (!HoldsOtherFiles(folder)) return true;
+  return MessageBoxA(MainWindow,
+                     "このフォルダには既にファイルがあります。\n\n"
+                     "変更分フォルダの中のファイルは、同じ名前の差分ファイルで上書きされることがあ"
+                     "ります。\n"
+                     "このフォルダを変更分フォルダにしますか？",
+                     "■FilePathSelect", MB_OKCANCEL | MB_ICONWARNING) == IDOK;
+}
+
 }  // namespace
 
 int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM, LPARAM data) {
@@ -142,8 +174,11 @@ int PickFolder(int buttonId, char *path, const char *title) {
     return ShowError("■FilePathSelect", "フォルダのパスが長すぎるため設定できません。\n%s",
                      PickerPath);
   }
-  int stored = snprintf(path, kPathBytes, "%s\\", PickerPath);
+  char folder[kPathBytes];
+  int stored = snprintf(folder, sizeof folder, "%s\\", PickerPath);
   (void)stored;  // cannot be cut: the length was checked above
+  if (buttonId == IDC_DIFF_PATH && !ConfirmDifferenceFolder(folder)) return 0;
+  memcpy(path, folder, strlen(folder) + 1);
   SetDlgItemTextA(MainWindow, buttonId, path);
   SaveSettings();
   return 1;

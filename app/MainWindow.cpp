@@ -67,6 +67,9 @@ void TrimSystemMenu() {
   DeleteMenu(menu, 0, MF_BYPOSITION);
   while (DeleteMenu(menu, 4, MF_BYPOSITION)) {
   }
+  // The preview lives here, so that dialog 102 keeps its layout.
+  AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(menu, MF_STRING, IDM_PREVIEW, "プレビュー(&P)");
   DrawMenuBar(MainWindow);
 }
 
@@ -180,6 +183,11 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_INITMENU:
       TrimSystemMenu();
       return FALSE;
+    case WM_SYSCOMMAND:
+      // The low four bits of a system command are the system's own.
+      if ((wParam & 0xFFF0) != IDM_PREVIEW) return FALSE;
+      if (!BusyFlag) PreviewCurrentSlot();
+      return TRUE;
     default:
       return FALSE;
   }

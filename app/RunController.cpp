@@ -19,3 +19,24 @@ RunOptions SlotRunOptions(int slot) {
 }
 
 int RunCurrentSlot() { return RunSync(SlotRunOptions(Settings.currentSlot), WindowsReport); }
+
+namespace {
+
+// The windows' report, except that a question is not asked: a preview
+// changes nothing, so it shows what the run would do once agreed to.
+class WindowPreviewReport : public WindowReport {
+ public:
+  explicit WindowPreviewReport(const WindowReport &windows) : WindowReport(windows) {}
+  int Ask(Question, const WCHAR *, const WCHAR *, UINT style) override {
+    return (style & 0x0F) == MB_YESNO ? IDYES : IDOK;
+  }
+};
+
+}  // namespace
+
+int PreviewCurrentSlot() {
+  RunOptions run = SlotRunOptions(Settings.currentSlot);
+  run.preview = 1;
+  WindowPreviewReport report(WindowsReport);
+  return RunSync(run, report);
+}

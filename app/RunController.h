@@ -1,4 +1,5 @@
-// The Execute button's controller: a run of the current slot in the windows.
+// The Execute button's controller: a run of the current slot in the windows,
+// and the system menu's preview of it.
 #ifndef TWINMIRROR_APP_RUNCONTROLLER_H
 #define TWINMIRROR_APP_RUNCONTROLLER_H
 
@@ -8,5 +9,8 @@
 RunOptions SlotRunOptions(int slot);
 // Runs the current slot with the progress window; returns what RunSync does.
 int RunCurrentSlot();
+// Previews the current slot in the progress window: its report is the lines
+// the log would hold and their counts; nothing is changed, nothing asked.
+int PreviewCurrentSlot();
 
 #endif

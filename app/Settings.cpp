@@ -1,7 +1,10 @@
 // Settings and Config.dat: a field table written and read in one piece.
 #include "app/Settings.h"
 
+#include <stdio.h>
 #include <string.h>
+
+#include <string>
 
 #include "app/MainWindow.h"
 
@@ -24,32 +27,57 @@ static_assert(offsetof(SettingsRecord, windowY) == offsetof(SettingsRecord, wind
 
 static const char kSettingsFile[] = "Config.dat";
 
-int WriteFieldTable(const char *name, const FieldEntry *table) {
-  if (name != nullptr && name[0] != '\0' && table != nullptr) {
-    HANDLE file = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-      int whole = 1;
-      for (const FieldEntry *field = table; field->buffer != nullptr && field->bytes != 0;
-           ++field) {
-        DWORD written = 0;
-        if (!WriteFile(file, field->buffer, field->bytes, &written, nullptr) ||
-            written != field->bytes) {
-          whole = 0;
-          break;
-        }
-      }
-      CloseHandle(file);
-      if (whole) return 1;
+namespace {
+
+// One write per field, in order, up to the first empty entry.
+int WriteFields(HANDLE file, const FieldEntry *table) {
+  for (const FieldEntry *field = table; field->buffer != nullptr && field->bytes != 0; ++field) {
+    DWORD written = 0;
+    if (!WriteFile(file, field->buffer, field->bytes, &written, nullptr) ||
+        written != field->bytes) {
+      return 0;
     }
   }
+  return 1;
+}
+
+// The file is written whole beside its place, flushed, and then moved over
+// the old one in one step: a save that fails at any point leaves the old
+// file as it was, never a part of the new one.
+int SaveByRename(const char *name, const FieldEntry *table) {
+  char temporary[MAX_PATH + 16];
+  int length = snprintf(temporary, sizeof temporary, "%s.saving", name);
+  if (length < 0 || static_cast<size_t>(length) >= sizeof temporary) return 0;
+  DWORD existing = GetFileAttributesA(name);
+  // A read-only file is not replaced; Windows would refuse the move, Wine run
+  // as root would not. A hidden or system file stays so.
+  DWORD kept = 0;
+  if (existing != INVALID_FILE_ATTRIBUTES) {
+    if (existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) return 0;
+    kept = existing & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  }
+  DeleteFileA(temporary);  // what a save cut short left there
+  HANDLE file = CreateFileA(temporary, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                            kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  int whole = WriteFields(file, table) && FlushFileBuffers(file);
+  CloseHandle(file);
+  if (whole && MoveFileExA(temporary, name, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return 1;
+  DeleteFileA(temporary);
+  return 0;
+}
+
+}  // namespace
+
+int WriteFieldTable(const char *name, const FieldEntry *table) {
+  if (name != nullptr && name[0] != '\0' && table != nullptr && SaveByRename(name, table)) return 1;
   return ShowError("■FileSave", "ファイルの書き込みに失敗しました。\n%s", name ? name : "");
 }
 
-int ReadFieldTable(const char *name, const FieldEntry *table) {
-  if (name == nullptr || name[0] == '\0' || table == nullptr) return 0;
-  HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+namespace {
+
+int ReadFields(HANDLE file, const FieldEntry *table) {
   if (file == INVALID_HANDLE_VALUE) return 0;
   int whole = 1;
   for (const FieldEntry *field = table; field->buffer != nullptr && field->bytes != 0; ++field) {
@@ -63,12 +91,21 @@ int ReadFieldTable(const char *name, const FieldEntry *table) {
   return whole;
 }
 
+}  // namespace
+
+int ReadFieldTable(const char *name, const FieldEntry *table) {
+  if (name == nullptr || name[0] == '\0' || table == nullptr) return 0;
+  return ReadFields(CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr),
+                    table);
+}
+
 // A damaged file could leave a slot number or an unterminated path that the
 // rest of the program would use as they stand; bring both back within limits.
 static void RepairSettings() {
   if (Settings.currentSlot < 0 || Settings.currentSlot >= kSlotCount) Settings.currentSlot = 0;
-  char (*tables[])[kPathBytes] = {Settings.sourcePaths, Settings.destinationPaths,
-                                  Settings.differencePaths};
+  char(*tables[])[kPathBytes] = {Settings.sourcePaths, Settings.destinationPaths,
+                                 Settings.differencePaths};
   for (auto *table : tables) {
     for (int slot = 0; slot < kSlotCount; ++slot) {
       if (memchr(table[slot], '\0', kPathBytes) == nullptr) table[slot][0] = '\0';
@@ -87,5 +124,17 @@ int TransferSettings(int direction) {
 }
 
 int LoadSettings() { return TransferSettings(0); }
+
+int LoadSettingsFrom(const WCHAR *folder) {
+  if (folder == nullptr) return LoadSettings();
+  std::basic_string<WCHAR> path(folder);
+  if (!path.empty() && path.back() != WTEXT('\\') && path.back() != WTEXT('/')) path += WTEXT('\\');
+  path += WTEXT("Config.dat");
+  int result = ReadFields(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+                          SettingsFields);
+  RepairSettings();
+  return result;
+}
 
 int SaveSettings() { return TransferSettings(1); }

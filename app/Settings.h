@@ -32,6 +32,9 @@ struct FieldEntry {
 extern SettingsRecord Settings;
 extern const FieldEntry SettingsFields[];
 
+// Writes the table whole into `name`.saving beside the file, then moves it
+// over the file; on any failure the file stays as it was and the box says so.
+// A read-only file is not replaced; a hidden one stays hidden.
 int WriteFieldTable(const char *name, const FieldEntry *table);
 int ReadFieldTable(const char *name, const FieldEntry *table);
 
@@ -39,6 +42,9 @@ int ReadFieldTable(const char *name, const FieldEntry *table);
 // does nothing and returns 0.
 int TransferSettings(int direction);
 int LoadSettings();
+// Loads Settings as LoadSettings does, from the Config.dat in `folder` (with
+// or without its last backslash; null: the current folder). Writes nothing.
+int LoadSettingsFrom(const WCHAR *folder);
 int SaveSettings();
 
 #endif

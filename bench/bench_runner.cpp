@@ -10,7 +10,9 @@
 // working folder (a fresh temporary one by default), the run's current
 // directory. Prints one line: the seconds from the start of the program
 // until the progress window's button read "OK", until the program's end,
-// and the number of message boxes shown.
+// the number of message boxes shown, the source files of the run, and the
+// window operations of the run, from Execute until "OK" (text sets, bar
+// positions, report appends, PeekMessageA calls, all messages sent).
 // Exit codes: 0 done, 1 bad arguments, 2 the run never offered OK,
 // 3 a message box was shown (the run met a question or a failure).
 #include <limits.h>
@@ -24,8 +26,8 @@
 #include "app/Settings.h"
 #include "posix/testing.h"
 #include "report/Progress.h"
-#include "scan/EntryList.h"
 #include "res/resource.h"
+#include "scan/EntryList.h"
 
 namespace {
 
@@ -64,6 +66,7 @@ void Click(HWND dialog, int id) { SendMessageA(GetDlgItem(dialog, id), BM_CLICK,
 
 struct RunState {
   double okAt = 0;
+  tmtest::WindowOperationCounts operations{};
   int stepsDone = 0;
   bool closed = false;
   HWND window = nullptr;  // the progress window whose button is watched
@@ -87,6 +90,7 @@ void WatchButton() {
   char text[8] = {0};
   if (GetWindowTextA(State.button, text, sizeof text) != 2 || strcmp(text, "OK") != 0) return;
   State.okAt = Now();
+  State.operations = tmtest::WindowOperations();
   State.closed = true;
   SendMessageA(State.button, BM_CLICK, 0, 0);
 }
@@ -96,6 +100,7 @@ void WatchButton() {
 bool NextStep() {
   switch (State.stepsDone++) {
     case 0:
+      tmtest::ClearWindowOperations();
       Click(MainWindow, IDC_EXECUTE);
       return true;
     case 1:
@@ -176,8 +181,13 @@ int main(int argc, char **argv) {
     if (chdir("/") == 0) rmdir(tempdir);
   }
   const size_t boxes = tmtest::MessageBoxes().size();
-  printf("ok_seconds=%.6f total_seconds=%.6f boxes=%zu dialog_result=%ld\n",
-         State.closed ? State.okAt - start : -1.0, end - start, boxes, static_cast<long>(result));
+  const tmtest::WindowOperationCounts &ops = State.operations;
+  printf(
+      "ok_seconds=%.6f total_seconds=%.6f boxes=%zu dialog_result=%ld source_files=%ld"
+      " text_sets=%llu bar_positions=%llu report_appends=%llu peeks=%llu messages=%llu\n",
+      State.closed ? State.okAt - start : -1.0, end - start, boxes, static_cast<long>(result),
+      static_cast<long>(SourceFileCount), ops.textSets, ops.barPositions, ops.reportAppends,
+      ops.peeks, ops.messages);
   if (!State.closed) {
     fprintf(stderr, "bench_runner: the run never offered OK\n");
     return 2;

@@ -4,6 +4,18 @@ raw timings to a JSON file; report.py turns them into the table and chart.
 
   measure.py --runner PATH --base DIR --sizes 10000,100000 [--large]
              [--reps N] [--timeout S] --out results.json
+  measure.py --wine --runner PATH --wine-run SCRIPT --exe Twinmirror.exe
+             --driver bench_driver.exe --floor wine_floor.exe --base DIR
+             --sizes 10000 [--reps N] [--wine-budget S] [--timeout S]
+             --out wine-results.json
+
+With --wine, the first mirror and the no-change run of each size are
+measured for Twinmirror.exe under Wine (driven by bench_driver.exe as a
+person uses it), the native engine (the runner), rsync and the floor under
+Wine (wine_floor.exe); the Wine prefix, the display and the Wine server are
+the caller's (run.sh). The program under Wine runs as many of the N
+repetitions of a job as fit into --wine-budget seconds, judged by its first
+run, and at least one.
 
 For each size the trees are BASE/<size>/src (the tree), src1 (after the
 1 % mutation), dst, diff and work. Every timed run starts from the same
@@ -57,10 +69,15 @@ def run_timed(command, timeout):
     result = {"seconds": seconds, "rss_kib": rss, "rc": process.returncode}
     if process.returncode != 0:
         result["stderr"] = err[-2000:]
-    if out.startswith("ok_seconds="):  # the runner's own clock: start to the OK button
-        fields = dict(item.split("=") for item in out.split())
-        result["process_seconds"] = seconds
-        result["seconds"] = float(fields["ok_seconds"])
+    # The programs' own clocks: the runner's and the driver's until the OK
+    # button, the floor's without its process start.
+    for line in out.splitlines():
+        if line.startswith(("ok_seconds=", "own_seconds=")):
+            fields = {k: float(v) for k, v in (item.split("=") for item in line.split())}
+            result["process_seconds"] = seconds
+            result["seconds"] = fields.pop("ok_seconds", None) or fields.pop("own_seconds")
+            result["fields"] = fields
+            break
     return result
 
 
@@ -107,7 +124,9 @@ class Bench:
             tools["cp"] = ["cp", "-a", src + "/.", dst + "/"]
         return tools
 
-    def job(self, key, tools, reps, prepare, check=None, warm=()):
+    def job(self, key, tools, reps, prepare, check=None, warm=(), budget=None):
+        """Runs each tool `reps` times; a tool named in `budget` (seconds by
+        name) runs only as often as its first run says fits into it."""
         print(f"== {key}: {reps} runs of {', '.join(tools)}", flush=True)
         # Warm cache for every run, the first included: the job's trees are
         # read once, untimed (an earlier job may have pushed them out).
@@ -116,6 +135,7 @@ class Bench:
             subprocess.run(f'find "{folder}" -type f -exec cat {{}} + >/dev/null', shell=True,
                            check=True)
         runs = {name: [] for name in tools}
+        limit = {name: reps for name in tools}
         names = list(tools)
         for rep in range(reps):
             # Each repetition starts with the next tool, so that no tool
@@ -124,6 +144,8 @@ class Bench:
                 command = tools[name]
                 if runs[name] and runs[name][-1]["seconds"] is None:
                     continue  # timed out once: not again
+                if len(runs[name]) >= limit[name]:
+                    continue
                 prepare()
                 quiet("sync")
                 result = run_timed(command, self.args.timeout)
@@ -133,8 +155,13 @@ class Bench:
                       f"  rc {result['rc']}", flush=True)
                 if result["rc"] not in (0, None):
                     print(result.get("stderr", ""), file=sys.stderr)
-                if rep == 0 and name == "twinmirror" and check and result["rc"] == 0:
+                if rep == 0 and name == names[0] and check and result["rc"] == 0:
                     self.results["checks"].append(f"{key}: {check()}")
+                if budget and name in budget and len(runs[name]) == 1 and result["seconds"]:
+                    limit[name] = max(1, min(reps, int(budget[name] // result["seconds"])))
+                    if limit[name] < reps:
+                        print(f"   {name}: {limit[name]} runs fit into {budget[name]:.0f} s",
+                              flush=True)
         self.results["runs"][key] = runs
 
     def size(self, files):
@@ -167,6 +194,37 @@ class Bench:
                  check_mirror(src1), warm=[src1, dst])
         mirror(src, dst)
 
+    def wine(self, files):
+        """The first mirror and the no-change run under Wine, beside the
+        native engine, rsync and the floor under Wine."""
+        a = self.args
+        base = os.path.join(a.base, str(files))
+        src, dst, diff, work, wine_work = (os.path.join(base, n) for n in
+                                           ("src", "dst", "diff", "work", "work-wine"))
+        os.makedirs(work, exist_ok=True)
+        os.makedirs(wine_work, exist_ok=True)
+        label = f"{files // 1000}k"
+        driver = [a.wine_run, a.driver, a.exe, wine_work, src, dst, diff,
+                  "--timeout", f"{a.timeout:.0f}"]
+        native = [a.runner, src, dst, diff, "--workdir", work]
+        rsync = ["rsync", "-a", "--delete", "--backup", "--backup-dir=" + diff, src + "/", dst + "/"]
+        floor = [a.wine_run, a.floor, src, dst]
+
+        def check():
+            bad = file_differences(src, dst)
+            kept = count_files(diff) - 1  # less the log
+            return (f"Twinmirror.exe under Wine left {len(bad)} file differences; "
+                    f"difference folder {kept} files")
+
+        budget = {"wine": a.wine_budget}
+        self.job(f"{label}/first",
+                 {"wine": driver, "twinmirror": native, "rsync": rsync, "floor": floor + ["--copy"]},
+                 a.reps, lambda: fresh(dst, diff), check, warm=[src], budget=budget)
+        mirror(src, dst)
+        self.job(f"{label}/nochange",
+                 {"wine": driver, "twinmirror": native, "rsync": rsync, "floor": floor},
+                 a.reps, lambda: fresh(diff), check, warm=[src, dst], budget=budget)
+
     def large(self):
         base = os.path.join(self.args.base, "large")
         src, dst, diff, work = (os.path.join(base, n) for n in ("src", "dst", "diff", "work"))
@@ -188,14 +246,29 @@ def main():
     parser.add_argument("--timeout", type=float, default=900)
     parser.add_argument("--out", required=True)
     parser.add_argument("--code", default="", help="the code measured, e.g. its commit")
+    parser.add_argument("--wine", action="store_true")
+    parser.add_argument("--wine-run", help="scripts/wine-run")
+    parser.add_argument("--exe", help="Twinmirror.exe")
+    parser.add_argument("--driver", help="bench_driver.exe")
+    parser.add_argument("--floor", help="wine_floor.exe")
+    parser.add_argument("--wine-budget", type=float, default=600)
     args = parser.parse_args()
+    if args.wine and not (args.wine_run and args.exe and args.driver and args.floor):
+        parser.error("--wine needs --wine-run, --exe, --driver and --floor")
     bench = Bench(args)
     bench.results["reps"] = args.reps
     bench.results["timeout"] = args.timeout
     bench.results["code"] = args.code
     bench.results["started"] = time.strftime("%Y-%m-%d %H:%M %Z")
+    if args.wine:
+        bench.results["wine_budget"] = args.wine_budget
+        bench.results["wine_version"] = subprocess.run(
+            ["wine", "--version"], capture_output=True, text=True).stdout.strip()
     for files in (int(s) for s in args.sizes.split(",") if s):
-        bench.size(files)
+        if args.wine:
+            bench.wine(files)
+        else:
+            bench.size(files)
         with open(args.out, "w") as f:
             json.dump(bench.results, f, indent=1)
     if args.large:

@@ -4,6 +4,13 @@ check of the targets, a chart and RESULTS.md.
 
   report.py results.json --png bench/results.png --md bench/RESULTS.md
             --command "bench/run.sh" --base DIR
+  report.py --wine wine-results.json --png ... --md ... --command ... --base DIR
+
+RESULTS.md has three parts: the native benchmark's, the part under Wine
+(between WINE_BEGIN and WINE_END), and the hand-written notes after MARKER.
+Each report rewrites its own part and keeps the other two. The chart is drawn
+from the tables of medians of both parts as RESULTS.md then holds them, so
+either report draws all of it.
 """
 import argparse
 import json
@@ -13,6 +20,8 @@ import statistics
 import subprocess
 
 MARKER = "<!-- Written by hand below this line; report.py keeps it. -->"
+WINE_BEGIN = "<!-- The part under Wine: report.py --wine writes it, the native report keeps it. -->"
+WINE_END = "<!-- End of the part under Wine. -->"
 HEAD = """# Benchmark results
 
 Measured from {started} to {finished} by `{command}`, on {code}.
@@ -48,6 +57,18 @@ Measured from {started} to {finished} by `{command}`, on {code}.
 
 {table}
 
+## Window operations per file
+
+What the run asked of its windows from Execute until "OK", counted in the
+headless window layer (`platform/posix/testing_counts.h`) and divided by the
+files of the source tree: texts set (`WM_SETTEXT`: the title, the status line,
+the button), bar positions (`PBM_SETPOS`), report lines appended
+(`EM_REPLACESEL`), `PeekMessageA` calls (one per pump while nothing is
+queued) and all messages sent. The counts of a run do not vary; the first
+run's are shown.
+
+{operations}
+
 ## Targets
 
 {targets}
@@ -58,7 +79,64 @@ Measured from {started} to {finished} by `{command}`, on {code}.
 
 """
 
+WINE_HEAD = """## Twinmirror.exe under Wine
+
+Measured from {started} to {finished} by `{command}`, on {code}; {wine}.
+
+- Twinmirror.exe: the Windows build (Release) under Wine with its X11 driver
+  on Xvfb, in a fresh prefix made by `scripts/wine-prefix.sh`, started by
+  `bench/bench_driver.exe` (built on the end-to-end driver's code) in a
+  working folder whose `Config.dat` has slot 0 current: subfolders on,
+  contents not compared, a difference folder, the log on. The driver waits
+  for the visible main window, presses Execute (a posted `BM_CLICK`, as the
+  end-to-end cases press it) and reads the progress window's button with
+  `WM_GETTEXT` every 10 ms. The time runs from pressing Execute until the
+  button reads "OK"; the program's start, the OK press and the exit are not
+  counted. Every message box would be answered Yes/OK and fail the run.
+- native engine: `bench_runner`, as in the native benchmark (from its start
+  until "OK").
+- rsync: `rsync -a --delete --backup --backup-dir=DIFF SRC/ DST/`.
+- Wine floor: `bench/wine_floor.exe` through the same Wine: both trees listed
+  with `FindFirstFileW`/`FindNextFileW` on `\\\\?\\` paths and every file's
+  attributes read with `GetFileAttributesExW`; for the first mirror it first
+  creates every folder and reads and writes every file's bytes once (128 KiB
+  blocks). Its own clock, without its process start.
+- Median of {reps} runs for the native engine, rsync and the floor.
+  Twinmirror.exe runs as many of them as fit into {budget} s per job, judged
+  by its first run (its runs column). The tools take turns; warm page cache;
+  every run starts from the same state; each run is capped at {timeout} s.
+
+### Medians (seconds) and ratios
+
+{table}
+
+Twinmirror.exe's own start, from its process to its visible main window (not
+in the times above): median {start}.
+
+### Window operations per file (the native engine, same runs)
+
+{operations}
+
+### Checks
+
+{checks}
+
+"""
+
 TOOLS = ["twinmirror", "rsync", "cp", "floor"]
+WINE_TOOLS = ["wine", "twinmirror", "rsync", "floor"]
+# The columns of seconds in the two tables of medians, and the tools of the chart.
+NATIVE_COLUMNS = [("Twinmirror s", "twinmirror"), ("rsync s", "rsync"), ("cp -a s", "cp"),
+                  ("floor s", "floor")]
+WINE_COLUMNS = [("Twinmirror.exe s", "exe"), ("native s", "twinmirror"), ("rsync s", "rsync"),
+                ("Wine floor s", "winefloor")]
+LABELS = {"exe": "Twinmirror.exe (Wine)", "twinmirror": "Twinmirror (native)", "rsync": "rsync",
+          "cp": "cp -a", "floor": "floor", "winefloor": "Wine floor"}
+COLOURS = {"exe": "#7b241c", "twinmirror": "#c0392b", "rsync": "#2c7fb8", "cp": "#7fcdbb",
+           "floor": "#999999", "winefloor": "#666666"}
+OPERATIONS = [("text_sets", "text sets"), ("bar_positions", "bar positions"),
+              ("report_appends", "report appends"), ("peeks", "PeekMessageA calls"),
+              ("messages", "messages sent")]
 JOBS = {
     "first": "first mirror into an empty destination",
     "nochange": "nothing changed",
@@ -166,24 +244,118 @@ def targets(table_rows):
     return "\n".join(["| target | measured | limit | |", "|---|--:|--:|---|"] + checks)
 
 
-def chart(table_rows, path):
+def operations(results):
+    """The table of window operations per source file, from the first run of
+    the native engine in each job."""
+    lines = ["| size | job | source files | " + " | ".join(name for _, name in OPERATIONS) + " |",
+             "|---|---|--:|" + "--:|" * len(OPERATIONS)]
+    for key, runs in results["runs"].items():
+        fields = next((r["fields"] for r in runs.get("twinmirror", [])
+                       if r.get("rc") == 0 and "fields" in r), None)
+        if not fields or "text_sets" not in fields:
+            continue
+        size, job = key.split("/")
+        files = fields.get("source_files") or 0
+        cells = [f"{fields[k] / files:.2f}" if files else "–" for k, _ in OPERATIONS]
+        lines.append(f"| {size} | {job} | {files:.0f} | " + " | ".join(cells) + " |")
+    return "\n".join(lines) if len(lines) > 2 else "No counts (a runner without them)."
+
+
+def wine_rows(results):
+    out = []
+    for key, runs in results["runs"].items():
+        size, job = key.split("/")
+        med = {tool: median(runs.get(tool, [])) for tool in WINE_TOOLS}
+        out.append({
+            "size": size, "job": job, "med": med,
+            "n": {tool: len(runs.get(tool, [])) for tool in WINE_TOOLS},
+            "exe_rsync": ratio(med["wine"], med["rsync"]),
+            "exe_floor": ratio(med["wine"], med["floor"]),
+            "exe_native": ratio(med["wine"], med["twinmirror"]),
+        })
+    return out
+
+
+def wine_table(table_rows):
+    lines = ["| size | job | Twinmirror.exe s | runs | native s | rsync s | Wine floor s | runs"
+             " | exe÷rsync | exe÷Wine floor | exe÷native |",
+             "|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|"]
+    for r in table_rows:
+        m, n = r["med"], r["n"]
+        lines.append(
+            f"| {r['size']} | {r['job']} | {fmt_seconds(m['wine'])} | {n['wine']} | "
+            f"{fmt_seconds(m['twinmirror'])} | {fmt_seconds(m['rsync'])} | "
+            f"{fmt_seconds(m['floor'])} | {min(n['twinmirror'], n['rsync'], n['floor'])} | "
+            f"{fmt_ratio(r['exe_rsync'])} | {fmt_ratio(r['exe_floor'])} | "
+            f"{fmt_ratio(r['exe_native'])} |")
+    return "\n".join(lines)
+
+
+def start_median(results):
+    starts = [r["fields"]["start_seconds"] for runs in results["runs"].values()
+              for r in runs.get("wine", []) if r.get("rc") == 0 and "fields" in r
+              and "start_seconds" in r["fields"]]
+    return f"{statistics.median(starts):.2f} s of {len(starts)} starts" if starts else "–"
+
+
+def parse_cell(cell):
+    try:
+        return float(cell)
+    except ValueError:
+        return None if cell in ("", "–") else cell
+
+
+def parse_medians(text, first_column, columns):
+    """The chart's rows from a table of medians in RESULTS.md: the table whose
+    header's third cell is first_column."""
+    lines = text.splitlines()
+    for at, line in enumerate(lines):
+        cells = [c.strip() for c in line.strip().strip("|").split("|")]
+        if len(cells) > 2 and cells[:2] == ["size", "job"] and cells[2] == first_column:
+            header = cells
+            break
+    else:
+        return []
+    out = []
+    for line in lines[at + 2:]:
+        if not line.startswith("|"):
+            break
+        cells = [c.strip() for c in line.strip().strip("|").split("|")]
+        row = dict(zip(header, cells))
+        out.append({"size": row["size"], "job": row["job"],
+                    "med": {tool: parse_cell(row.get(name, "")) for name, tool in columns}})
+    return out
+
+
+def chart(text, path):
+    """Bars of the medians in both tables of RESULTS.md: one panel per size of
+    the native benchmark, one for the runs under Wine."""
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
-    sizes = list(dict.fromkeys(r["size"] for r in table_rows))
-    counts = [sum(1 for r in table_rows if r["size"] == s) for s in sizes]
-    fig, axes = plt.subplots(1, len(sizes), figsize=(2.2 + 1.6 * sum(counts), 4.8),
+    native = parse_medians(text, "runs", NATIVE_COLUMNS)
+    wine = parse_medians(text, "Twinmirror.exe s", WINE_COLUMNS)
+    panels = []
+    for size in dict.fromkeys(r["size"] for r in native):
+        rows_ = [r for r in native if r["size"] == size]
+        title = "3 files of 1 GiB" if size == "large" else f"{size} files"
+        panels.append((title, rows_, [tool for _, tool in NATIVE_COLUMNS]))
+    for size in dict.fromkeys(r["size"] for r in wine):
+        rows_ = [r for r in wine if r["size"] == size]
+        panels.append((f"{size} files, under Wine", rows_, [tool for _, tool in WINE_COLUMNS]))
+    if not panels:
+        return
+    counts = [len(p[1]) for p in panels]
+    fig, axes = plt.subplots(1, len(panels), figsize=(2.6 + 1.6 * sum(counts), 4.8),
                              squeeze=False, gridspec_kw={"width_ratios": counts})
-    colours = {"twinmirror": "#c0392b", "rsync": "#2c7fb8", "cp": "#7fcdbb", "floor": "#999999"}
     width = 0.2
-    for ax, size in zip(axes[0], sizes):
-        mine = [r for r in table_rows if r["size"] == size]
-        values = [r["med"][t] for r in mine for t in TOOLS if isinstance(r["med"][t], float)]
+    for ax, (title, mine, tools) in zip(axes[0], panels):
+        values = [r["med"][t] for r in mine for t in tools if isinstance(r["med"][t], float)]
         low = min(values) / 2 if values else 0.01
-        for t, tool in enumerate(TOOLS):
+        for t, tool in enumerate(tools):
             xs, ys = [], []
             for j, r in enumerate(mine):
-                x, v = j + (t - 1.5) * width, r["med"][tool]
+                x, v = j + (t - (len(tools) - 1) / 2) * width, r["med"][tool]
                 if isinstance(v, float):
                     xs.append(x)
                     ys.append(v)
@@ -191,14 +363,18 @@ def chart(table_rows, path):
                             rotation=90)
                 elif isinstance(v, str):
                     ax.text(x, low * 1.1, v, rotation=90, fontsize=6, va="bottom", ha="center")
-            ax.bar(xs, ys, width, label="cp -a" if tool == "cp" else tool, color=colours[tool])
+            ax.bar(xs, ys, width, label=LABELS[tool], color=COLOURS[tool])
         ax.set_xticks(range(len(mine)), [r["job"] for r in mine])
         ax.set_yscale("log")
-        ax.set_ylim(bottom=low, top=max(values) * 2.5 if values else 1)
-        ax.set_title("3 files of 1 GiB" if size == "large" else f"{size} files")
+        # The panel under Wine spans more decades: room above for its legend.
+        room = 40 if tools[0] == "exe" else 2.5
+        ax.set_ylim(bottom=low, top=max(values) * room if values else 1)
+        ax.set_title(title)
         ax.grid(axis="y", which="both", alpha=0.3)
     axes[0][0].set_ylabel("median seconds (log scale)")
     axes[0][0].legend(fontsize=8, loc="upper right")
+    if wine:
+        axes[0][-1].legend(fontsize=7, loc="upper right")
     fig.tight_layout()
     fig.savefig(path, dpi=110)
 
@@ -220,40 +396,77 @@ def machine(base):
             f"- cp: {shell('cp --version | head -1')}"]
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("results")
-    parser.add_argument("--png", required=True)
-    parser.add_argument("--md", required=True)
-    parser.add_argument("--command", default="bench/run.sh")
-    parser.add_argument("--base", default="/tmp/twinmirror-bench")
-    args = parser.parse_args()
-    with open(args.results) as f:
-        results = json.load(f)
+def split(previous):
+    """The native part, the part under Wine (with its markers) and the
+    hand-written part (from MARKER on) of a RESULTS.md."""
+    hand = MARKER + "\n"
+    if MARKER in previous:
+        previous, hand = previous[:previous.index(MARKER)], previous[previous.index(MARKER):]
+    wine = ""
+    if WINE_BEGIN in previous and WINE_END in previous:
+        begin, end = previous.index(WINE_BEGIN), previous.index(WINE_END) + len(WINE_END)
+        previous, wine = previous[:begin] + previous[end:], previous[begin:end]
+    return previous.rstrip("\n") + "\n", wine, hand
+
+
+def native_part(results, args):
     table_rows = rows(results)
     text_table = table(table_rows)
     text_targets = targets(table_rows)
     print(text_table)
     print()
     print(text_targets)
-    chart(table_rows, args.png)
-    # The hand-written part after the marker (the profile and what it says)
-    # is kept from the previous RESULTS.md.
-    kept = MARKER + "\n"
+    return HEAD.format(
+        started=results.get("started", "?"), finished=results.get("finished", "?"),
+        code=results.get("code") or "the working tree",
+        command=args.command, machine="\n".join(machine(args.base)),
+        reps=results["reps"], timeout=f"{results['timeout']:.0f}",
+        table=text_table, operations=operations(results), targets=text_targets,
+        checks="\n".join(f"- {c}" for c in results["checks"]) or "- none")
+
+
+def wine_part(results, args):
+    text_table = wine_table(wine_rows(results))
+    print(text_table)
+    body = WINE_HEAD.format(
+        started=results.get("started", "?"), finished=results.get("finished", "?"),
+        code=results.get("code") or "the working tree", command=args.command,
+        wine=results.get("wine_version") or "Wine",
+        reps=results["reps"], budget=f"{results.get('wine_budget', 0):.0f}",
+        timeout=f"{results['timeout']:.0f}", table=text_table, start=start_median(results),
+        operations=operations(results),
+        checks="\n".join(f"- {c}" for c in results["checks"]) or "- none")
+    return WINE_BEGIN + "\n" + body + WINE_END
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("results", nargs="?", help="the native benchmark's results.json")
+    parser.add_argument("--wine", help="the results of run.sh --wine instead")
+    parser.add_argument("--png", required=True)
+    parser.add_argument("--md", required=True)
+    parser.add_argument("--command", default="bench/run.sh")
+    parser.add_argument("--base", default="/tmp/twinmirror-bench")
+    args = parser.parse_args()
+    if bool(args.results) == bool(args.wine):
+        parser.error("give either the native results or --wine results")
+    with open(args.results or args.wine) as f:
+        results = json.load(f)
+    previous = ""
     if os.path.exists(args.md):
         with open(args.md) as f:
             previous = f.read()
-        if MARKER in previous:
-            kept = previous[previous.index(MARKER):]
+    native, wine, hand = split(previous)
+    if args.wine:
+        wine = wine_part(results, args)
+        if not native.strip():
+            native = "# Benchmark results\n\nThe native benchmark (`bench/run.sh`) has not run yet.\n"
+    else:
+        native = native_part(results, args)
+    text = native + ("\n" + wine + "\n" if wine else "") + "\n" + hand
     with open(args.md, "w") as f:
-        f.write(HEAD.format(
-            started=results.get("started", "?"), finished=results.get("finished", "?"),
-            code=results.get("code") or "the working tree",
-            command=args.command, machine="\n".join(machine(args.base)),
-            reps=results["reps"], timeout=f"{results['timeout']:.0f}",
-            table=text_table, targets=text_targets,
-            checks="\n".join(f"- {c}" for c in results["checks"]) or "- none"))
-        f.write("\n" + kept)
+        f.write(text)
+    chart(text, args.png)
 
 
 if __name__ == "__main__":

@@ -5,6 +5,18 @@
 # writes bench/RESULTS.md and bench/results.png.
 #
 #   bench/run.sh [--300k] [--no-large] [--reps N] [--sizes 10000,100000]
+#   bench/run.sh --wine [--reps N] [--sizes 10000] [--wine-budget S]
+#
+# --wine measures the real program instead: Twinmirror.exe under Wine and
+# Xvfb, started and used by bench/bench_driver.exe as the end-to-end driver
+# does, on the 10,000-file tree (first mirror, nothing changed), beside the
+# native engine, rsync and the floor under Wine (bench/wine_floor.exe). It
+# builds Twinmirror.exe and the two programs in build/win, makes a fresh Wine
+# prefix for the run, and rewrites only the part of RESULTS.md under Wine.
+# Twinmirror.exe runs as many of the N repetitions of a job as fit into
+# --wine-budget seconds (default 600), judged by its first run: with a window
+# that costs minutes per run, that is one or two, and the whole run takes
+# about 20 minutes (a minute less when the trees are there from before).
 #
 # Environment: BENCH_DIR, where the trees go (default /tmp/twinmirror-bench;
 # never inside the repository); BENCH_TIMEOUT, the cap of one run in seconds
@@ -15,20 +27,36 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 repo="$(dirname "$here")"
 base="${BENCH_DIR:-/tmp/twinmirror-bench}"
 timeout="${BENCH_TIMEOUT:-600}"
-sizes="10000,100000"
+sizes=""
 large=1
 reps=5
+wine=0
+wine_budget=600
 command_line="bench/run.sh${*:+ $*}"
+usage() {
+  echo "usage: bench/run.sh [--300k] [--no-large] [--reps N] [--sizes LIST]" >&2
+  echo "       bench/run.sh --wine [--reps N] [--sizes LIST] [--wine-budget S]" >&2
+  exit 2
+}
 while [ $# -gt 0 ]; do
   case "$1" in
-    --300k) sizes="$sizes,300000" ;;
+    --300k) sizes="${sizes:-10000,100000},300000" ;;
     --no-large) large=0 ;;
     --reps) reps="$2"; shift ;;
     --sizes) sizes="$2"; shift ;;
-    *) echo "usage: bench/run.sh [--300k] [--no-large] [--reps N] [--sizes LIST]" >&2; exit 2 ;;
+    --wine) wine=1 ;;
+    --wine-budget) wine_budget="$2"; shift ;;
+    -h | --help) sed -n '2,/^set -euo/p' "${BASH_SOURCE[0]}" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+    *) usage ;;
   esac
   shift
 done
+if [ "$wine" = 1 ]; then
+  sizes="${sizes:-10000}"
+  large=0
+else
+  sizes="${sizes:-10000,100000}"
+fi
 
 mkdir -p "$base"
 base="$(cd "$base" && pwd)"
@@ -52,6 +80,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
+if [ "$wine" = 1 ] && ! { command -v wine && command -v Xvfb &&
+  command -v x86_64-w64-mingw32-g++-posix; } >/dev/null; then
+  "$repo/scripts/install-deps.sh"
+fi
 py=/usr/bin/python3
 
 # --- bench_runner, Release (with symbols, for profiles)
@@ -64,6 +96,16 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" --target bench_runner -j"$(nproc)" >/dev/null
 runner="$build/bench/bench_runner"
+
+# --- under Wine: Twinmirror.exe and the two programs of the Windows build
+if [ "$wine" = 1 ]; then
+  win="$repo/build/win"
+  # Configured every time: a build folder from before the bench programs
+  # existed would not know their targets.
+  cmake -S "$repo" -B "$win" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64.cmake" >/dev/null
+  cmake --build "$win" --target Twinmirror bench_driver wine_floor -j"$(nproc)" >/dev/null
+fi
 
 # --- room on the disk: about 30 kB a file for src, dst and the rest, and
 # 6 GiB for the large files and their copies
@@ -106,6 +148,7 @@ fi
 
 # --- measure, then the table, the chart and RESULTS.md
 results="$base/results.json"
+[ "$wine" = 1 ] && results="$base/wine-results.json"
 # The code measured: the commit, and whether the system's sources differed from it.
 code="the working tree"
 if commit="$(git -C "$repo" rev-parse --short HEAD 2>/dev/null)"; then
@@ -114,10 +157,20 @@ if commit="$(git -C "$repo" rev-parse --short HEAD 2>/dev/null)"; then
     code="$code with uncommitted changes in the system's sources"
   fi
 fi
-large_flag=()
-[ "$large" = 1 ] && large_flag=(--large)
-$py "$here/measure.py" --runner "$runner" --base "$base" --sizes "$sizes" "${large_flag[@]}" \
-  --reps "$reps" --timeout "$timeout" --code "$code" --out "$results"
-$py "$here/report.py" "$results" --png "$here/results.png" --md "$here/RESULTS.md" \
-  --command "$command_line" --base "$base"
+if [ "$wine" = 1 ]; then
+  "$here/wine_run.sh" "$base" \
+    $py "$here/measure.py" --wine --runner "$runner" --base "$base" --sizes "$sizes" \
+    --reps "$reps" --wine-budget "$wine_budget" --timeout "$timeout" --code "$code" \
+    --wine-run "$repo/scripts/wine-run" --exe "$win/Twinmirror.exe" \
+    --driver "$win/bench/bench_driver.exe" --floor "$win/bench/wine_floor.exe" --out "$results"
+  $py "$here/report.py" --wine "$results" --png "$here/results.png" --md "$here/RESULTS.md" \
+    --command "$command_line" --base "$base"
+else
+  large_flag=()
+  [ "$large" = 1 ] && large_flag=(--large)
+  $py "$here/measure.py" --runner "$runner" --base "$base" --sizes "$sizes" "${large_flag[@]}" \
+    --reps "$reps" --timeout "$timeout" --code "$code" --out "$results"
+  $py "$here/report.py" "$results" --png "$here/results.png" --md "$here/RESULTS.md" \
+    --command "$command_line" --base "$base"
+fi
 echo "== wrote $here/RESULTS.md and $here/results.png (raw timings: $results)"

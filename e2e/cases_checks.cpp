@@ -1,6 +1,7 @@
 // The checks before a run: each refusal shows its box, owned by the main
 // window, opens no progress window and changes nothing on disk. Containment
-// ignores letter case, as Windows folder names do.
+// ignores letter case, as Windows folder names do. A difference folder may be
+// no root and may hold neither the source nor the destination.
 #include <string.h>
 
 #include "run_support.h"
@@ -27,6 +28,15 @@ const char kDiffInSource[] =
 const char kDiffInDest[] =
     "変更分フォルダが同期先フォルダの中にあります。\n\n処理上問題が発生しますので\n"
     "同期先フォルダの外に設定してください。";
+const char kDiffRoot[] =
+    "変更分フォルダがルートになっています。\n\n必ず専用のフォルダを指定してください。\n"
+    "変更分フォルダの中のファイルは、上書きされることがあります。";
+const char kSourceInDiff[] =
+    "同期元フォルダが変更分フォルダの中にあります。\n\n処理上問題が発生しますので\n"
+    "変更分フォルダの外に設定してください。";
+const char kDestInDiff[] =
+    "同期先フォルダが変更分フォルダの中にあります。\n\n処理上問題が発生しますので\n"
+    "変更分フォルダの外に設定してください。";
 const char kNoDiff[] = "変更分フォルダにアクセスできません。\n\nフォルダが削除されたようです。\nご確認ください。\n";
 const char kNoSource[] = "同期元フォルダにアクセスできません。\n\nフォルダが削除されたようです。\nご確認ください。\n";
 const char kNoDest[] = "同期先フォルダにアクセスできません。\n\nフォルダが削除されたようです。\nご確認ください。\n";
@@ -56,6 +66,9 @@ const Refusal kRefusals[] = {
     {"nosrc\\", "dst\\", "nodiff\\", kNoDiff, kDiffPath},  // before the missing source
     {"nosrc\\", "dst\\", "diff\\", kNoSource, kSourcePath},
     {"src\\", "nodst\\", "diff\\", kNoDest, kDestPath},
+    {"src\\", "dst\\", "Z:\\", kDiffRoot, kNone},  // first of the difference folder's checks
+    {"diff\\in\\", "dst\\", "DIFF\\", kSourceInDiff, kNone},  // before the missing source
+    {"src\\", "Diff\\in\\", "diff\\", kDestInDiff, kNone},
 };
 
 const TreeEntry kTree[] = {

@@ -1,8 +1,7 @@
-// A destination on FAT, which keeps last-write times in 2-second steps: the
-// first copy whose time does not stick brings the notice and the question
-// once; after Yes the source takes the copy's times and the next run finds
-// the files the same. run.sh mounts the volume and names it in
-// TWINMIRROR_E2E_FAT.
+// A destination on FAT, which keeps last-write times in 2-second steps: a
+// copy's time is taken for its source's, so no date box comes, the source
+// keeps its times, and the next run finds the files the same. run.sh mounts
+// the volume and names it in TWINMIRROR_E2E_FAT.
 #include <stdlib.h>
 
 #include "run_support.h"
@@ -10,17 +9,7 @@
 namespace {
 
 const char kNoticeCaption[] = "■日付書き込みエラー";
-const char kNotice[] =
-    "同期元ファイルと同じ日付を同期先ファイルへ書き込み出来ませんでした。\n"
-    "異なるフォーマットへのバックアップでは同一の日付を書き込む事が出来ない場合があります。\n"
-    "例）NTFS から FAT へのバックアップなど。\n\n※このエラーは、一回のみ表示されます。";
 const char kQuestionCaption[] = "■日付書き込みエラーの対処";
-const char kQuestion[] =
-    "ソースの日付をバックアップと同じにする事で今後のエラー発生を抑制します。\n"
-    "ソースの日付をバックアップと同じにしますか？\n\n"
-    "※この後のこのエラーに対しては同じ対処を行います。\n※結果はログファイルに書き込まれます。";
-const char kFixedLine[] =
-    "       :■同一の日付けにする事ができませんでした。※ソースの日付けをバックアップと同じにしました。\r\n";
 const char kReport[] =
     "■同期処理を開始します。\r\n      1：a.txt\r\n      2：b.txt\r\n"
     "■同期先の余分なファイルを削除します。\r\n■フォルダの同期を取ります。\r\n"
@@ -50,7 +39,7 @@ std::string ExpectedLog(const std::string &body) {
 
 }  // namespace
 
-E2E_CASE(FatDestinationDateQuestion) {
+E2E_CASE(FatDestinationSameOnTheSecondRun) {
   const char *fat = getenv("TWINMIRROR_E2E_FAT");
   if (!fat || !*fat) {
     const char *why = getenv("TWINMIRROR_E2E_FAT_SKIP");
@@ -68,25 +57,21 @@ E2E_CASE(FatDestinationDateQuestion) {
   REQUIRE(StartApp(ctx, app), "start");
   const std::string log = diff + "Twinmirror.log";
 
-  // The first mismatch asks; Yes settles b.txt too without asking again.
+  // The copies' times are the volume's steps nearest the sources': no box.
   std::string date = LongDateNow();
   HWND progress = StartRun(ctx, app);
-  REQUIRE(progress, "progress window");
-  REQUIRE(ANSWER_BOX(kNoticeCaption, kNotice, IDOK) && ANSWER_BOX(kQuestionCaption, kQuestion, IDYES),
-          "date boxes");
-  REQUIRE(WaitRunEnd(ctx, progress), "end");
-  EXPECT(NoDateBox(app), "a date box came again");
+  REQUIRE(progress && WaitRunEnd(ctx, progress), "first run");
+  EXPECT(NoDateBox(app), "the first run showed a date box");
   EXPECT_TEXT("the first report", TextOf(GetDlgItem(progress, IDC_REPORT)), kReport);
   CloseProgress(ctx, app, progress);
   EXPECT_TEXT("the first log", MaskedLog(ctx, log, date),
-              ExpectedLog(std::string(kFixedLine) + "      1:[ Copy ]a.txt\r\n" + kFixedLine +
-                  "      2:[ Copy ]b.txt\r\n"));
+              ExpectedLog("      1:[ Copy ]a.txt\r\n      2:[ Copy ]b.txt\r\n"));
   for (const TreeEntry &file : kSource) {
     FILETIME was = Stamp(file.stampMs);
     FILETIME now = LastWriteTime(source + file.path);
     FILETIME copy = LastWriteTime(dest + file.path);
-    EXPECT(CompareFileTime(&now, &copy) == 0 && CompareFileTime(&now, &was) != 0,
-           "%s: the source's time was not set to the copy's", file.path);
+    EXPECT(CompareFileTime(&now, &was) == 0 && CompareFileTime(&copy, &was) != 0,
+           "%s: the source's time changed, or the copy's is exact", file.path);
   }
 
   date = LongDateNow();
@@ -97,6 +82,8 @@ E2E_CASE(FatDestinationDateQuestion) {
   CloseProgress(ctx, app, progress);
   EXPECT_TEXT("the second log", MaskedLog(ctx, log, date),
               ExpectedLog("      1:[ Same ]a.txt\r\n      2:[ Same ]b.txt\r\n"));
+  const TreeEntry diffWithLog[] = {{"Twinmirror.log", kAnyContent, kAnyTime, false}};
+  EXPECT_TREE(diff, diffWithLog);  // nothing was saved
   std::string a, b;
   EXPECT(ReadWholeFile(dest + "a.txt", a) && a == "A" && ReadWholeFile(dest + "b.txt", b) &&
              b == "B",

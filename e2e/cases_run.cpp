@@ -1,6 +1,8 @@
 // Whole mirrors: the destination, the difference folder, Twinmirror.log and
 // the report after a run with every kind of change, a second run that finds
-// everything the same, and the question before an empty source is mirrored.
+// everything the same, the question before an empty source is mirrored, the
+// one before most of the destination is deleted, and the system menu's
+// preview, which changes nothing.
 #include "run_support.h"
 
 namespace {
@@ -100,13 +102,14 @@ const char kReportEnd[] =
 struct Roots {
   std::string source, dest, diff;
   explicit Roots(const CaseContext &ctx)
-      : source(Join(ctx.folder, "元\\")), dest(Join(ctx.folder, "先\\")),
+      : source(Join(ctx.folder, "元\\")),
+        dest(Join(ctx.folder, "先\\")),
         diff(Join(ctx.folder, "差分\\")) {}
 };
 
 // One run to its end: the report, the title, the bars, then OK.
-void RunToEnd(CaseContext &ctx, const App &app, const std::string &report,
-              const std::string &title, bool screenshot) {
+void RunToEnd(CaseContext &ctx, const App &app, const std::string &report, const std::string &title,
+              bool screenshot) {
   HWND progress = StartRun(ctx, app);
   if (!progress || !WaitRunEnd(ctx, progress)) return;
   EXPECT_TEXT("the report", TextOf(GetDlgItem(progress, IDC_REPORT)), report);
@@ -133,9 +136,10 @@ E2E_CASE(FullMirrorThenAllSame) {
   const std::string log = roots.diff + "Twinmirror.log";
 
   std::string date = LongDateNow();
-  RunToEnd(ctx, app,
-           std::string(kSourceLines) + "      1：extra.txt\r\n      2：gone\\x.txt\r\n" + kReportEnd,
-           "同一ファイル：検索 元 8 － 先 6ファイル", true);
+  RunToEnd(
+      ctx, app,
+      std::string(kSourceLines) + "      1：extra.txt\r\n      2：gone\\x.txt\r\n" + kReportEnd,
+      "同一ファイル：検索 元 8 － 先 6ファイル", true);
   EXPECT_TREE(roots.dest, kSource);
   EXPECT_TREE(roots.diff, kDiffAfter);
   EXPECT_TEXT("the first log", MaskedLog(ctx, log, date),
@@ -212,8 +216,85 @@ E2E_CASE(EmptySourceAskedCancelThenOk) {
               LogHeaderText() + kRule + "■ファイルの同期\r\n" + kRule +
                   "■同期先の余計なファイルの削除\r\n      1:[Delete]a.txt\r\n"
                   "      2:[Delete]d\\b.txt\r\n" +
-                  kRule + "■フォルダの同期開始\r\n      0:[ Make ]only\\\r\n      1:[Delete]d\\\r\n" +
+                  kRule +
+                  "■フォルダの同期開始\r\n      0:[ Make ]only\\\r\n      1:[Delete]d\\\r\n" +
                   LogFooterText(false));
+  Click(app, IDC_EXIT);
+  EXPECT(WaitExitCode(app) == 0, "exit code after 終了");
+}
+
+E2E_CASE(MassDeletionAskedCancelThenOk) {
+  const Roots roots(ctx);
+  const TreeEntry source[] = {{"KEEP.TXT", "K", 1001, false}};  // matches keep.txt
+  const TreeEntry dest[] = {
+      {"keep.txt", "K", 1001, false},   {"a.txt", "A", 2002, false},
+      {"b.txt", "B", 2002, false},      {"c.txt", "C", 2002, false},
+      {"d.txt", "D", 2002, false},      {"e.txt", "E", 2002, false},
+      {"f.txt", "F", 2002, false},      {"g.txt", "G", 2002, false},
+      {"h.txt", "H", 2002, false},      {"sub\\", nullptr, 0, false},
+      {"sub\\i.txt", "I", 2002, false}, {"sub\\j.txt", "J", 2002, false},
+  };
+  REQUIRE(BuildTree(ctx, roots.source, source, Count(source)) &&
+              BuildTree(ctx, roots.dest, dest, Count(dest)) &&
+              BuildTree(ctx, roots.diff, nullptr, 0),
+          "trees");
+  REQUIRE(WriteConfig(ctx, RunConfig(roots.source, roots.dest, roots.diff, 1, 0, 1)), "config");
+  App app;
+  REQUIRE(StartApp(ctx, app), "start");
+  const std::string log = roots.diff + "Twinmirror.log";
+  const char question[] =
+      "同期先フォルダのファイル 11 個のうち 10 個が削除されます。\n\n"
+      "同期元フォルダが正しいか確認してください。\n処理を続けますか？";
+  const TreeEntry diffWithLog[] = {{"Twinmirror.log", kAnyContent, kAnyTime, false}};
+
+  // Cancel: asked after both scans, and nothing changes.
+  std::string date = LongDateNow();
+  HWND progress = StartRun(ctx, app);
+  REQUIRE(progress, "progress window");
+  if (ANSWER_BOX("■同期処理の確認", question, IDCANCEL) && WaitRunEnd(ctx, progress)) {
+    EXPECT_TEXT("the report", TextOf(GetDlgItem(progress, IDC_REPORT)),
+                "■使用したメモリの解放を開始します。\r\n■処理が終了しました\r\n");
+    EXPECT_TEXT("the title", TextOf(progress), "同一ファイル：検索 元 1 － 先 11ファイル");
+    CloseProgress(ctx, app, progress);
+  }
+  EXPECT_TREE(roots.dest, dest);
+  EXPECT_TREE(roots.diff, diffWithLog);
+  EXPECT_TEXT("the log after Cancel", MaskedLog(ctx, log, date),
+              LogHeaderText() + LogFooterText(false));
+
+  // OK: the run goes on as asked.
+  progress = StartRun(ctx, app);
+  REQUIRE(progress, "progress window");
+  if (ANSWER_BOX("■同期処理の確認", question, IDOK) && WaitRunEnd(ctx, progress)) {
+    CloseProgress(ctx, app, progress);
+  }
+  const TreeEntry destAfter[] = {{"keep.txt", "K", 1001, false}};  // the same file, as it was
+  EXPECT_TREE(roots.dest, destAfter);
+  Click(app, IDC_EXIT);
+  EXPECT(WaitExitCode(app) == 0, "exit code after 終了");
+}
+
+E2E_CASE(SystemMenuPreviewChangesNothing) {
+  const Roots roots(ctx);
+  REQUIRE(BuildTree(ctx, roots.source, kSource, Count(kSource)) &&
+              BuildTree(ctx, roots.dest, kDestBefore, Count(kDestBefore)) &&
+              BuildTree(ctx, roots.diff, nullptr, 0),
+          "trees");
+  REQUIRE(WriteConfig(ctx, RunConfig(roots.source, roots.dest, roots.diff, 1, 1, 1)), "config");
+  App app;
+  REQUIRE(StartApp(ctx, app), "start");
+  const std::string before = Snapshot(roots.source) + Snapshot(roots.dest) + Snapshot(roots.diff);
+  REQUIRE(SystemMenuKey(ctx, app, 'P'), "system menu");
+  HWND progress = WaitProgressWindow(ctx, app);
+  REQUIRE(progress && WaitRunEnd(ctx, progress), "the preview's end");
+  EXPECT_TEXT("the preview", TextOf(GetDlgItem(progress, IDC_REPORT)),
+              std::string(kRule) + kFirstLog + kRule + kFirstLogTail + kRule + kFirstLogFolders +
+                  "コピー 4　更新 3　同一 1　削除 2　フォルダ作成 3　フォルダ削除 2\r\n");
+  EXPECT_TEXT("the title", TextOf(progress), "同一ファイル：検索 元 8 － 先 6ファイル");
+  ScreenshotWindow(ctx, "preview-finished.png", "同一ファイル：検索");
+  CloseProgress(ctx, app, progress);
+  EXPECT_TEXT("the trees after the preview",
+              Snapshot(roots.source) + Snapshot(roots.dest) + Snapshot(roots.diff), before);
   Click(app, IDC_EXIT);
   EXPECT(WaitExitCode(app) == 0, "exit code after 終了");
 }

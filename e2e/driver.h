@@ -27,6 +27,9 @@ struct CaseRegistrar {
   static const CaseRegistrar name##Registrar(#name, name, __FILE__, __LINE__); \
   static void name(CaseContext &ctx)
 
+// "/tmp/x" becomes "Z:\tmp\x"; a Windows path stays as it is.
+void ToWindowsPath(const char *in, char *out, size_t size);
+
 // Prints a line; the text is Shift-JIS and goes out as UTF-8.
 void Log(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -57,8 +60,8 @@ bool WaitUntil(Condition condition, DWORD timeoutMs = kStateTimeoutMs) {
 
 // ---- Twinmirror and its main window ----------------------------------------
 
-// Set from the command line: the program under test, and whether run.sh
-// answers screenshot requests in the work folder.
+// Set from the command line: the program under test, the work folder, and
+// whether run.sh answers screenshot requests in the work folder.
 extern char ProgramPath[MAX_PATH];
 extern char WorkFolder[MAX_PATH];
 extern bool ScreenshotsOn;
@@ -107,6 +110,9 @@ bool PostedBarrier(CaseContext &ctx, const App &app, int slot);
 // asked (under load some of a person's mouse moves can be lost).
 bool DragCaption(CaseContext &ctx, const App &app, int dx, int dy);
 bool KeyboardMove(CaseContext &ctx, const App &app, int right, int down);
+// Opens the system menu with Alt+Space and presses `key` there (an item's
+// underlined letter).
+bool SystemMenuKey(CaseContext &ctx, const App &app, WORD key);
 // Gives control id the keyboard focus in the foreground main window.
 bool FocusControl(CaseContext &ctx, const App &app, int id);
 bool Foreground(CaseContext &ctx, const App &app);

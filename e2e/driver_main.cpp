@@ -4,16 +4,11 @@
 // Usage: e2e_driver.exe [--screenshots] PROGRAM.exe WORKFOLDER [CASE...]
 // Unix paths (/tmp/...) are taken as Z: paths. With --screenshots, run.sh
 // answers the screenshot requests that the driver writes into WORKFOLDER.
-#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "driver.h"
-
-char ProgramPath[MAX_PATH];
-char WorkFolder[MAX_PATH];
-bool ScreenshotsOn;
 
 namespace {
 
@@ -26,14 +21,6 @@ struct RegisteredCase {
 
 RegisteredCase Cases[64];
 int CaseCount;
-
-// "/tmp/x" becomes "Z:\tmp\x"; a Windows path stays as it is.
-void ToWindowsPath(const char *in, char *out, size_t size) {
-  snprintf(out, size, "%s%s", in[0] == '/' ? "Z:" : "", in);
-  for (char *p = out; *p; ++p) {
-    if (*p == '/') *p = '\\';
-  }
-}
 
 bool Selected(const char *name, int argc, char **argv, int first) {
   if (first >= argc) return true;
@@ -49,37 +36,6 @@ CaseRegistrar::CaseRegistrar(const char *name, CaseFunction function, const char
   if (CaseCount < static_cast<int>(sizeof Cases / sizeof Cases[0])) {
     Cases[CaseCount++] = RegisteredCase{name, function, file, line};
   }
-}
-
-void Log(const char *format, ...) {
-  char text[4096];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  static WCHAR wide[4096];
-  static char utf8[12288];
-  int n = MultiByteToWideChar(932, 0, text, -1, wide, 4096);
-  if (n <= 0 ||
-      WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8, sizeof utf8, nullptr, nullptr) <= 0) {
-    snprintf(utf8, sizeof utf8, "%s", text);
-  }
-  fputs(utf8, stdout);
-  fputc('\n', stdout);
-  fflush(stdout);
-}
-
-bool Check(CaseContext &ctx, bool ok, const char *file, int line, const char *format, ...) {
-  if (ok) return true;
-  char text[2048];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  const char *base = strrchr(file, '/');
-  Log("    %s:%d: %s", base ? base + 1 : file, line, text);
-  ++ctx.failures;
-  return false;
 }
 
 int main(int argc, char **argv) {

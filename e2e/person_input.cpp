@@ -140,6 +140,17 @@ bool DragCaption(CaseContext &ctx, const App &app, int dx, int dy) {
   return ExpectMovedAbout(ctx, "drag", before, WindowRect(app), dx, dy);
 }
 
+bool SystemMenuKey(CaseContext &ctx, const App &app, WORD key) {
+  if (!Foreground(ctx, app)) return false;
+  Key(VK_MENU, false);
+  Tap(VK_SPACE);
+  bool menu = WaitUntil([&] { return (GuiFlags(app) & GUI_INMENUMODE) != 0; });
+  Key(VK_MENU, true);
+  if (!Check(ctx, menu, __FILE__, __LINE__, "Alt+Space opened no system menu")) return false;
+  Tap(key);
+  return true;
+}
+
 bool KeyboardMove(CaseContext &ctx, const App &app, int right, int down) {
   if (!Foreground(ctx, app)) return false;
   Key(VK_MENU, false);

@@ -1,8 +1,12 @@
 // The progress window of a run (dialog 103), the message pump that keeps the
-// windows alive during the synchronous run, and the boxes of a window run.
+// windows alive during the synchronous run, the pace at which the window
+// shows the run's steps, and the boxes of a window run.
 #include "report/Progress.h"
 
 #include <string.h>
+
+#include <string>
+#include <string_view>
 
 #include "resource.h"
 
@@ -19,6 +23,57 @@ namespace {
 constexpr int kFullPosition = 10000;
 constexpr WPARAM kReportLimit = 0x0FFFFFFF;
 
+// The window's texts are UTF-16, so that names show as they are.
+using Units = std::char_traits<WCHAR>;
+
+// A text of the window as last given and as shown. A text too long to hold
+// is shown at once.
+constexpr size_t kHeldTextUnits = 1024;
+struct PacedText {
+  WCHAR given[kHeldTextUnits];
+  WCHAR shown[kHeldTextUnits];
+  bool held;   // given and not shown yet
+  bool known;  // `shown` is what the window shows
+};
+
+struct PacedBar {
+  int given;
+  int shown;
+  bool held;
+  bool known;
+};
+
+// Report texts given and not yet in the box, one after the other; text i
+// ends at ends[i]. When it is full, the held texts go into the box first.
+constexpr size_t kHeldReportUnits = 64 * 1024;
+constexpr int kHeldReportTexts = 1024;
+struct HeldReport {
+  WCHAR text[kHeldReportUnits + 1];
+  size_t length;
+  size_t ends[kHeldReportTexts];
+  int count;
+};
+
+// What the progress window has been given and shows; a new window starts
+// with nothing held and nothing known.
+struct Pacing {
+  PacedText title;
+  PacedText status;
+  PacedBar bars[2];  // Bar::kOverall, Bar::kFile
+  HeldReport report;
+  bool shownOnce;
+  ULONGLONG shownAt;
+  bool cancelShown;
+};
+Pacing Paced;
+
+// While several report texts go into the box as one insertion, a refusal
+// (EN_ERRSPACE) is noted here and leaves the box as it was; the texts then
+// go in one by one, so the box empties where it would have emptied had each
+// come alone.
+bool JoiningTexts;
+bool JoinedTextsRefused;
+
 void InitProgressWindow(HWND window) {
   OverallBar = GetDlgItem(window, IDC_OVERALL_BAR);
   FileBar = GetDlgItem(window, IDC_FILE_BAR);
@@ -29,13 +84,18 @@ void InitProgressWindow(HWND window) {
   SendMessageA(FileBar, PBM_SETRANGE, 0, MAKELPARAM(0, kFullPosition));
   ProgressOpenFlag = 1;
   SetWindowTextA(StatusLine, "checking : -");
+  memset(&Paced, 0, sizeof Paced);
 }
 
 // The one button cancels while it reads "CANCEL" and closes once the run has
 // set it to "OK"; IDOK and IDCANCEL (Enter, Esc) fall through and do nothing.
 void HandleProgressCommand(HWND window, WPARAM wParam, LPARAM lParam) {
   if (HIWORD(wParam) == EN_ERRSPACE) {
-    SetWindowTextA((HWND)lParam, "");
+    if (JoiningTexts) {
+      JoinedTextsRefused = true;
+    } else {
+      SetWindowTextA((HWND)lParam, "");
+    }
     return;
   }
   if (LOWORD(wParam) != IDC_PROGRESS_BUTTON) return;
@@ -47,6 +107,91 @@ void HandleProgressCommand(HWND window, WPARAM wParam, LPARAM lParam) {
   } else {
     CancelFlag = 1;
   }
+}
+
+// Every text ends with CR LF, so the last line is empty: inserting at its
+// start appends without asking the box for its whole length.
+void InsertReportText(const WCHAR *text) {
+  LRESULT lines = SendMessageW(ReportBox, EM_GETLINECOUNT, 0, 0);
+  LRESULT start = SendMessageW(ReportBox, EM_LINEINDEX, (WPARAM)(lines - 1), 0);
+  SendMessageW(ReportBox, EM_SETSEL, (WPARAM)start, start);
+  SendMessageW(ReportBox, EM_REPLACESEL, 0, (LPARAM)text);
+}
+
+// The held texts go in as one insertion; only one that the box refuses goes
+// in again text by text.
+void ShowReport() {
+  HeldReport &r = Paced.report;
+  if (r.count == 0) return;
+  r.text[r.length] = '\0';
+  JoinedTextsRefused = false;
+  if (r.count > 1) {
+    JoiningTexts = true;
+    InsertReportText(r.text);
+    JoiningTexts = false;
+  }
+  if (r.count == 1 || JoinedTextsRefused) {
+    size_t start = 0;
+    for (int i = 0; i < r.count; ++i) {
+      WCHAR after = r.text[r.ends[i]];
+      r.text[r.ends[i]] = '\0';
+      InsertReportText(r.text + start);
+      r.text[r.ends[i]] = after;
+      start = r.ends[i];
+    }
+  }
+  r.length = 0;
+  r.count = 0;
+}
+
+// A value equal to the one shown is not set again, unless every step is to
+// reach the window.
+void ShowText(PacedText &t, HWND window, bool everyStep) {
+  if (!t.held) return;
+  t.held = false;
+  if (!everyStep && t.known && std::basic_string_view<WCHAR>(t.given) == t.shown) return;
+  SetWindowTextW(window, t.given);
+  memcpy(t.shown, t.given, (Units::length(t.given) + 1) * sizeof(WCHAR));
+  t.known = true;
+}
+
+void ShowBar(PacedBar &b, HWND bar, bool everyStep) {
+  if (!b.held) return;
+  b.held = false;
+  if (!everyStep && b.known && b.given == b.shown) return;
+  SendMessageA(bar, PBM_SETPOS, (WPARAM)b.given, 0);
+  b.shown = b.given;
+  b.known = true;
+}
+
+void ShowHeld(DWORD pace) {
+  bool everyStep = pace == 0;
+  ShowText(Paced.title, ProgressWindow, everyStep);
+  ShowText(Paced.status, StatusLine, everyStep);
+  ShowBar(Paced.bars[0], OverallBar, everyStep);
+  ShowBar(Paced.bars[1], FileBar, everyStep);
+  ShowReport();
+  Paced.shownOnce = true;
+  Paced.shownAt = everyStep ? 0 : GetTickCount64();
+}
+
+void ShowIfDue(DWORD pace) {
+  if (pace != 0 && Paced.shownOnce && GetTickCount64() - Paced.shownAt < pace) return;
+  ShowHeld(pace);
+}
+
+// Holds a text for the window; one too long to hold is set at once.
+bool HoldText(PacedText &t, HWND window, const WCHAR *text) {
+  size_t length = Units::length(text);
+  if (length >= kHeldTextUnits) {
+    t.held = false;
+    t.known = false;
+    SetWindowTextW(window, text);
+    return false;
+  }
+  memcpy(t.given, text, (length + 1) * sizeof(WCHAR));
+  t.held = true;
+  return true;
 }
 
 }  // namespace
@@ -72,11 +217,14 @@ void PumpWindowMessages() {
 
 HWND WindowReport::BoxOwner() const { return owner ? owner : GetActiveWindow(); }
 
+// A box never shows while older steps are still held back.
 void WindowReport::ShowBox(const WCHAR *caption, const WCHAR *text) {
+  ShowHeld(pace);
   MessageBoxW(BoxOwner(), text, caption, MB_OK | MB_ICONINFORMATION);
 }
 
 int WindowReport::Ask(Question, const WCHAR *caption, const WCHAR *text, UINT style) {
+  ShowHeld(pace);
   return MessageBoxW(owner, text, caption, style);
 }
 
@@ -90,26 +238,50 @@ void WindowReport::Open() {
   ShowWindow(ProgressWindow, SW_SHOW);
 }
 
-void WindowReport::SetTitle(const WCHAR *text) { SetWindowTextW(ProgressWindow, text); }
+void WindowReport::SetTitle(const WCHAR *text) {
+  if (HoldText(Paced.title, ProgressWindow, text)) ShowIfDue(pace);
+}
 
-void WindowReport::SetStatus(const WCHAR *text) { SetWindowTextW(StatusLine, text); }
+void WindowReport::SetStatus(const WCHAR *text) {
+  if (HoldText(Paced.status, StatusLine, text)) ShowIfDue(pace);
+}
 
 void WindowReport::SetBar(Bar bar, int position) {
-  SendMessageA(bar == Bar::kOverall ? OverallBar : FileBar, PBM_SETPOS, (WPARAM)position, 0);
+  PacedBar &b = Paced.bars[bar == Bar::kOverall ? 0 : 1];
+  b.given = position;
+  b.held = true;
+  ShowIfDue(pace);
 }
 
-// Every text ends with CR LF, so the last line is empty: inserting at its
-// start appends without asking the box for its whole length.
 void WindowReport::Append(const WCHAR *text) {
-  LRESULT lines = SendMessageW(ReportBox, EM_GETLINECOUNT, 0, 0);
-  LRESULT start = SendMessageW(ReportBox, EM_LINEINDEX, (WPARAM)(lines - 1), 0);
-  SendMessageW(ReportBox, EM_SETSEL, (WPARAM)start, start);
-  SendMessageW(ReportBox, EM_REPLACESEL, 0, (LPARAM)text);
+  HeldReport &r = Paced.report;
+  size_t length = Units::length(text);
+  if (r.count == kHeldReportTexts || r.length + length > kHeldReportUnits) ShowReport();
+  if (length > kHeldReportUnits) {
+    InsertReportText(text);
+    return;
+  }
+  memcpy(r.text + r.length, text, length * sizeof(WCHAR));
+  r.length += length;
+  r.ends[r.count++] = r.length;
+  ShowIfDue(pace);
 }
 
-void WindowReport::Pump() { PumpWindowMessages(); }
+// The pump that sees CANCEL pressed shows every step given before it.
+void WindowReport::Pump() {
+  PumpWindowMessages();
+  if (CancelFlag && !Paced.cancelShown) {
+    Paced.cancelShown = true;
+    ShowHeld(pace);
+  }
+}
 
-void WindowReport::ShowEnd() { SetDlgItemTextA(ProgressWindow, IDC_PROGRESS_BUTTON, "OK"); }
+void WindowReport::Flush() { ShowHeld(pace); }
+
+void WindowReport::ShowEnd() {
+  ShowHeld(pace);
+  SetDlgItemTextA(ProgressWindow, IDC_PROGRESS_BUTTON, "OK");
+}
 
 void WindowReport::WaitUntilClosed() {
   while (ProgressOpenFlag == 1) {

@@ -18,6 +18,15 @@ INT_PTR CALLBACK ProgressDialogProc(HWND window, UINT message, WPARAM wParam, LP
 // Drains the thread's message queue.
 void PumpWindowMessages();
 
+// How often the progress window changes at most: every 50 ms.
+constexpr DWORD kProgressPaceMs = 50;
+
+// The progress window shows the run's steps at a human pace: the title, the
+// status line and the bars are set only when their value changed and at
+// most once per `pace`, report texts are gathered and appended together.
+// Whatever is held back is shown at each boundary (Flush), before each box
+// and question, at the pump that sees CANCEL pressed, and at the end, so the
+// window then shows exactly what it would after every single step.
 class WindowReport : public RunReport {
  public:
   // Set by the program when its main window opens: the module that holds
@@ -26,6 +35,9 @@ class WindowReport : public RunReport {
   HINSTANCE instance = nullptr;
   HWND owner = nullptr;
   void (*lock)(int enable) = nullptr;
+  // The shortest time between two changes of the window, in milliseconds;
+  // 0 passes every step to the window as it comes.
+  DWORD pace = kProgressPaceMs;
 
   void ShowBox(const WCHAR *caption, const WCHAR *text) override;
   int Ask(Question question, const WCHAR *caption, const WCHAR *text, UINT style) override;
@@ -35,6 +47,7 @@ class WindowReport : public RunReport {
   void SetBar(Bar bar, int position) override;
   void Append(const WCHAR *text) override;
   void Pump() override;
+  void Flush() override;
   void ShowEnd() override;
   void WaitUntilClosed() override;
 

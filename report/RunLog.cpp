@@ -1,14 +1,44 @@
 // The run log's line kinds. The stream is opened in text mode, so every "\n"
-// reaches the file as CR LF; the texts themselves never hold "\r".
+// reaches the file as CR LF; the texts themselves never hold "\r". During a
+// preview the same lines go to the report instead, each ending in CR LF.
 #include "report/RunLog.h"
+
+#include <string.h>
 
 #include "platform.h"
 #include "report/RunReport.h"
 #include "report/Text.h"
 
 FILE *RunLog = nullptr;
+LogCounts LoggedCounts;
 
 namespace {
+
+// Whether a writer has somewhere to write.
+bool Logging() { return RunLog != nullptr || PreviewFlag; }
+
+// A preview's line as far as it has been written; a line goes to the report
+// when its "\n" arrives, so a line written in two parts stays one line.
+WideString PendingLine;
+
+// Writes a line kind's text: to the log in Shift-JIS ("?" for what it cannot
+// spell), or in a preview to the report as it is.
+void LogText(const WideString &text) {
+  if (RunLog != nullptr) {
+    fputs(ShiftJisForm(text).c_str(), RunLog);
+    return;
+  }
+  PendingLine += text;
+  size_t start = 0;
+  for (size_t end; (end = PendingLine.find('\n', start)) != WideString::npos; start = end + 1)
+    AppendPreviewText(PendingLine.substr(start, end - start) + WTEXT("\r\n"));
+  PendingLine.erase(0, start);
+}
+
+template <class... Values>
+void LogLine(const char *format, const Values &...values) {
+  LogText(FormatText(format, {TextArg(values)...}));
+}
 
 constexpr char kRule[] =
     "--------------------------------------------------------------------------------\n";
@@ -31,12 +61,6 @@ void FormatStamp(char *date, char *time) {
   time[kStampBytes - 1] = '\0';
 }
 
-size_t Length(const WCHAR *text) {
-  size_t units = 0;
-  while (text[units] != 0) ++units;
-  return units;
-}
-
 }  // namespace
 
 void LogHeader() {
@@ -46,65 +70,81 @@ void LogHeader() {
   fprintf(RunLog, "%s■《Twinmirror》同期結果■\n実行日時：%s（%s）\n", kRule, date, time);
 }
 
+void ResetLogCounts() {
+  LoggedCounts = LogCounts{};
+  PendingLine.clear();
+}
+
 void FileSectionBanner() {
-  if (!RunLog) return;
-  fprintf(RunLog, "%s■ファイルの同期\n", kRule);
+  if (!Logging()) return;
+  LogLine("%s■ファイルの同期\n", kRule);
 }
 
 void FileEntryLine(int number, const char *tag, const WCHAR *path) {
-  if (!RunLog) return;
-  fprintf(RunLog, "%7d:%s%s\n", number, tag, ShiftJisForm(path, Length(path)).c_str());
+  if (strcmp(tag, "[ Copy ]") == 0) ++LoggedCounts.copied;
+  if (strcmp(tag, "[Update]") == 0) ++LoggedCounts.updated;
+  if (strcmp(tag, "[ Same ]") == 0) ++LoggedCounts.same;
+  if (!Logging()) return;
+  LogLine("%7d:%s%s\n", number, tag, path);
+}
+
+void FileFailLine(int number, const WCHAR *path) {
+  ++LoggedCounts.notBackedUp;
+  if (!Logging()) return;
+  LogLine("%7d:[ Fail ]%s\n", number, path);
 }
 
 void FileSkipLine(int number, const WCHAR *path, const char *reason) {
-  if (!RunLog) return;
-  fprintf(RunLog, "%7d:[ Skip ]%s　（%s）\n", number, ShiftJisForm(path, Length(path)).c_str(),
-          reason);
+  ++LoggedCounts.notBackedUp;
+  if (!Logging()) return;
+  LogLine("%7d:[ Skip ]%s　（%s）\n", number, path, reason);
 }
 
 // The 7 spaces line the colon up with those of the numbered lines.
 void DateErrorLine() {
-  if (!RunLog) return;
-  fputs("       :■同一の日付けにする事ができませんでした。", RunLog);
+  if (!Logging()) return;
+  LogLine("       :■同一の日付けにする事ができませんでした。");
 }
 
 void DateErrorLineEnd(int fixed) {
-  if (!RunLog) return;
-  fputs(fixed == 1 ? "※ソースの日付けをバックアップと同じにしました。\n" : "\n", RunLog);
+  if (!Logging()) return;
+  LogLine(fixed == 1 ? "※ソースの日付けをバックアップと同じにしました。\n" : "\n");
 }
 
 void DeleteSectionBanner() {
-  if (!RunLog) return;
-  fprintf(RunLog, "%s■同期先の余計なファイルの削除\n", kRule);
+  if (!Logging()) return;
+  LogLine("%s■同期先の余計なファイルの削除\n", kRule);
 }
 
 void FileDeleteLine(int number, const WCHAR *path) {
-  if (!RunLog) return;
-  fprintf(RunLog, "%7d:[Delete]%s\n", number, ShiftJisForm(path, Length(path)).c_str());
+  ++LoggedCounts.deleted;
+  if (!Logging()) return;
+  LogLine("%7d:[Delete]%s\n", number, path);
 }
 
 void FolderSectionBanner() {
-  if (!RunLog) return;
-  fprintf(RunLog, "%s■フォルダの同期開始\n", kRule);
+  if (!Logging()) return;
+  LogLine("%s■フォルダの同期開始\n", kRule);
 }
 
 void FolderMakeLine(int number, const WCHAR *path) {
-  if (!RunLog) return;
-  fprintf(RunLog, "%7d:[ Make ]%s\n", number, ShiftJisForm(path, Length(path)).c_str());
+  ++LoggedCounts.foldersMade;
+  if (!Logging()) return;
+  LogLine("%7d:[ Make ]%s\n", number, path);
 }
 
 void FolderDeleteLine(int number, const WCHAR *path) {
-  if (!RunLog) return;
-  fprintf(RunLog, "%7d:[Delete]%s\n", number, ShiftJisForm(path, Length(path)).c_str());
+  ++LoggedCounts.foldersDeleted;
+  if (!Logging()) return;
+  LogLine("%7d:[Delete]%s\n", number, path);
 }
 
 void FileErrorLines() {
-  if (!RunLog) return;
-  fputs(
+  if (!Logging()) return;
+  LogLine(
       "※ファイルの同期中にエラーが発生しました。\n"
       "ドライブの容量不足か、書込み禁止の設定がされているかもしれません。\n"
-      "同期先のドライブをご確認ください。\n",
-      RunLog);
+      "同期先のドライブをご確認ください。\n");
 }
 
 // The end state is read now; the stamp is formatted after it is written.
@@ -115,4 +155,10 @@ void LogFooter() {
   char date[kStampBytes], time[kStampBytes];
   FormatStamp(date, time);
   fprintf(RunLog, "終了日時：%s（%s）\n%s", date, time, kRule);
+}
+
+void PreviewCountLine() {
+  const LogCounts &c = LoggedCounts;
+  AppendPreviewLine("コピー %d　更新 %d　同一 %d　削除 %d　フォルダ作成 %d　フォルダ削除 %d\r\n",
+                    c.copied, c.updated, c.same, c.deleted, c.foldersMade, c.foldersDeleted);
 }

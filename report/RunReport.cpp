@@ -7,6 +7,7 @@
 
 RunReport *ActiveReport = &WindowsReport;
 int CancelFlag;
+int PreviewFlag;
 
 namespace {
 
@@ -36,11 +37,26 @@ int AskQuestion(Question question, const char *caption, const char *text, UINT s
 
 void PumpMessages() { ActiveReport->Pump(); }
 
+void FlushProgress() { ActiveReport->Flush(); }
+
 namespace {
 
 int Step() {
   ActiveReport->Pump();
   return CancelFlag;
+}
+
+// Every text ends in CR LF, or the next one would be inserted before it: a
+// text cut short is given its line end back.
+void AppendCut(const WideString &text) {
+  bool plain = text.size() <= kReportTextBytes / 2;  // no character takes more than two bytes
+  if (!plain && ShiftJisForm(text).size() > kReportTextBytes) {
+    WideString cut = text.substr(0, WholeCharactersWithin(text, kReportCutBytes));
+    cut += WTEXT("\r\n");
+    ActiveReport->Append(cut.c_str());
+  } else {
+    ActiveReport->Append(text.c_str());
+  }
 }
 
 }  // namespace
@@ -61,15 +77,12 @@ int SetStatusLine(const WideString &text) {
 }
 
 void AppendProgressText(const WideString &text) {
-  // Every text ends in CR LF, or the next one would be inserted before it.
-  bool plain = text.size() <= kReportTextBytes / 2;  // no character takes more than two bytes
-  if (!plain && ShiftJisForm(text).size() > kReportTextBytes) {
-    WideString cut = text.substr(0, WholeCharactersWithin(text, kReportCutBytes));
-    cut += WTEXT("\r\n");
-    ActiveReport->Append(cut.c_str());
-  } else {
-    ActiveReport->Append(text.c_str());
-  }
+  if (!PreviewFlag) AppendCut(text);
+  Step();
+}
+
+void AppendPreviewText(const WideString &text) {
+  AppendCut(text);
   Step();
 }
 

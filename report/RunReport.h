@@ -2,7 +2,10 @@
 // progress display. The windows are one implementation (WindowReport); an
 // unattended run brings its own. The engine's free functions below forward
 // to the active one, pumping after each step as the window needs, and every
-// progress step returns CancelFlag.
+// progress step returns CancelFlag. A display may hold steps back and show
+// them later (the windows show them at a human pace); at every boundary of
+// the run (FlushProgress), every box and question, and the end, it shows
+// every step given so far.
 #ifndef TWINMIRROR_REPORT_RUNREPORT_H
 #define TWINMIRROR_REPORT_RUNREPORT_H
 
@@ -11,8 +14,9 @@
 
 // The questions a run may ask; an unattended run answers each safely.
 enum class Question {
-  kEmptySource,  // the source holds no file: empty the destination?
-  kFixDates,     // give the source files the copies' times?
+  kEmptySource,   // the source holds no file: empty the destination?
+  kMassDeletion,  // most of the destination's files would be deleted: go on?
+  kFixDates,      // give the source files the copies' times?
 };
 
 enum class Bar { kOverall, kFile };
@@ -34,6 +38,8 @@ class RunReport {
   virtual void Append(const WCHAR *text) = 0;
   // Lets input reach the run (the CANCEL button).
   virtual void Pump() = 0;
+  // A boundary of the run: what the display holds back is shown now.
+  virtual void Flush() {}
   // The run has ended: the button turns from "CANCEL" to "OK".
   virtual void ShowEnd() = 0;
   // Waits until the display is closed, then unlocks.
@@ -47,6 +53,10 @@ extern RunReport *ActiveReport;
 // and the file operations stop at their next progress step.
 extern int CancelFlag;
 
+// Set for the length of a preview: the report shows the lines that the log
+// would hold (report/RunLog.cpp sends them) instead of the run's own lines.
+extern int PreviewFlag;
+
 // Shows a failure in a box and on the debugger output; returns 0. The text
 // is cut on a whole character where its Shift-JIS form would pass 518 bytes.
 int ShowErrorText(const char *caption, const WideString &text);
@@ -58,16 +68,28 @@ int ShowError(const char *caption, const char *format, const Values &...values) 
 int AskQuestion(Question question, const char *caption, const char *text, UINT style);
 
 void PumpMessages();
+// A boundary of the run: a scan or a pass of a phase has ended or begun. The
+// run driver calls it after each scan, between and after the phases and
+// around the release; each phase between its passes.
+void FlushProgress();
 int SetOverallProgress(int position);
 int SetFileProgress(int position);
 // Cut on a whole character where its Shift-JIS form would pass 519 bytes.
 int SetStatusLine(const WideString &text);
-// Appends a report text; one whose Shift-JIS form passes 618 bytes is cut on
-// a whole character within 616 and given its CR LF back.
+// Appends a report text, unless a preview runs; one whose Shift-JIS form
+// passes 618 bytes is cut on a whole character within 616 and given its
+// CR LF back.
 void AppendProgressText(const WideString &text);
 template <class... Values>
 void AppendProgressLine(const char *format, const Values &...values) {
   AppendProgressText(FormatText(format, {TextArg(values)...}));
+}
+// The same for a line of a preview's report; appended whether or not
+// PreviewFlag is set.
+void AppendPreviewText(const WideString &text);
+template <class... Values>
+void AppendPreviewLine(const char *format, const Values &...values) {
+  AppendPreviewText(FormatText(format, {TextArg(values)...}));
 }
 int ShowSourceScanCount(int count);
 int ShowDestScanCount(int count);

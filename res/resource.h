@@ -31,6 +31,10 @@
 #define IDC_SLOT9 1019
 #define IDC_CLEAR_SLOT 1024
 
+// The main window's system menu: its own item (below 0xF000, the low four
+// bits clear, as system-menu commands must be)
+#define IDM_PREVIEW 0x0110
+
 // Progress window (dialog 103)
 #define IDC_REPORT 1020
 #define IDC_PROGRESS_BUTTON 1021

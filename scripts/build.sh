@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
 # Configures and builds one or more of the three builds.
-# Usage: scripts/build.sh [native] [asan] [win]   (default: all three)
+# Usage: scripts/build.sh [native] [asan] [win] [--target NAME]...
+#   (default: all three builds, every target; --target builds only the named
+#   targets, e.g. --target Twinmirror for the program alone)
 set -euo pipefail
 root=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=${TWINMIRROR_JOBS:-$(nproc)}
-builds=("$@")
+builds=()
+targets=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --target) [ $# -ge 2 ] || { echo "build.sh: --target needs a name" >&2; exit 2; }
+      targets+=(--target "$2"); shift ;;
+    *) builds+=("$1") ;;
+  esac
+  shift
+done
 [ ${#builds[@]} -gt 0 ] || builds=(native asan win)
 for b in "${builds[@]}"; do
   case "$b" in
@@ -14,5 +25,5 @@ for b in "${builds[@]}"; do
     *) echo "build.sh: unknown build $b" >&2; exit 2 ;;
   esac
   cmake -S "$root" -B "$root/build/$b" "${args[@]}" >/dev/null
-  cmake --build "$root/build/$b" -j "$jobs"
+  cmake --build "$root/build/$b" -j "$jobs" "${targets[@]}"
 done

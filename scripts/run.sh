@@ -1,13 +1,26 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds Twinmirror.exe and starts it under Wine in a
 # real window. Without a display it runs under Xvfb and saves a screenshot.
+# Only the program is built (no tests, no drivers), and a missing Wine prefix
+# is made while it builds.
 # Usage: scripts/run.sh
 set -euo pipefail
 root=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" win
 prefix=${TWINMIRROR_WINEPREFIX:-$HOME/.twinmirror-wine}
-[ -d "$prefix" ] || "$root/scripts/wine-prefix.sh" "$prefix" --graphics x11
+prefix_job=
+if [ ! -d "$prefix" ]; then
+  "$root/scripts/wine-prefix.sh" "$prefix" --graphics x11 </dev/null &
+  prefix_job=$!
+fi
+# A failed build still waits for the prefix, which is then whole for the next try.
+trap '[ -z "$prefix_job" ] || wait "$prefix_job" || true' EXIT
+"$root/scripts/build.sh" win --target Twinmirror
+if [ -n "$prefix_job" ]; then
+  job=$prefix_job
+  prefix_job=
+  wait "$job" || { echo "run.sh: the Wine prefix could not be made" >&2; exit 1; }
+fi
 workdir=${TWINMIRROR_WORKDIR:-$HOME/Twinmirror}
 mkdir -p "$workdir"
 cd "$workdir"

@@ -10,6 +10,7 @@
 #include "report/RunLog.h"
 #include "report/RunReport.h"
 #include "scan/EntryList.h"
+#include "sync/FatVolumes.h"
 #include "sync/FileOps.h"
 #include "sync/KeepOld.h"
 #include "sync/Paths.h"
@@ -25,8 +26,8 @@ void RemoveMatched(PathIndex &index, EntryRecord *record) {
   RemoveEntry(record);
 }
 
-// The copy could not take the source's last-write time (a FAT destination
-// keeps 2-second steps). Asks once per process whether the source should take
+// The copy could not take the source's last-write time, not even to a
+// step of a FAT volume. Asks once per process whether the source should take
 // the copy's times instead; with that answer, re-dates the source.
 int HandleDateError(const WideString &sourcePath, const FILETIME times[3]) {
   DateErrorLine();
@@ -78,16 +79,24 @@ int CheckCopiedTimes(const WideString &sourceRoot, const WideString &destRoot, c
   FILETIME destTimes[3];
   if (!JoinPath(sourcePath, sourceRoot, path) || !JoinPath(destPath, destRoot, path)) return 0;
   if (!ReadTimes(sourcePath, sourceTimes) || !ReadTimes(destPath, destTimes)) return 0;
-  if (CompareFileTime(&sourceTimes[2], &destTimes[2]) == 0) return 1;
+  if (SameWriteTime(sourceTimes[2], destTimes[2])) return 1;
   return HandleDateError(sourcePath, destTimes);
+}
+
+// A source file that is not copied: its counterpart, if any, is neither
+// replaced nor deleted.
+void SkipFile(PathIndex &index, int n, const EntryRecord *s, const char *reason) {
+  AppendProgressLine("%7d：%s　（%s）\r\n", n, s->path, reason);
+  if (EntryRecord *d = FindInIndex(index, s)) RemoveMatched(index, d);
+  FileSkipLine(n, s->path, reason);
 }
 
 enum PassResult { kFailed, kDone, kCancelled };
 
-// Why a source file is left out, or null. Its name is one that a Windows
-// folder cannot hold, or it differs only in letter case from a file listed
-// before it (possible in a case-sensitive folder): copied, it would take
-// the place of that other file.
+// Why a source file is left out by its name, or null. Its name is one that a
+// Windows folder cannot hold, or it differs only in letter case from a file
+// listed before it (possible in a case-sensitive folder): copied, it would
+// take the place of that other file.
 const char *SkipReason(const PathIndex &sources, const EntryRecord *s) {
   if (!WindowsCanHold(s)) return "Windows では使えない名前です";
   if (FindInIndex(sources, s) != s) return "大文字と小文字だけが違う名前のファイルが既にあります";
@@ -104,14 +113,16 @@ PassResult SourcePass(const RunOptions &run) {
   BuildPathIndex(sources, SourceFiles.next, INT32_MAX);
   WideString sourcePath;
   WideString destPath;
+  int destOnFat = -1;  // asked of the volume at the first file too large for FAT
   int n = 1;
   for (EntryRecord *s = SourceFiles.next; s != nullptr; s = s->next, ++n) {
-    if (const char *reason = SkipReason(sources, s)) {
-      AppendProgressLine("%7d：%s　（%s）\r\n", n, s->path, reason);
-      FileSkipLine(n, s->path, reason);
-      // Its counterpart in the destination is neither replaced nor deleted.
-      EntryRecord *d = FindInIndex(index, s);
-      if (d != nullptr) RemoveMatched(index, d);
+    const char *reason = SkipReason(sources, s);
+    if (reason == nullptr && s->size >= kFatFileLimit) {
+      if (destOnFat < 0) destOnFat = OnFatVolume(destRoot);
+      if (destOnFat) reason = "同期先のファイルシステムには大きすぎるファイルです";
+    }
+    if (reason != nullptr) {
+      SkipFile(index, n, s, reason);
       if (SetOverallProgress(ItemPosition(n, SourceFileCount))) return kCancelled;
       continue;
     }
@@ -126,8 +137,7 @@ PassResult SourcePass(const RunOptions &run) {
       d = FindInIndex(index, s);
       if (d != nullptr) {
         matched = 1;
-        int equal =
-            s->size == d->size && CompareFileTime(&s->lastWriteTime, &d->lastWriteTime) == 0;
+        int equal = s->size == d->size && SameWriteTime(s->lastWriteTime, d->lastWriteTime);
         if (equal && run.compareContents) {
           // The destination's own letter case names its file.
           if (!JoinPath(sourcePath, sourceRoot, s->path) || !JoinPath(destPath, destRoot, d->path))
@@ -141,12 +151,19 @@ PassResult SourcePass(const RunOptions &run) {
         }
       }
     }
-    if (!same) {
-      if (!CopyKeepingOld(sourceRoot, destRoot, run.differenceRoot, s->path)) return kFailed;
+    if (!same && !run.preview) {
+      if (!CopyKeepingOld(sourceRoot, destRoot, run.differenceRoot, s->path)) {
+        if (!run.keepGoing) return kFailed;
+        // The counterpart stays as it is: neither replaced nor deleted.
+        FileFailLine(n, s->path);
+        if (matched) RemoveMatched(index, d);
+        if (SetOverallProgress(ItemPosition(n, SourceFileCount))) return kCancelled;
+        continue;
+      }
       if (CancelFlag) return kCancelled;
       if (!CheckCopiedTimes(sourceRoot, destRoot, s->path)) return kFailed;
-      if (matched) RemoveMatched(index, d);
     }
+    if (!same && matched) RemoveMatched(index, d);
     FileEntryLine(n, same ? "[ Same ]" : matched ? "[Update]" : "[ Copy ]", s->path);
     if (SetOverallProgress(ItemPosition(n, SourceFileCount))) return kCancelled;
   }
@@ -154,20 +171,32 @@ PassResult SourcePass(const RunOptions &run) {
 }
 
 // Saves (with a difference folder) and deletes every file left in DestFiles.
-int DeletionPass(const WideString &destRoot, const WideString &differenceRoot) {
+// A preview only writes the lines; with keepGoing a file that cannot be saved
+// or deleted gets a failure line and stays.
+int DeletionPass(const RunOptions &run) {
+  const WideString &destRoot = run.destinationRoot;
+  const WideString &differenceRoot = run.differenceRoot;
   WideString destPath;
   int total = CountEntries(DestFiles.next);
   if (total == 0) return 1;
   for (int m = 1; DestFiles.next != nullptr; ++m) {
     EntryRecord *d = DestFiles.next;
     AppendProgressLine("%7d：%s\r\n", m, d->path);
-    if (!differenceRoot.empty()) {
-      if (!CopyKeepingOld(destRoot, differenceRoot, differenceRoot, d->path)) return 0;
+    int kept = 1;
+    if (!differenceRoot.empty() && !run.preview) {
+      kept = CopyKeepingOld(destRoot, differenceRoot, differenceRoot, d->path);
+      if (!kept && !run.keepGoing) return 0;
       if (CancelFlag) return 0;
     }
     if (!JoinPath(destPath, destRoot, d->path)) return 0;
-    FileDeleteLine(m, d->path);
-    if (!DeleteFileForced(destPath, GetFileAttributesW(destPath.c_str()))) return 0;
+    if (kept) {
+      FileDeleteLine(m, d->path);
+      if (!run.preview && !DeleteFileForced(destPath, GetFileAttributesW(destPath.c_str()))) {
+        if (!run.keepGoing) return 0;
+        kept = 0;
+      }
+    }
+    if (!kept) FileFailLine(m, d->path);
     RemoveEntry(d);
     if (SetOverallProgress(ItemPosition(m, total))) return 0;
   }
@@ -190,5 +219,6 @@ int SyncFiles(const RunOptions &run) {
   DeleteSectionBanner();
   AppendProgressLine("■同期先の余分なファイルを削除します。\r\n");
   SetOverallProgress(0);
-  return DeletionPass(run.destinationRoot, run.differenceRoot);
+  FlushProgress();  // between the passes
+  return DeletionPass(run);
 }

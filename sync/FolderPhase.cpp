@@ -1,6 +1,7 @@
 // The folder phase: the source's folders that the destination lacks are
 // created, then the destination's folders that the source lacks are removed,
-// each first created empty under the difference root when one is set.
+// each first created empty under the difference root when one is set. A
+// preview writes the same lines and changes nothing.
 #include "sync/FolderPhase.h"
 
 #include <stdint.h>
@@ -10,6 +11,7 @@
 #include "report/RunReport.h"
 #include "scan/EntryList.h"
 #include "sync/FileOps.h"
+#include "sync/KeepOld.h"
 #include "sync/Paths.h"
 
 int SyncFolders(const RunOptions &run) {
@@ -38,7 +40,11 @@ int SyncFolders(const RunOptions &run) {
     for (int i = 0; i < sourceCount && folder != nullptr; ++i, folder = folder->next) {
       bool skipped = !WindowsCanHold(folder) || FindInIndex(sourceIndex, folder) != folder;
       if (!skipped && FindInIndex(destIndex, folder) == nullptr) {
-        if (!JoinPath(fullPath, destRoot, folder->path) || !EnsureFolderPath(fullPath)) return 0;
+        // A folder below a link would be made in what the link points to.
+        if (!JoinPath(fullPath, destRoot, folder->path) ||
+            PassesThroughLink(destRoot, folder->path))
+          return 0;
+        if (!run.preview && !EnsureFolderPath(fullPath)) return 0;
         FolderMakeLine(line++, folder->path);
       }
       if (SetOverallProgress(ItemPosition(i, sourceCount))) return 0;
@@ -46,6 +52,7 @@ int SyncFolders(const RunOptions &run) {
   }
 
   AppendProgressLine("■削除フォルダの確認。\r\n");
+  FlushProgress();  // between the passes
 
   // Removal, bottom-up in list order; the file phase has already emptied
   // every folder that the source lacks.
@@ -54,11 +61,12 @@ int SyncFolders(const RunOptions &run) {
     const EntryRecord *folder = DestFolders.next;
     for (int i = 0; i < destCount && folder != nullptr; ++i, folder = folder->next) {
       if (FindInIndex(sourceIndex, folder) == nullptr) {
-        if (!differenceRoot.empty()) {
-          if (!JoinPath(fullPath, differenceRoot, folder->path) || !EnsureFolderPath(fullPath))
+        if (!differenceRoot.empty() && !run.preview) {
+          if (!JoinKeptPath(fullPath, differenceRoot, folder->path) || !EnsureFolderPath(fullPath))
             return 0;
         }
-        if (!JoinPath(fullPath, destRoot, folder->path) || !RemoveFolderForced(fullPath)) return 0;
+        if (!JoinPath(fullPath, destRoot, folder->path)) return 0;
+        if (!run.preview && !RemoveFolderForced(fullPath)) return 0;
         FolderDeleteLine(line++, folder->path);
       }
       if (SetOverallProgress(ItemPosition(i, destCount))) return 0;

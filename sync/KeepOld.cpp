@@ -3,6 +3,7 @@
 #include "sync/KeepOld.h"
 
 #include "platform.h"
+#include "report/RunLog.h"
 #include "report/RunReport.h"
 #include "sync/FileOps.h"
 #include "sync/Paths.h"
@@ -20,32 +21,64 @@ int CopyFailed(const WideString &fromPath, const WideString &toPath) {
 // other, so most checks are answered from it; a run starts with it empty.
 WideString VerifiedFolder;
 
-// Whether a folder along the relative path, below the root, is a link. The
-// destination scan records links without entering them, so a file beneath one
-// would be written into whatever the link points to, outside the root.
-int PassesThroughLink(const WideString &root, const WideString &path) {
-  size_t last = path.rfind('\\');
-  if (last == WideString::npos || last < root.size()) return 0;  // a file right in the root
-  size_t folderEnd = last + 1;
-  if (VerifiedFolder.size() == folderEnd && path.compare(0, folderEnd, VerifiedFolder) == 0)
-    return 0;
-  WideString prefix;
-  for (size_t at = path.find('\\', root.size()); at != WideString::npos && at < folderEnd;
-       at = path.find('\\', at + 1)) {
-    prefix.assign(path, 0, at);
-    DWORD attributes = GetFileAttributesW(prefix.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-      return 1;
-  }
-  VerifiedFolder.assign(path, 0, folderEnd);
-  return 0;
-}
+// The run's log, Twinmirror.log at the top of the difference folder.
+const WCHAR kLogName[] = WTEXT("Twinmirror.log");
 
 bool Missing(const WideString &path) {
   return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
+// Whether the file opens for reading as the copy opens it.
+int Readable(const WideString &path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  CloseHandle(file);
+  return 1;
+}
+
 }  // namespace
+
+// Whether a folder along the relative path, below the root, is a link. The
+// destination scan records links without entering them, so a file beneath one
+// would be written into whatever the link points to, outside the root.
+int PassesThroughLink(const WideString &root, const WCHAR *path) {
+  WideString prefix;
+  JoinPath(prefix, root, path);
+  size_t last = prefix.rfind('\\');
+  if (last == WideString::npos || last < root.size()) return 0;  // a file right in the root
+  size_t folderEnd = last + 1;
+  if (VerifiedFolder.size() == folderEnd && prefix.compare(0, folderEnd, VerifiedFolder) == 0)
+    return 0;
+  WideString folder;
+  for (size_t at = prefix.find('\\', root.size()); at != WideString::npos && at < folderEnd;
+       at = prefix.find('\\', at + 1)) {
+    folder.assign(prefix, 0, at);
+    DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+      return 1;
+  }
+  VerifiedFolder.assign(prefix, 0, folderEnd);
+  return 0;
+}
+
+// The open log cannot be replaced (Windows refuses to delete an open file;
+// natively the log would be unlinked and lost), and a saved copy there would
+// be overwritten by the next run's log: a destination entry of that name at
+// the top is kept beside it. The name is matched as names are.
+int JoinKeptPath(WideString &out, const WideString &differenceRoot, const WCHAR *path) {
+  const size_t n = sizeof kLogName / sizeof kLogName[0] - 1;
+  size_t length = 0;
+  while (path[length] != 0) ++length;
+  bool first = RunLog != nullptr && length >= n && FoldedEqual(path, kLogName, n) &&
+               (path[n] == 0 || path[n] == '\\');
+  if (!first) return JoinPath(out, differenceRoot, path);
+  out.assign(differenceRoot);
+  out.append(path, n);
+  out.append(WTEXT(".saved"));
+  out.append(path + n);
+  return PathFits(out) ? 1 : 0;
+}
 
 void ForgetVerifiedFolders() { VerifiedFolder.clear(); }
 
@@ -53,9 +86,11 @@ int CopyKeepingOld(const WideString &fromRoot, const WideString &toRoot,
                    const WideString &differenceRoot, const WCHAR *path) {
   WideString fromPath;
   WideString toPath;
+  // Saving a file that is about to be deleted: the target is its saved copy.
+  const bool toDifference = !differenceRoot.empty() && differenceRoot == toRoot;
   int fits = JoinPath(fromPath, fromRoot, path);
-  fits &= JoinPath(toPath, toRoot, path);
-  if (!fits || PassesThroughLink(toRoot, toPath)) return CopyFailed(fromPath, toPath);
+  fits &= toDifference ? JoinKeptPath(toPath, toRoot, path) : JoinPath(toPath, toRoot, path);
+  if (!fits || PassesThroughLink(toRoot, path)) return CopyFailed(fromPath, toPath);
 
   if (Missing(toPath)) {
     // A new file: the folders above it first, then the copy.
@@ -67,9 +102,9 @@ int CopyKeepingOld(const WideString &fromRoot, const WideString &toRoot,
 
   // The target exists. Save it, unless the target root is the difference
   // folder itself (saving a file that is about to be deleted).
-  if (!differenceRoot.empty() && differenceRoot != toRoot) {
+  if (!differenceRoot.empty() && !toDifference) {
     WideString keptPath;
-    if (!JoinPath(keptPath, differenceRoot, path)) return CopyFailed(fromPath, toPath);
+    if (!JoinKeptPath(keptPath, differenceRoot, path)) return CopyFailed(fromPath, toPath);
     // Its folder ends in a backslash, so the folder itself is made too.
     if (!EnsureFolderPath(keptPath.substr(0, keptPath.rfind('\\') + 1)))
       return CopyFailed(fromPath, toPath);
@@ -82,9 +117,10 @@ int CopyKeepingOld(const WideString &fromRoot, const WideString &toRoot,
     if (CancelFlag) return 1;
   }
 
-  // The target is deleted only while the file that replaces it is still
-  // there, so a file that vanished after the scan takes nothing with it.
-  if (Missing(fromPath)) return CopyFailed(fromPath, toPath);
+  // The target is deleted only while the file that replaces it can still be
+  // read, so a file that vanished after the scan, or one that another
+  // program holds open, takes nothing with it.
+  if (!Readable(fromPath)) return CopyFailed(fromPath, toPath);
 
   // Replaced by delete-then-copy: the new file takes the from file's times
   // and attributes, and a read-only target does not stand in the way.

@@ -9,6 +9,14 @@
 // Roots are absolute, in the \\?\ form, ending in a backslash.
 int CopyKeepingOld(const WideString &fromRoot, const WideString &toRoot,
                    const WideString &differenceRoot, const WCHAR *path);
+// Whether a folder along the relative path (a file's or a folder's), below
+// the root, is a link: nothing may be created through one.
+int PassesThroughLink(const WideString &root, const WCHAR *path);
+// The path at which the difference folder keeps an entry of the destination:
+// the root and the relative path, except that while the run's log is open a
+// top-level Twinmirror.log is kept as Twinmirror.log.saved beside it. 0 when
+// it does not fit.
+int JoinKeptPath(WideString &out, const WideString &differenceRoot, const WCHAR *path);
 // Forgets which folders were found free of links; a run calls it before its
 // first copy, so that nothing learnt in an earlier run is trusted.
 void ForgetVerifiedFolders();

@@ -19,6 +19,12 @@ struct RunOptions {
   int32_t searchSubfolders;
   int32_t compareContents;
   int32_t writeLog;
+  // A preview: the run's decisions and numbers with nothing changed; the
+  // log's lines go to the report instead of a file.
+  int32_t preview;
+  // A file that cannot be copied or saved is logged as failed, its
+  // counterpart is left as it is, and the file phase goes on.
+  int32_t keepGoing;
   // The same three roots as the file calls take them, filled by PrepareRoots
   // (sync/Roots.h) when a run starts: UTF-16, absolute and normalised, in the
   // \\?\ form, ending in a backslash; empty when not set.

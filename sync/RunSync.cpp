@@ -1,7 +1,10 @@
-// The run driver: checks the current slot's folders, then runs the scans and
-// the two phases in the progress window, and always ends in the release.
+// The run driver: checks the run's folders, then runs the scans and the two
+// phases with the report open, and always ends in the release. A preview
+// opens no log and sends the log's lines to the report instead.
 #include "sync/RunSync.h"
 
+#include <stdint.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <string>
@@ -10,6 +13,7 @@
 #include "report/RunReport.h"
 #include "scan/EntryList.h"
 #include "scan/Scanner.h"
+#include "sync/DeletionCount.h"
 #include "sync/FilePhase.h"
 #include "sync/FolderPhase.h"
 #include "sync/Paths.h"
@@ -67,6 +71,14 @@ int CheckFolders(const RunOptions &run) {
         "同期先フォルダの外に設定してください。");
   }
   if (diff[0] != '\0') {
+    // Saved copies replace whatever has their name there, so a root, which
+    // holds everything else on the drive, is refused as the destination is.
+    if (strlen(diff) <= 3) {
+      return ShowError(kCheckCaption,
+                       "変更分フォルダがルートになっています。\n\n"
+                       "必ず専用のフォルダを指定してください。\n"
+                       "変更分フォルダの中のファイルは、上書きされることがあります。");
+    }
     if (IsInside(diffRoot, sourceRoot)) {
       return ShowError(
           kCheckCaption,
@@ -85,6 +97,20 @@ int CheckFolders(const RunOptions &run) {
                        "ご確認ください。\n%s",
                        diff);
     }
+    // Saves into a folder that holds the source or the destination would
+    // replace the very files the run reads or makes.
+    if (IsInside(sourceRoot, diffRoot)) {
+      return ShowError(
+          kCheckCaption,
+          "同期元フォルダが変更分フォルダの中にあります。\n\n処理上問題が発生しますので\n"
+          "変更分フォルダの外に設定してください。");
+    }
+    if (IsInside(destRoot, diffRoot)) {
+      return ShowError(
+          kCheckCaption,
+          "同期先フォルダが変更分フォルダの中にあります。\n\n処理上問題が発生しますので\n"
+          "変更分フォルダの外に設定してください。");
+    }
   }
   if (Missing(sourceRoot)) {
     return ShowError(kCheckCaption,
@@ -101,70 +127,106 @@ int CheckFolders(const RunOptions &run) {
   return 1;
 }
 
-// Scans, confirms an empty source and runs the phases; every way out leads
-// back to the caller, which releases what the run holds.
-void RunPhases(const RunOptions &run) {
-  if (run.writeLog && run.difference[0] != '\0') {
+// A run that would delete at least 10 of the destination's files and more
+// than half of them (a source that is nearly empty, or the wrong folder) asks
+// first, before anything changes. An empty source has had its own question.
+int ConfirmDeletions() {
+  constexpr int kAskFrom = 10;
+  if (DestFileCount < kAskFrom) return 1;
+  int total = DestFileCount;
+  int deleted = CountFilesToDelete();
+  if (deleted < kAskFrom || static_cast<int64_t>(deleted) * 2 <= total) return 1;
+  char text[400];
+  snprintf(text, sizeof text,
+           "同期先フォルダのファイル %d 個のうち %d 個が削除されます。\n\n"
+           "同期元フォルダが正しいか確認してください。\n処理を続けますか？",
+           total, deleted);
+  return AskQuestion(Question::kMassDeletion, "■同期処理の確認", text,
+                     MB_OKCANCEL | MB_ICONWARNING) == IDOK;
+}
+
+// Scans, confirms an empty source or a mass deletion and runs the phases;
+// every way out leads back to the caller, which releases what the run holds.
+// The report shows every step so far (FlushProgress) when a scan ends and
+// when a phase begins or ends.
+RunEnd RunPhases(const RunOptions &run) {
+  if (run.writeLog && run.difference[0] != '\0' && !run.preview) {
     // The log's path is the difference root as Config.dat holds it: a path
     // that code page 932 can spell.
     std::string logPath = std::string(run.difference) + "Twinmirror.log";
     RunLog = OpenTextStream(logPath.c_str(), "w");
     if (RunLog == nullptr) {
       AppendProgressLine("結果出力ファイルの作成に失敗しました\r\n%s\r\n", logPath.c_str());
-      return;
+      return RunEnd::kFailed;
     }
     LogHeader();
   }
 
-  if (!ScanFolder(run.sourceRoot, "*.*", &SourceFiles, &SourceFileCount, &SourceFolders,
-                  &SourceFolderCount, run.searchSubfolders, ShowSourceScanCount, kEnterLinks)) {
+  int scanned =
+      ScanFolder(run.sourceRoot, "*.*", &SourceFiles, &SourceFileCount, &SourceFolders,
+                 &SourceFolderCount, run.searchSubfolders, ShowSourceScanCount, kEnterLinks);
+  FlushProgress();
+  if (!scanned) {
     AppendProgressLine("検索結果：同期元の検索に失敗しました\r\n%s\r\n", run.source);
-    return;
+    return RunEnd::kFailed;
   }
-  if (CancelFlag) return;
+  if (CancelFlag) return RunEnd::kCancelled;
 
   if (SourceFileCount == 0 &&
       AskQuestion(
           Question::kEmptySource, "《動作確認》",
           "同期元にファイルが一つも有りません。\n\n同期先の全削除になりますがよろしいですか？",
           MB_OKCANCEL | MB_ICONWARNING) != IDOK) {
-    return;
+    return RunEnd::kDeclined;
   }
 
   // Links in the destination are recorded, never entered, so that removing
   // one can never reach what it points to.
-  if (!ScanFolder(run.destinationRoot, "*.*", &DestFiles, &DestFileCount, &DestFolders,
-                  &DestFolderCount, run.searchSubfolders, ShowDestScanCount, kRecordLinks)) {
+  scanned = ScanFolder(run.destinationRoot, "*.*", &DestFiles, &DestFileCount, &DestFolders,
+                       &DestFolderCount, run.searchSubfolders, ShowDestScanCount, kRecordLinks);
+  FlushProgress();
+  if (!scanned) {
     AppendProgressLine("検索結果：同期先の検索に失敗しました\r\n%s\r\n", run.destination);
-    return;
+    return RunEnd::kFailed;
   }
-  if (CancelFlag) return;
+  if (CancelFlag) return RunEnd::kCancelled;
+
+  if (SourceFileCount != 0 && !ConfirmDeletions())
+    return CancelFlag ? RunEnd::kCancelled : RunEnd::kDeclined;
+  if (CancelFlag) return RunEnd::kCancelled;
 
   AppendProgressLine("■同期処理を開始します。\r\n");
+  FlushProgress();
   if (!SyncFiles(run)) {
-    if (CancelFlag) return;
+    if (CancelFlag) return RunEnd::kCancelled;
     AppendProgressLine(
         "ファイルの同期中にエラーが発生しました。\r\n"
         "ドライブの容量不足か、書込み禁止の設定がされているかもしれません。\r\n"
         "同期先のドライブをご確認ください。\r\n");
     FileErrorLines();
-    return;
+    return RunEnd::kFailed;
   }
+  FlushProgress();
   SetOverallProgress(0);
   SetFileProgress(0);
 
-  if (!run.searchSubfolders || CancelFlag) return;
+  if (!run.searchSubfolders || CancelFlag) return RunEnd::kFinished;
   AppendProgressLine("■フォルダの同期を取ります。\r\n");
+  FlushProgress();
   if (!SyncFolders(run) && !CancelFlag) {
     AppendProgressLine("フォルダの同期中にエラーが発生しました。\r\n");
+    return RunEnd::kFailed;
   }
+  return RunEnd::kFinished;
 }
 
 // Frees the four lists as one sweep of the overall bar; a cancel now does
 // not stop the release.
 void ReleaseLists() {
+  FlushProgress();
   AppendProgressLine("■使用したメモリの解放を開始します。\r\n");
   SetOverallProgress(0);
+  FlushProgress();
   int a = CountEntries(SourceFiles.next);
   int b = CountEntries(DestFiles.next);
   int c = CountEntries(SourceFolders.next);
@@ -183,31 +245,38 @@ void ReleaseLists() {
 
 }  // namespace
 
-int RunSync(const RunOptions &options, RunReport &report) {
+int RunSync(const RunOptions &options, RunReport &report, RunEnd *end) {
   RunReport *previous = ActiveReport;
   ActiveReport = &report;
+  PreviewFlag = options.preview ? 1 : 0;
   // The roots are converted and made absolute once, here.
   RunOptions run = options;
   PrepareRoots(run);
   if (!CheckFolders(run)) {
+    PreviewFlag = 0;
     ActiveReport = previous;
     return 0;
   }
 
   CancelFlag = 0;
+  ResetLogCounts();
   report.Open();
 
-  RunPhases(run);
+  RunEnd ended = RunPhases(run);
+  if (run.preview) PreviewCountLine();
 
   ReleaseLists();
   AppendProgressLine(CancelFlag ? "■処理が中断されました\r\n" : "■処理が終了しました\r\n");
+  if (CancelFlag) ended = RunEnd::kCancelled;
   report.ShowEnd();
   if (RunLog != nullptr) {
     LogFooter();
     fclose(RunLog);
     RunLog = nullptr;
   }
+  PreviewFlag = 0;
   report.WaitUntilClosed();
   ActiveReport = previous;
+  if (end != nullptr) *end = ended;
   return 1;
 }

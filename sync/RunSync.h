@@ -6,7 +6,16 @@
 #include "report/RunReport.h"
 #include "sync/RunOptions.h"
 
-// Returns 0 when a check refused the run, 1 when it ran (whatever happened).
-int RunSync(const RunOptions &run, RunReport &report);
+// How a run that went past the checks ended.
+enum class RunEnd {
+  kFinished,   // every phase went through
+  kDeclined,   // a question was answered so that nothing changed
+  kFailed,     // the log could not be created, or a scan or a phase failed
+  kCancelled,  // stopped by CANCEL, or what stands for it
+};
+
+// Returns 0 when a check refused the run, 1 when it ran (whatever happened);
+// then `end`, when given, says how it ended.
+int RunSync(const RunOptions &run, RunReport &report, RunEnd *end = nullptr);
 
 #endif

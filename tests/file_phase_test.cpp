@@ -1,14 +1,16 @@
 // The file phase on real trees, with no question to answer: what reaches the
 // destination and the difference folder, and the report and log lines.
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include <string>
 
 #include "report/Progress.h"
 #include "scan/EntryList.h"
 #include "support/Trees.h"
-#include "sync/FilePhase.h"
 #include "support/WindowText.h"
+#include "sync/FilePhase.h"
+#include "sync/FolderPhase.h"
 
 namespace {
 
@@ -160,6 +162,62 @@ TEST_F(FilePhaseTest, MatchesPathsWithoutRegardToAsciiCase) {
     diff.erase("Twinmirror.log");
     EXPECT_EQ(List(dest_), c.dest);
     EXPECT_EQ(diff, c.diff);
+  }
+}
+
+// The run's log is Twinmirror.log at the top of the difference folder. While
+// it is open, a destination entry of that name at the top is kept beside it
+// as Twinmirror.log.saved; the log keeps its place and its lines.
+TEST_F(FilePhaseTest, ADestinationTwinmirrorLogIsKeptBesideTheRunsLog) {
+  struct Case {
+    const char *name;
+    bool log;
+    const char *sourceFile;  // or null
+    const char *destFile;
+    Listing kept;  // the difference folder, the run's log aside
+  };
+  const Case cases[] = {
+      {"an extra file", true, nullptr, "Twinmirror.log", {{"Twinmirror.log.saved", "old"}}},
+      {"an updated file",
+       true,
+       "twinmirror.log",
+       "TWINMIRROR.LOG",
+       {{"twinmirror.log.saved", "old"}}},
+      {"an extra folder",
+       true,
+       nullptr,
+       "Twinmirror.log\\x.txt",
+       {{"Twinmirror.log.saved\\", ""}, {"Twinmirror.log.saved\\x.txt", "old"}}},
+      {"below the top",
+       true,
+       nullptr,
+       "sub\\Twinmirror.log",
+       {{"sub\\", ""}, {"sub\\Twinmirror.log", "old"}}},
+      {"a longer name", true, nullptr, "Twinmirror.logs", {{"Twinmirror.logs", "old"}}},
+      {"with the log off", false, nullptr, "Twinmirror.log", {{"Twinmirror.log", "old"}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    NextCase();
+    if (c.sourceFile) Put(source_ + c.sourceFile, "the source's", TimeAt(2));
+    Put(dest_ + c.destFile, "old", TimeAt(1));
+    Scan();
+    if (c.log) OpenLog();
+
+    EXPECT_EQ(SyncFiles(run_), 1);
+    EXPECT_EQ(SyncFolders(run_), 1);
+
+    if (c.log) {
+      std::string log = CloseLog();
+      EXPECT_EQ(log.compare(0, strlen(trees::kRule), trees::kRule), 0) << log;
+      EXPECT_NE(log.find("■フォルダの同期開始"), std::string::npos) << log;
+    }
+    Listing kept = List(diff_);
+    if (c.log) kept.erase("Twinmirror.log");
+    EXPECT_EQ(kept, c.kept);
+    Listing dest;
+    if (c.sourceFile) dest[c.sourceFile] = "the source's";
+    EXPECT_EQ(List(dest_), dest);
   }
 }
 

@@ -1,4 +1,5 @@
-// File times and the locale's date and time formats, pinned on both builds.
+// File times, the tick clock and the locale's date and time formats, pinned
+// on both builds.
 #include <gtest/gtest.h>
 #include <stdint.h>
 #include <string.h>
@@ -81,6 +82,17 @@ TEST(FileTime, CompareFileTimeOrdersBy64Bits) {
     FILETIME a = Time(c.a), b = Time(c.b);
     EXPECT_EQ(CompareFileTime(&a, &b), c.result) << c.a << " vs " << c.b;
   }
+}
+
+// Milliseconds that never go back: a pause of 40 ms shows as at least 20
+// (Windows' ticks step by up to 16 ms) and far less than ten seconds.
+TEST(TickClock, CountsMillisecondsForward) {
+  ULONGLONG before = GetTickCount64();
+  EXPECT_GE(GetTickCount64(), before);
+  Sleep(40);
+  ULONGLONG after = GetTickCount64();
+  EXPECT_GE(after - before, 20u);
+  EXPECT_LT(after - before, 10000u);
 }
 
 TEST(LocaleFormat, TimeIsHmmssOfTheJapaneseLocale) {

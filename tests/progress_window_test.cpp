@@ -1,5 +1,6 @@
 // The progress window against the real dialog 103: natively through the
 // headless layer, cross-built under Wine with the real user32 and comctl32.
+// Every step reaches the window as it comes (no pace).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,6 +29,7 @@ class ProgressWindowTest : public ::testing::Test {
   void SetUp() override {
     CancelFlag = 0;
     ProgressOpenFlag = 0;
+    WindowsReport.pace = 0;
     // A Unicode dialog, as a run makes it.
     ProgressWindow = CreateDialogParamW(GetModuleHandleA(nullptr), MAKEINTRESOURCEW(IDD_PROGRESS),
                                         nullptr, ProgressDialogProc, 0);
@@ -37,6 +39,7 @@ class ProgressWindowTest : public ::testing::Test {
   void TearDown() override {
     if (IsWindow(ProgressWindow)) DestroyWindow(ProgressWindow);
     PumpMessages();
+    WindowsReport.pace = kProgressPaceMs;
   }
 
   static WideString WideTextOf(HWND window) {
@@ -191,6 +194,37 @@ TEST_F(ProgressWindowTest, OutOfSpaceEmptiesTheReportAndTheNextLineStandsAtTheTo
   EXPECT_TRUE(IsWindow(ProgressWindow));
   AppendProgressLine("third\r\n");
   EXPECT_EQ(TextOf(ReportBox), "third\r\n");
+}
+
+// With a pace no clock reaches, only the first step shows at once; the rest
+// is held until a boundary, or until the pump that sees CANCEL pressed.
+TEST_F(ProgressWindowTest, HeldStepsAllShowAtABoundaryAndAtACancel) {
+  WindowsReport.pace = 0xFFFFFFFF;
+  EXPECT_EQ(SetOverallProgress(100), 0);
+  EXPECT_EQ(SetFileProgress(5000), 0);
+  EXPECT_EQ(SetStatusLine(Widen(" checking : a.txt")), 0);
+  AppendProgressLine("■同期処理を開始します。\r\n");
+  AppendProgressLine("%7d：%s\r\n", 1, "表\\a.txt");
+  EXPECT_EQ(ShowSourceScanCount(2), 0);
+  EXPECT_EQ(BarPosition(OverallBar), 100);
+  EXPECT_EQ(BarPosition(FileBar), 0);
+  EXPECT_EQ(TextOf(StatusLine), "checking : -");
+  EXPECT_EQ(TextOf(ReportBox), "");
+  EXPECT_EQ(TextOf(ProgressWindow), "■同一ファイル");
+
+  FlushProgress();
+  EXPECT_EQ(BarPosition(FileBar), 5000);
+  EXPECT_EQ(TextOf(StatusLine), " checking : a.txt");
+  EXPECT_EQ(TextOf(ReportBox), "■同期処理を開始します。\r\n      1：表\\a.txt\r\n");
+  EXPECT_EQ(TextOf(ProgressWindow), "同一ファイル：検索　元 2 ファイル");
+
+  AppendProgressLine("%7d：%s\r\n", 2, "b.txt");
+  PostMessageA(ProgressWindow, WM_COMMAND, MAKEWPARAM(IDC_PROGRESS_BUTTON, BN_CLICKED),
+               (LPARAM)GetDlgItem(ProgressWindow, IDC_PROGRESS_BUTTON));
+  EXPECT_EQ(SetOverallProgress(7000), 1);
+  EXPECT_EQ(BarPosition(OverallBar), 7000);
+  EXPECT_EQ(TextOf(ReportBox),
+            "■同期処理を開始します。\r\n      1：表\\a.txt\r\n      2：b.txt\r\n");
 }
 
 }  // namespace

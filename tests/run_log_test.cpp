@@ -83,6 +83,13 @@ TEST_F(RunLogTest, EachLineKindHasItsExactText) {
        Lines(
            {"      9:[ Skip ]Index.html　（大文字と小文字だけが違う名前のファイルが既にあります）",
             "     10:[ Skip ]a:b?　（Windows では使えない名前です）"})},
+      {"FileSkipLine",
+       [] {
+         FileSkipLine(3, WTEXT("big\\%s.bin"),
+                      "同期先のファイルシステムには大きすぎるファイルです");
+       },
+       Lines({"      3:[ Skip "
+              "]big\\%s.bin　（同期先のファイルシステムには大きすぎるファイルです）"})},
       {"DateErrorLine, fixed",
        [] {
          DateErrorLine();

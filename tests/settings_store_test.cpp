@@ -1,13 +1,18 @@
-// Config.dat: the 7824-byte field table, read and written in one piece.
+// Config.dat: the 7824-byte field table, read and written in one piece, and
+// saved by way of a file beside it, so a failed save leaves the old one whole.
 #include <gtest/gtest.h>
 #include <string.h>
 
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
-#include "support/TempDir.h"
 #include "app/Settings.h"
+#include "platform.h"
+#include "report/RunReport.h"
+#include "support/PlatformFiles.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -126,7 +131,7 @@ TEST_F(SettingsStore, DamagedSlotAndUnterminatedPathsAreBroughtBackWithinLimits)
   };
   for (Case c : {Case{10, 0}, Case{-1, 0}, Case{0x41414141, 0}, Case{9, 9}, Case{0, 0}}) {
     std::string bytes(kFileBytes, '\0');
-    memset(bytes.data() + 260, 'x', 260);          // source slot 1: no NUL at all
+    memset(bytes.data() + 260, 'x', 260);             // source slot 1: no NUL at all
     memset(bytes.data() + 5200 + 260 * 9, 'y', 260);  // difference slot 9
     strcpy(bytes.data() + 2600, "Z:\\keep\\");
     PutInt(bytes, 7800, c.slot);
@@ -155,6 +160,79 @@ TEST_F(SettingsStore, TransferInAnyOtherDirectionDoesNothing) {
   EXPECT_EQ(TransferSettings(-1), 0);
   EXPECT_FALSE(std::ifstream(ConfigHost()).good());
   EXPECT_EQ(Settings.windowX, 5);
+}
+
+// Records the boxes that a failing save shows, on both builds.
+class BoxRecorder : public RunReport {
+ public:
+  BoxRecorder() : previous_(ActiveReport) { ActiveReport = this; }
+  ~BoxRecorder() override { ActiveReport = previous_; }
+  // The texts in code page 932, as the test's literals are.
+  void ShowBox(const WCHAR *caption, const WCHAR *text) override {
+    boxes.push_back(ShiftJisForm(WideString(caption)) + "|" + ShiftJisForm(WideString(text)));
+  }
+  int Ask(Question, const WCHAR *, const WCHAR *, UINT) override { return IDCANCEL; }
+  void Open() override {}
+  void SetTitle(const WCHAR *) override {}
+  void SetStatus(const WCHAR *) override {}
+  void SetBar(Bar, int) override {}
+  void Append(const WCHAR *) override {}
+  void Pump() override {}
+  void ShowEnd() override {}
+  void WaitUntilClosed() override {}
+
+  std::vector<std::string> boxes;
+
+ private:
+  RunReport *previous_;
+};
+
+const char kSaveFailed[] = "■FileSave|ファイルの書き込みに失敗しました。\nConfig.dat";
+
+// The names in the folder, in the order a search gives them.
+std::vector<std::string> Names() { return platformtest::Search("*"); }
+
+TEST_F(SettingsStore, ASaveReplacesTheFileWholeAndLeavesNothingBesideIt) {
+  WriteAll(ConfigHost(), std::string(kFileBytes, 'o'));
+  WriteAll(dir_.hostPath() + "/Config.dat.saving", "left by a save cut short");
+  Settings.windowX = 42;
+  BoxRecorder recorder;
+  ASSERT_EQ(SaveSettings(), 1);
+  EXPECT_EQ(Names(), (std::vector<std::string>{".", "..", "Config.dat"}));
+  std::string bytes = ReadAll(ConfigHost());
+  ASSERT_EQ(bytes.size(), kFileBytes);
+  EXPECT_EQ(IntAt(bytes, 7816), 42);
+  EXPECT_TRUE(recorder.boxes.empty());
+}
+
+TEST_F(SettingsStore, AReadOnlyFileIsNotReplacedAndTheSaveSaysSo) {
+  const std::string before(kFileBytes, 'o');
+  WriteAll(ConfigHost(), before);
+  ASSERT_TRUE(SetFileAttributesA("Config.dat", FILE_ATTRIBUTE_READONLY));
+  Settings.windowX = 42;
+  BoxRecorder recorder;
+  EXPECT_EQ(SaveSettings(), 0);
+  EXPECT_EQ(recorder.boxes, std::vector<std::string>{kSaveFailed});
+  EXPECT_EQ(ReadAll(ConfigHost()), before);
+  EXPECT_EQ(Names(), (std::vector<std::string>{".", "..", "Config.dat"}));
+  SetFileAttributesA("Config.dat", FILE_ATTRIBUTE_NORMAL);
+}
+
+// Where the file system keeps the hidden attribute (Windows, Wine on a file
+// system with extended attributes; not the native layer, where only a leading
+// dot hides a name).
+TEST_F(SettingsStore, AHiddenFileIsReplacedAndStaysHidden) {
+  WriteAll(ConfigHost(), std::string(kFileBytes, 'o'));
+  SetFileAttributesA("Config.dat", FILE_ATTRIBUTE_HIDDEN);
+  if (!(GetFileAttributesA("Config.dat") & FILE_ATTRIBUTE_HIDDEN))
+    GTEST_SKIP() << "this file system keeps no hidden attribute";
+  Settings.windowX = 42;
+  BoxRecorder recorder;
+  ASSERT_EQ(SaveSettings(), 1);
+  EXPECT_TRUE(recorder.boxes.empty());
+  EXPECT_EQ(IntAt(ReadAll(ConfigHost()), 7816), 42);
+  EXPECT_NE(GetFileAttributesA("Config.dat") & FILE_ATTRIBUTE_HIDDEN, 0u);
+  EXPECT_EQ(Names(), (std::vector<std::string>{".", "..", "Config.dat"}));
 }
 
 TEST_F(SettingsStore, FieldTableStopsAtTheFirstEmptyEntry) {

@@ -50,6 +50,8 @@ DWORD ErrorFromErrno(int error) {
       return ERROR_SHARING_VIOLATION;
     case EIO:
       return ERROR_IO_DEVICE;
+    case EXDEV:
+      return ERROR_NOT_SAME_DEVICE;
     default:
       return ERROR_GEN_FAILURE;
   }

@@ -1,5 +1,9 @@
 // The file fault seam (see testing_files.h): the table that tests arm, and
 // the checks that the file calls make.
+#include <signal.h>
+#include <stdio.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -42,8 +46,25 @@ struct Faults {
   uint64_t diskLeft = 0;
   std::vector<std::string> vanishing;  // host paths
   bool roundWriteTimes = false;
+  std::string shiftedFolder;  // host path; empty: no shift
+  int64_t shiftUnits = 0;
   std::map<std::string, std::string> fileSystems;  // host folder -> name
+  int killAt = 0;  // the call of any kind at which the process dies; 0: none
 };
+
+// Whether hostPath is `folder` or lies below it.
+bool IsWithin(const std::string &hostPath, const std::string &folder) {
+  if (hostPath.compare(0, folder.size(), folder) != 0) return false;
+  return hostPath.size() == folder.size() || hostPath[folder.size()] == '/' || folder == "/";
+}
+
+// Where an open file is now: the link that the process keeps for it.
+std::string PathOfDescriptor(int fd) {
+  char link[64], target[4096];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = readlink(link, target, sizeof target - 1);
+  return n > 0 ? std::string(target, (size_t)n) : std::string();
+}
 
 std::mutex faultLock;
 Faults faults;
@@ -107,6 +128,20 @@ void RoundWriteTimesTo2Seconds(bool on) {
   faults.roundWriteTimes = on;
 }
 
+void KillAtNthCall(int n) {
+  std::lock_guard<std::mutex> lock(faultLock);
+  faults.killAt = n;
+  std::fill(std::begin(faults.calls), std::end(faults.calls), 0);
+}
+
+void ShiftWriteTimesBelow(const char *windowsFolder, int64_t units) {
+  std::string host;
+  if (tmkernel::MapPath(tmkernel::WinPath(windowsFolder), host) != ERROR_SUCCESS) return;
+  std::lock_guard<std::mutex> lock(faultLock);
+  faults.shiftedFolder = host;
+  faults.shiftUnits = units;
+}
+
 void SetVolumeFileSystem(const char *windowsFolder, const char *name) {
   AddFileSystem(windowsFolder, name);
 }
@@ -127,6 +162,7 @@ DWORD CallFault(FileCall kind) {
   std::lock_guard<std::mutex> lock(faultLock);
   faults.calls[(int)kind]++;
   faults.calls[(int)FileCall::kAny]++;
+  if (faults.calls[(int)FileCall::kAny] == faults.killAt) raise(SIGKILL);
   // Both counters move, so a fault of the kind and one of any kind each see
   // every call they count.
   DWORD ofKind = faults.counted[(int)kind].Next();
@@ -157,13 +193,23 @@ bool VanishIfArmed(const std::string &hostPath) {
   return true;
 }
 
-FILETIME StoredWriteTime(const FILETIME &time) {
+FILETIME StoredWriteTime(int fd, const FILETIME &time) {
+  bool round;
+  std::string shiftedFolder;
+  int64_t shift;
   {
     std::lock_guard<std::mutex> lock(faultLock);
-    if (!faults.roundWriteTimes) return time;
+    round = faults.roundWriteTimes;
+    shiftedFolder = faults.shiftedFolder;
+    shift = faults.shiftUnits;
   }
-  constexpr uint64_t kTwoSeconds = 20000000;
-  uint64_t value = (FileTimeValue(time) + kTwoSeconds - 1) / kTwoSeconds * kTwoSeconds;
+  uint64_t value = FileTimeValue(time);
+  if (round) {
+    constexpr uint64_t kTwoSeconds = 20000000;
+    value = (value + kTwoSeconds - 1) / kTwoSeconds * kTwoSeconds;
+  }
+  if (!shiftedFolder.empty() && IsWithin(PathOfDescriptor(fd), shiftedFolder))
+    value += (uint64_t)shift;
   return FILETIME{(DWORD)value, (DWORD)(value >> 32)};
 }
 

@@ -268,7 +268,8 @@ uint64_t TakeDiskSpace(uint64_t wanted);
 // Returns whether it did.
 bool VanishIfArmed(const std::string &hostPath);
 // A last-write time as the file system will keep it.
-FILETIME StoredWriteTime(const FILETIME &time);
+// A last-write time as the file system will keep it, set through an open file.
+FILETIME StoredWriteTime(int fd, const FILETIME &time);
 // The file system name that a test gave for the volume at this host folder,
 // or empty; and whether one was given for a folder above or at hostPath
 // (the deepest such folder in `root`).

@@ -1,5 +1,6 @@
-// The rest of the kernel services: Sleep, debugger output (captured for
-// tests) and the text streams of the Windows C runtime.
+// The rest of the kernel services: Sleep, the tick clock (which a test may
+// hold and move), debugger output (captured for tests) and the text streams
+// of the Windows C runtime.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "kernel_internal.h"
+#include "testing_clock.h"
 #include "testing_files.h"
 
 using namespace tmkernel;
@@ -20,6 +22,9 @@ using namespace tmkernel;
 namespace {
 
 std::mutex debugLock;
+
+// The test's clock, while one is set.
+std::optional<ULONGLONG> testTicks;
 
 // A text-mode stream, as the Windows C runtime's: "\n" is written as CR LF
 // and CR LF is read as "\n" (a binary stream, mode "b", is left as it is).
@@ -128,6 +133,9 @@ int ErrnoOf(DWORD error) {
 
 namespace tmtest {
 
+void SetTicks(ULONGLONG milliseconds) { testTicks = milliseconds; }
+void UseMonotonicClock() { testTicks.reset(); }
+
 std::string &DebugOutput() {
   static std::string captured;
   return captured;
@@ -139,6 +147,13 @@ void Sleep(DWORD milliseconds) {
   timespec left{(time_t)(milliseconds / 1000), (long)(milliseconds % 1000) * 1000000};
   while (nanosleep(&left, &left) != 0 && errno == EINTR) {
   }
+}
+
+ULONGLONG GetTickCount64(void) {
+  if (testTicks) return *testTicks;
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (ULONGLONG)now.tv_sec * 1000 + (ULONGLONG)now.tv_nsec / 1000000;
 }
 
 // There is no debugger to see it: the text is kept for tests to read.

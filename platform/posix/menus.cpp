@@ -1,6 +1,9 @@
 // System menus: each window gets its own copy of the standard window menu the
 // first time it asks for it, and can change that copy or revert it.
+#include <string.h>
+
 #include <map>
+#include <string>
 
 #include "testing_user.h"
 #include "user_internal.h"
@@ -9,7 +12,8 @@ namespace tmuser {
 namespace {
 
 struct Menu {
-  std::vector<UINT> ids;  // 0 is a separator
+  std::vector<UINT> ids;              // 0 is a separator
+  std::map<UINT, std::string> texts;  // the texts of appended items, by id
 };
 
 struct Menus {
@@ -86,6 +90,39 @@ UINT GetMenuItemID(HMENU menu, int position) {
   if (!m || position < 0 || static_cast<size_t>(position) >= m->ids.size())
     return static_cast<UINT>(-1);
   return m->ids[static_cast<size_t>(position)];
+}
+
+BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR id, LPCSTR text) {
+  tmuser::Menu *m = tmuser::FindMenu(menu);
+  if (!m) return FALSE;
+  if (flags & MF_SEPARATOR) {
+    m->ids.push_back(0);
+    return TRUE;
+  }
+  if (id == 0 || text == nullptr) return FALSE;
+  m->ids.push_back(static_cast<UINT>(id));
+  m->texts[static_cast<UINT>(id)] = text;
+  return TRUE;
+}
+
+// Only appended items have a text here; the standard items answer 0.
+int GetMenuStringA(HMENU menu, UINT item, LPSTR text, int size, UINT flags) {
+  tmuser::Menu *m = tmuser::FindMenu(menu);
+  if (!m) return 0;
+  UINT id = item;
+  if (flags & MF_BYPOSITION) {
+    if (item >= m->ids.size()) return 0;
+    id = m->ids[item];
+  }
+  auto found = m->texts.find(id);
+  if (id == 0 || found == m->texts.end()) return 0;
+  if (text == nullptr || size <= 0) return static_cast<int>(found->second.size());
+  size_t copied = found->second.size() < static_cast<size_t>(size - 1)
+                      ? found->second.size()
+                      : static_cast<size_t>(size - 1);
+  memcpy(text, found->second.data(), copied);
+  text[copied] = '\0';
+  return static_cast<int>(copied);
 }
 
 BOOL DrawMenuBar(HWND window) { return IsWindow(window); }

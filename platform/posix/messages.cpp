@@ -1,6 +1,7 @@
 // The thread's one message queue, sending and dispatching, the dialog
-// keyboard interface, and the hooks through which a test acts while the
-// system pumps messages or waits in a modal loop.
+// keyboard interface, the hooks through which a test acts while the system
+// pumps messages or waits in a modal loop, and the count of the messages
+// that change what a window shows.
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -104,8 +105,10 @@ void IdleOrAbort() {
 }
 
 LRESULT Deliver(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  CountSent(message);
   Window *w = Find(window);
   if (!w) return 0;
+  if (message == WM_SETTEXT || message == EM_REPLACESEL || message == PBM_SETPOS) ++w->changes;
   switch (w->kind) {
     case Kind::Dialog:
       return DialogWindowProc(window, message, wParam, lParam);
@@ -140,6 +143,7 @@ void PostQuitMessage(int exitCode) {
 }
 
 BOOL PeekMessageA(LPMSG msg, HWND window, UINT first, UINT last, UINT remove) {
+  tmuser::CountPeek();
   static bool inHook = false;
   if (!inHook && tmuser::PumpHook()) {
     inHook = true;
@@ -233,5 +237,10 @@ namespace tmtest {
 
 void SetPumpHook(std::function<void()> hook) { tmuser::PumpHook() = std::move(hook); }
 void SetIdleHook(std::function<bool()> hook) { tmuser::IdleHook() = std::move(hook); }
+
+size_t DisplayChanges(HWND window) {
+  tmuser::Window *w = tmuser::FindEvenDestroyed(window);
+  return w ? w->changes : 0;
+}
 
 }  // namespace tmtest

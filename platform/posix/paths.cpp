@@ -118,7 +118,7 @@ FolderIndex *CurrentIndex(const std::string &folder) {
 
 enum class Found { kName, kNoName, kNoFolder };
 
-// The real name in `folder` that equals `name` without regard to ASCII case.
+// The real name in `folder` that equals `name` without regard to case.
 Found FindFolded(const std::string &folder, const std::string &name, std::string &real) {
   std::lock_guard<std::mutex> lock(indexLock);
   ++indexSteps;

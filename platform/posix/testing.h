@@ -1,9 +1,12 @@
 // What the native layer offers tests beyond the Win32 subset: responders for
 // the dialogs that a person would answer, hooks that let a test act while the
-// system pumps messages, captured debugger output, and the file fault seam.
+// system pumps messages, captured debugger output, the file fault seam, a
+// clock that tests hold, and counts of window operations.
 #ifndef TWINMIRROR_POSIX_TESTING_H
 #define TWINMIRROR_POSIX_TESTING_H
 
+#include "testing_clock.h"
+#include "testing_counts.h"
 #include "testing_files.h"
 #include "testing_user.h"
 

@@ -80,12 +80,21 @@ void VanishBeforeOpen(const WCHAR *windowsPath);
 // keeps it.
 void RoundWriteTimesTo2Seconds(bool on);
 
+// SetFileTime on a file at or below this Windows folder keeps the last-write
+// time off by `units` (100 ns): a destination whose times drift beyond what
+// FAT's steps explain.
+void ShiftWriteTimesBelow(const char *windowsFolder, int64_t units);
+
 // The folder at this Windows path (ending in a backslash) is taken for the
 // root of a volume with this file system ("FAT", "FAT32", "exFAT", "NTFS"):
 // GetVolumePathNameW answers it for the paths below it and
 // GetVolumeInformationW answers the name for it.
 void SetVolumeFileSystem(const char *windowsFolder, const char *fileSystemName);
 void SetVolumeFileSystem(const WCHAR *windowsFolder, const char *fileSystemName);
+
+// The process dies by SIGKILL at the start of its n-th file call of any kind
+// from now, as a crash or a power cut would end it there.
+void KillAtNthCall(int n);
 
 void ResetFaults();
 

@@ -70,6 +70,12 @@ std::vector<BrowseCall> &BrowseCalls();
 // Item lists returned by the browse dialog and not yet freed.
 int OutstandingItemLists();
 
+// How many times the window was told to change what it shows: the texts it
+// was given (WM_SETTEXT), the insertions into an edit control (EM_REPLACESEL)
+// and the positions a progress bar was set to (PBM_SETPOS); still readable
+// after the window was destroyed.
+size_t DisplayChanges(HWND window);
+
 // Every position a progress bar was set to with PBM_SETPOS, in order (after
 // clamping to its range); still readable after the bar was destroyed.
 const std::vector<int> &ProgressPositions(HWND bar);

@@ -72,7 +72,7 @@ BOOL SetFileTime(HANDLE file, const FILETIME *creation, const FILETIME *lastAcce
   (void)creation;
   timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
   if (!Leaves(lastAccess)) times[0] = UnixFromFileTime(*lastAccess);
-  if (!Leaves(lastWrite)) times[1] = UnixFromFileTime(StoredWriteTime(*lastWrite));
+  if (!Leaves(lastWrite)) times[1] = UnixFromFileTime(StoredWriteTime(open->fd, *lastWrite));
   if (futimens(open->fd, times) != 0) return FailErrno();
   return TRUE;
 }

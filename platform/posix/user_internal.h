@@ -53,6 +53,7 @@ struct Window {
   bool zoomed = false;
   bool iconic = false;
   bool destroying = false;
+  size_t changes = 0;  // WM_SETTEXT, EM_REPLACESEL and PBM_SETPOS received
   HWND owner = nullptr;
   HWND parent = nullptr;
   std::vector<HWND> children;  // in template order, which is the tab order
@@ -162,6 +163,10 @@ LRESULT CopyWideText(std::u16string_view text, WPARAM size, LPARAM buffer);
 // whether the owner was enabled, RestoreOwner enables it again if it was.
 bool DisableOwner(HWND owner);
 void RestoreOwner(HWND owner, bool wasEnabled);
+
+// The benchmark's counts (testing_counts.h): every SendMessageA and PeekMessageA.
+void CountSent(UINT message);
+void CountPeek();
 
 }  // namespace tmuser
 

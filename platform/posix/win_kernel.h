@@ -122,6 +122,8 @@ typedef WIN32_FIND_DATAW *LPWIN32_FIND_DATAW;
 
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                    DWORD disposition, DWORD flags, HANDLE templateFile);
+HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                   DWORD disposition, DWORD flags, HANDLE templateFile);
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, void *overlapped);
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, void *overlapped);
 BOOL CloseHandle(HANDLE handle);
@@ -188,6 +190,8 @@ UINT GetACP(void);
 DWORD GetLastError(void);
 void SetLastError(DWORD error);
 void Sleep(DWORD milliseconds);
+// Milliseconds since an arbitrary start, from a clock that never goes back.
+ULONGLONG GetTickCount64(void);
 void OutputDebugStringA(LPCSTR text);
 void GetLocalTime(SYSTEMTIME *time);
 int GetDateFormatA(LCID locale, DWORD flags, const SYSTEMTIME *date, LPCSTR format, LPSTR out,

@@ -120,6 +120,7 @@ typedef PBRANGE *PPBRANGE;
 
 // Menus
 #define MF_BYCOMMAND 0x0000
+#define MF_STRING 0x0000
 #define MF_BYPOSITION 0x0400
 #define MF_SEPARATOR 0x0800
 #define SC_SIZE 0xF000
@@ -240,6 +241,8 @@ HMENU GetSystemMenu(HWND window, BOOL revert);
 BOOL DeleteMenu(HMENU menu, UINT position, UINT flags);
 int GetMenuItemCount(HMENU menu);
 UINT GetMenuItemID(HMENU menu, int position);
+BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR id, LPCSTR text);
+int GetMenuStringA(HMENU menu, UINT item, LPSTR text, int size, UINT flags);
 BOOL DrawMenuBar(HWND window);
 int GetSystemMetrics(int index);
 HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT flags);

@@ -26,6 +26,8 @@ using trees::Units;
 
 const char kDateError[] = "       :■同一の日付けにする事ができませんでした。";
 const char kFixed[] = "※ソースの日付けをバックアップと同じにしました。";
+// A shift of the copies' last-write times beyond any volume's step.
+constexpr int64_t kBeyondAStep = 30000000;  // 3 seconds
 
 class FilePhaseFailuresTest : public NativePhaseTest {
  protected:
@@ -144,7 +146,7 @@ TEST_F(FilePhaseFailuresTest, AFileThatCannotBeOpenedForTheTimesFailsThePhase) {
     DateErrorAsked = 1;
     FixSourceDates = 1;
     Put(source_ + "a.txt", "a", TimeAt(101, 5));
-    tmtest::RoundWriteTimesTo2Seconds(true);
+    tmtest::ShiftWriteTimesBelow(dest_.c_str(), kBeyondAStep);
     Scan();
     OpenLog();
     tmtest::FailNthOpen(open, ERROR_SHARING_VIOLATION);
@@ -160,8 +162,9 @@ TEST_F(FilePhaseFailuresTest, AFileThatCannotBeOpenedForTheTimesFailsThePhase) {
   }
 }
 
-// A destination that keeps last-write times in 2-second steps. The first
-// mismatch of the process asks once; the answer holds for every later one.
+// A destination that keeps last-write times 3 seconds off, more than any
+// volume's step. The first mismatch of the process asks once; the answer
+// holds for every later one.
 TEST_F(FilePhaseFailuresTest, DateErrorAsksOnceAndTheAnswerHolds) {
   for (int answer : {IDYES, IDNO}) {
     SCOPED_TRACE(answer == IDYES ? "Yes" : "No");
@@ -171,7 +174,7 @@ TEST_F(FilePhaseFailuresTest, DateErrorAsksOnceAndTheAnswerHolds) {
     });
     Put(source_ + "a.txt", "a", TimeAt(101, 5));
     Put(source_ + "b.txt", "b", TimeAt(103, 7));
-    tmtest::RoundWriteTimesTo2Seconds(true);
+    tmtest::ShiftWriteTimesBelow(dest_.c_str(), kBeyondAStep);
     Scan();
     OpenLog();
 
@@ -199,11 +202,11 @@ TEST_F(FilePhaseFailuresTest, DateErrorAsksOnceAndTheAnswerHolds) {
               Lines({trees::kRule, "■ファイルの同期", errorLine.c_str(), "      1:[ Copy ]a.txt",
                      errorLine.c_str(), "      2:[ Copy ]b.txt", trees::kRule,
                      "■同期先の余計なファイルの削除"}));
-    // Yes gives the source the copy's times (rounded up to 102 and 104).
+    // Yes gives the source the copy's times (3 seconds later).
     EXPECT_EQ(Units(trees::WriteTime(source_ + "a.txt")),
-              Units(answer == IDYES ? TimeAt(102) : TimeAt(101, 5)));
+              Units(answer == IDYES ? TimeAt(104, 5) : TimeAt(101, 5)));
     EXPECT_EQ(Units(trees::WriteTime(source_ + "b.txt")),
-              Units(answer == IDYES ? TimeAt(104) : TimeAt(103, 7)));
+              Units(answer == IDYES ? TimeAt(106, 7) : TimeAt(103, 7)));
 
     // The next run: the same pair after Yes; after No a copy again, no box.
     Scan();
@@ -221,6 +224,27 @@ TEST_F(FilePhaseFailuresTest, DateErrorAsksOnceAndTheAnswerHolds) {
                 std::string::npos)
           << log;
     }
+  }
+}
+
+// A destination that keeps 2-second steps, as FAT does: the copy's time
+// stands for its source's, so nothing is asked, and the next run finds the
+// file the same and neither copies nor saves it again.
+TEST_F(FilePhaseFailuresTest, ACopyKeptTo2SecondsIsNoDateErrorAndStaysTheSame) {
+  Put(source_ + "a.txt", "a", TimeAt(101, 5));
+  tmtest::RoundWriteTimesTo2Seconds(true);
+  for (const char *tag : {"[ Copy ]", "[ Same ]"}) {
+    SCOPED_TRACE(tag);
+    Scan();
+    OpenLog();
+    ASSERT_EQ(SyncFiles(run_), 1);
+    std::string entry = std::string("      1:") + tag + "a.txt";
+    EXPECT_EQ(CloseLog(), Lines({trees::kRule, "■ファイルの同期", entry.c_str(), trees::kRule,
+                                 "■同期先の余計なファイルの削除"}));
+    EXPECT_TRUE(tmtest::MessageBoxes().empty());
+    EXPECT_EQ(Saved(), Listing{});
+    EXPECT_EQ(Units(trees::WriteTime(dest_ + "a.txt")), Units(TimeAt(102)));
+    EXPECT_EQ(Units(trees::WriteTime(source_ + "a.txt")), Units(TimeAt(101, 5)));
   }
 }
 

@@ -255,10 +255,16 @@ TEST_F(MainWindowTest, SystemMenuIsTrimmedOnItsFirstOpeningOnly) {
   Run({[&](HWND w) {
          tmtest::OpenSystemMenu(w);
          HMENU menu = GetSystemMenu(w, FALSE);
-         ASSERT_EQ(GetMenuItemCount(menu), 4);
+         // Move, Minimize, a separator, Close, then a separator and the preview.
+         ASSERT_EQ(GetMenuItemCount(menu), 6);
          EXPECT_EQ(GetMenuItemID(menu, 0), static_cast<UINT>(SC_MOVE));
          EXPECT_EQ(GetMenuItemID(menu, 1), static_cast<UINT>(SC_MINIMIZE));
          EXPECT_EQ(GetMenuItemID(menu, 3), static_cast<UINT>(SC_CLOSE));
+         EXPECT_EQ(GetMenuItemID(menu, 4), 0u);
+         EXPECT_EQ(GetMenuItemID(menu, 5), static_cast<UINT>(IDM_PREVIEW));
+         char text[40] = {0};
+         GetMenuStringA(menu, 5, text, sizeof text, MF_BYPOSITION);
+         EXPECT_STREQ(text, "プレビュー(&P)");
          GetSystemMenu(w, TRUE);  // back to the standard menu
          tmtest::OpenSystemMenu(w);
          EXPECT_EQ(GetMenuItemCount(GetSystemMenu(w, FALSE)), 7);

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/FolderPicker.h"
 #include "app/MainWindow.h"
@@ -14,6 +15,7 @@
 #include "posix/testing_user.h"
 #include "report/Progress.h"
 #include "res/resource.h"
+#include "support/PlatformFiles.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -295,6 +297,73 @@ TEST_F(PickerTest, AFolderThatConfigDatCannotHoldIsRefusedWithItsName) {
                   c.chosen);
     EXPECT_EQ(box.owner, MainWindow);
   }
+}
+
+// A difference folder's saved copies replace files of the same names, so a
+// folder that already holds anything but a run's log is asked for first.
+TEST_F(PickerTest, ADifferenceFolderThatAlreadyHoldsFilesIsAskedForFirst) {
+  const std::string question =
+      "このフォルダには既にファイルがあります。\n\n"
+      "変更分フォルダの中のファイルは、同じ名前の差分ファイルで上書きされることがあります。\n"
+      "このフォルダを変更分フォルダにしますか？";
+  struct Case {
+    const char *name;
+    std::vector<const char *> entries;  // a trailing backslash makes a folder
+    int id;
+    int answer;  // 0: no question expected
+  };
+  const Case cases[] = {
+      {"empty", {}, IDC_DIFF_PATH, 0},
+      {"a file, OK", {"a.txt"}, IDC_DIFF_PATH, IDOK},
+      {"a file, Cancel", {"a.txt"}, IDC_DIFF_PATH, IDCANCEL},
+      {"a folder, Cancel", {"sub\\"}, IDC_DIFF_PATH, IDCANCEL},
+      {"a folder named like the log", {"Twinmirror.log\\"}, IDC_DIFF_PATH, IDCANCEL},
+      {"a run's log and saved files", {"Twinmirror.log", "a.txt"}, IDC_DIFF_PATH, 0},
+      {"a file, for the destination", {"a.txt"}, IDC_DEST_PATH, 0},
+  };
+  TempDir folders;
+  int n = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string chosen = folders / ("f" + std::to_string(++n));
+    ASSERT_TRUE(CreateDirectoryA(chosen.c_str(), nullptr));
+    for (const char *entry : c.entries) {
+      std::string path = chosen + "\\" + entry;
+      if (path.back() == '\\') {
+        ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr));
+      } else {
+        ASSERT_TRUE(platformtest::WriteBytes(path, "x"));
+      }
+    }
+    char *slot = c.id == IDC_DIFF_PATH ? Settings.differencePaths[0] : Settings.destinationPaths[0];
+    snprintf(slot, kPathBytes, "Z:\\old\\");
+    SetDlgItemTextA(MainWindow, c.id, "Z:\\old\\");
+    unlink(ConfigPath().c_str());
+    tmtest::MessageBoxes().clear();
+    tmtest::SetMessageBoxResponder([&c](const tmtest::MessageBoxCall &) { return c.answer; });
+    Answer(Folder(chosen));
+
+    int result = PickFolder(c.id, slot, nullptr);
+
+    const bool stored = c.answer != IDCANCEL;
+    if (c.answer == 0) {
+      EXPECT_TRUE(tmtest::MessageBoxes().empty());
+    } else {
+      ASSERT_EQ(tmtest::MessageBoxes().size(), 1u);
+      const tmtest::MessageBoxCall &box = tmtest::MessageBoxes()[0];
+      EXPECT_EQ(box.caption, "■FilePathSelect");
+      EXPECT_EQ(box.text, question);
+      EXPECT_EQ(box.style, static_cast<UINT>(MB_OKCANCEL | MB_ICONWARNING));
+      EXPECT_EQ(box.owner, MainWindow);
+    }
+    EXPECT_EQ(result, stored ? 1 : 0);
+    std::string expected = stored ? chosen + "\\" : "Z:\\old\\";
+    EXPECT_EQ(std::string(slot), expected);
+    EXPECT_EQ(Label(c.id), expected);
+    EXPECT_EQ(ConfigWritten(), stored);
+    EXPECT_EQ(tmtest::OutstandingItemLists(), 0);
+  }
+  tmtest::SetMessageBoxResponder(nullptr);
 }
 
 TEST_F(PickerTest, AFailedSaveKeepsTheNewPathAndStillSucceeds) {

@@ -62,6 +62,9 @@ TEST(ReadOnly, AReadOnlyFileIsNotOpenedForWritingNorReplaced) {
     EXPECT_EQ(file, INVALID_HANDLE_VALUE) << c.access << " " << c.disposition;
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
   }
+  ASSERT_TRUE(platformtest::WriteBytes(dir / "new.tmp", "new"));
+  EXPECT_FALSE(MoveFileExA((dir / "new.tmp").c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
   EXPECT_EQ(platformtest::ReadBytes(path), "keep");
   EXPECT_EQ(OpenTextStream(path.c_str(), "w"), nullptr);
   EXPECT_EQ(OpenTextStream(path.c_str(), "a"), nullptr);

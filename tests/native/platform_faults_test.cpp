@@ -11,6 +11,7 @@
 #include "support/PlatformFiles.h"
 #include "support/TempDir.h"
 #include "support/WideFiles.h"
+#include "support/WideFiles.h"
 
 using tmtest::FaultMode;
 using tmtest::FileCall;
@@ -324,6 +325,60 @@ TEST_F(Faults, WriteTimesCanRoundUpToTwoSecondsAsOnFat) {
     ASSERT_TRUE(GetFileTime(file, nullptr, nullptr, &kept));
     CloseHandle(file);
     EXPECT_EQ((uint64_t)kept.dwHighDateTime << 32 | kept.dwLowDateTime, c.kept) << c.set - kBase;
+  }
+}
+
+TEST_F(Faults, WriteTimesBelowAFolderCanBeKeptOffByAShift) {
+  constexpr uint64_t kSet = 132223104000000000ull + 5;
+  constexpr int64_t kShift = 30000000;  // 3 seconds
+  ASSERT_TRUE(CreateDirectoryA((dir_ / "volume").c_str(), nullptr));
+  tmtest::ShiftWriteTimesBelow((dir_ / "volume").c_str(), kShift);
+  struct Case {
+    std::string path;
+    uint64_t kept;
+  } cases[] = {{dir_ / "volume\\f.bin", kSet + kShift}, {path_, kSet}};
+  for (const Case &c : cases) {
+    ASSERT_TRUE(platformtest::WriteBytes(c.path, "t"));
+    HANDLE file = CreateFileA(c.path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    FILETIME set = {(DWORD)kSet, (DWORD)(kSet >> 32)}, kept;
+    ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &set));
+    ASSERT_TRUE(GetFileTime(file, nullptr, nullptr, &kept));
+    CloseHandle(file);
+    EXPECT_EQ((uint64_t)kept.dwHighDateTime << 32 | kept.dwLowDateTime, c.kept) << c.path;
+  }
+}
+
+// A folder made the root of a FAT volume answers for every path in it, the
+// deepest such root first; elsewhere the real volume answers.
+TEST_F(Faults, AFolderCanStandForTheRootOfAVolumeOfAnotherKind) {
+  for (const char *folder : {"fat", "fat\\inner", "fat\\inner\\sub", "other"})
+    ASSERT_TRUE(CreateDirectoryA((dir_ / folder).c_str(), nullptr));
+  tmtest::SetVolumeFileSystem((dir_ / "fat").c_str(), "FAT32");
+  tmtest::SetVolumeFileSystem((dir_ / "fat\\inner\\").c_str(), "FAT");
+  struct Case {
+    std::string path;
+    std::string root;  // empty: the real volume's, not below the temporary folder
+    const char *fileSystem;
+  } cases[] = {
+      {dir_ / "fat\\", dir_ / "fat\\", "FAT32"},
+      {dir_ / "FAT\\new\\x.txt", dir_ / "fat\\", "FAT32"},
+      {dir_ / "fat\\inner\\sub\\", dir_ / "fat\\inner\\", "FAT"},
+      {dir_ / "other\\", "", "NTFS"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.path);
+    WCHAR root[MAX_PATH] = {};
+    ASSERT_TRUE(GetVolumePathNameW(widetest::Wide(c.path).c_str(), root, MAX_PATH));
+    if (c.root.empty()) {
+      EXPECT_EQ(widetest::Ansi(root).find(dir_.path()), std::string::npos) << widetest::Ansi(root);
+    } else {
+      EXPECT_EQ(widetest::Ansi(root), c.root);
+    }
+    WCHAR name[16] = {};
+    ASSERT_TRUE(GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, nullptr, name, 16));
+    EXPECT_EQ(widetest::Ansi(name), c.fileSystem);
   }
 }
 

@@ -28,6 +28,9 @@ TEST(MapPath, MapsWindowsPathsToHostPaths) {
   fs::create_directories(fs::path(cwd) / fs::path(u8"ソ"));
   fs::create_directory_symlink(cwd + "/Sub", cwd + "/link");
   std::string tooLong(MAX_PATH, 'x');
+  std::string longCwd = cwd;  // with backslashes, for a \\?\ path
+  for (char &c : longCwd)
+    if (c == '/') c = '\\';
   struct Case {
     std::string windows;
     DWORD error;
@@ -57,6 +60,19 @@ TEST(MapPath, MapsWindowsPathsToHostPaths) {
       {"sub\\a:b", ERROR_INVALID_NAME, ""},
       {"", ERROR_PATH_NOT_FOUND, ""},
       {tooLong, ERROR_FILENAME_EXCED_RANGE, ""},
+      // A \\?\ path is taken as it is, and only its last name may be missing.
+      {"\\\\?\\Z:\\", ERROR_SUCCESS, "/"},
+      {"\\\\?\\z:" + longCwd + "\\SUB\\file.txt", ERROR_SUCCESS, cwd + "/Sub/File.txt"},
+      {"\\\\?\\Z:" + longCwd + "\\sub.\\x. ", ERROR_PATH_NOT_FOUND, ""},
+      {"\\\\?\\Z:" + longCwd + "\\sub\\x. ", ERROR_SUCCESS, cwd + "/Sub/x. "},
+      {"\\\\?\\Z:\\tmp\\..\\tmp", ERROR_INVALID_NAME, ""},
+      {"\\\\?\\Z:\\tmp/x", ERROR_INVALID_NAME, ""},
+      {"\\\\?\\Z:", ERROR_INVALID_PARAMETER, ""},
+      {"\\\\?\\C:\\Windows", ERROR_PATH_NOT_FOUND, ""},
+      {"\\\\?\\UNC\\server\\share", ERROR_PATH_NOT_FOUND, ""},
+      // A name before a separator loses one trailing dot, the last all of them.
+      {"sub..\\file.txt", ERROR_PATH_NOT_FOUND, ""},
+      {"sub\\file.txt...", ERROR_SUCCESS, cwd + "/Sub/File.txt"},
   };
   for (const Case &c : cases) {
     std::string host;

@@ -1,5 +1,6 @@
 // The progress window while a run pumps messages: presses that arrive during
-// a pump, the wait for OK, and a report box that runs out of memory.
+// a pump, the wait for OK, and a report box that runs out of memory, with
+// every step reaching the window as it comes (no pace).
 #include "report/Progress.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@ class ProgressTest : public ::testing::Test {
     tmtest::ResetWindows();
     CancelFlag = 0;
     ProgressOpenFlag = 0;
+    WindowsReport.pace = 0;
     ProgressWindow = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_PROGRESS),
                                         nullptr, ProgressDialogProc, 0);
     ASSERT_NE(ProgressWindow, nullptr);
@@ -27,6 +29,7 @@ class ProgressTest : public ::testing::Test {
   void TearDown() override {
     tmtest::SetPumpHook(nullptr);
     tmtest::ResetWindows();
+    WindowsReport.pace = kProgressPaceMs;
   }
 };
 

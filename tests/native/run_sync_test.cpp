@@ -1,8 +1,10 @@
 // Whole runs started from the program's main window with the Execute button,
 // on real folder trees, driven through the progress window as a user would:
 // the folder checks, a full mirror with its report and log, the empty-source
-// question, a cancel, the log that cannot be created, failing phases, and a
-// destination that holds a link to a folder outside it.
+// question, the mass-deletion question, a cancel, the log that cannot be
+// created, failing phases, and a destination that holds a link to a folder
+// outside it. The progress window shows every step as it comes (no pace), so
+// a test sees and acts on each.
 #include <ctype.h>
 #include <gtest/gtest.h>
 #include <string.h>
@@ -120,6 +122,7 @@ class RunSyncTest : public ::testing::Test {
     MainWindow = ProgressWindow = ReportBox = OverallBar = FileBar = StatusLine = nullptr;
     BusyFlag = CancelFlag = ProgressOpenFlag = 0;
     DateErrorAsked = FixSourceDates = 0;
+    WindowsReport.pace = 0;
     cancelWhen_ = nullptr;
     onStart_ = nullptr;
     std::string base = dir_ / ("case" + std::to_string(++cases_) + "\\");
@@ -135,6 +138,7 @@ class RunSyncTest : public ::testing::Test {
   void TearDown() override {
     tmtest::ResetWindows();
     tmtest::ResetFaults();
+    WindowsReport.pace = kProgressPaceMs;
   }
   // Fresh folders and settings for the next row of a table.
   void NextCase() {
@@ -236,6 +240,11 @@ TEST_F(RunSyncTest, EachFailedCheckShowsItsBoxAndChangesNothingWhileNearNamesPas
   const std::string sourceInDest = InsideText("同期元フォルダ", "同期先フォルダ");
   const std::string diffInSource = InsideText("変更分フォルダ", "同期元フォルダ");
   const std::string diffInDest = InsideText("変更分フォルダ", "同期先フォルダ");
+  const std::string sourceInDiff = InsideText("同期元フォルダ", "変更分フォルダ");
+  const std::string destInDiff = InsideText("同期先フォルダ", "変更分フォルダ");
+  const std::string diffRoot =
+      "変更分フォルダがルートになっています。\n\n必ず専用のフォルダを指定してください。\n"
+      "変更分フォルダの中のファイルは、上書きされることがあります。";
   std::string lowerBase = base;
   for (char &c : lowerBase) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
   struct Case {
@@ -264,6 +273,16 @@ TEST_F(RunSyncTest, EachFailedCheckShowsItsBoxAndChangesNothingWhileNearNamesPas
       // The difference folder is checked before the other two are looked for.
       {missing, at("Other\\"), missing + "d\\", diffInSource},
       {missing, at("Other\\"), at("Missing2\\"), MissingText("変更分フォルダ", at("Missing2\\"))},
+      // A difference folder at a root is refused first of its checks; the
+      // source or the destination inside it after the others.
+      {at("Data\\"), at("Other\\"), "Z:\\", diffRoot},
+      {at("Data\\"), at("Other\\"), "Y:\\", diffRoot},
+      {at("Data\\Work\\"), at("Other\\"), at("Data\\"), sourceInDiff},
+      {at("DATA\\Work\\"), at("Other\\"), at("data\\"), sourceInDiff},
+      {at("Other\\"), at("Data\\Work\\"), at("Data\\"), destInDiff},
+      {at("Other\\"), at("data\\work\\"), at("DATA\\"), destInDiff},
+      {at("Data\\nosrc\\"), at("Other\\"), at("Data\\"), sourceInDiff},
+      {at("Missing\\s\\"), at("Other\\"), missing, MissingText("変更分フォルダ", missing)},
       // A folder whose name only begins with another's is not inside it: the
       // run goes ahead (these rows come last, as they change the trees).
       {at("Data\\"), at("Database\\"), "", ""},
@@ -394,6 +413,45 @@ void ExpectEmptySourceQuestion(HWND owner) {
   EXPECT_EQ(box.owner, owner);
 }
 
+// The system menu's preview: the progress window as for a run, its report
+// the lines that the run's log would hold and their counts; no question is
+// asked and nothing on disk changes, the log included.
+TEST_F(RunSyncTest, TheSystemMenusPreviewShowsTheLogsLinesAndChangesNothing) {
+  auto preview = [](HWND w) {
+    tmtest::OpenSystemMenu(w);
+    SendMessageA(w, WM_SYSCOMMAND, IDM_PREVIEW, 0);
+  };
+  MakeMirrorTrees(source_, dest_);
+  Listing before = List(dir_.path());
+  RunSeen seen = Execute(preview);
+  EXPECT_EQ(List(dir_.path()), before);
+  EXPECT_EQ(
+      seen.report,
+      Lines({kRule, "■ファイルの同期", "      1:[ Copy ]new.txt", "      2:[Update]ro.txt",
+             "      3:[ Same ]same.txt", "      4:[ Copy ]sub\\c.txt", "      5:[Update]upd.txt",
+             "      6:[ Copy ]表\\ソ.txt", kRule, "■同期先の余計なファイルの削除",
+             "      1:[Delete]extra.txt", "      2:[Delete]gone\\old.txt", kRule,
+             "■フォルダの同期開始", "      0:[ Make ]empty\\", "      1:[ Make ]sub\\",
+             "      2:[ Make ]表\\", "      3:[Delete]gone\\"}) +
+          "コピー 3　更新 2　同一 1　削除 2　フォルダ作成 3　フォルダ削除 1\r\n");
+  EXPECT_EQ(seen.title, "同一ファイル：検索 元 6 － 先 5ファイル");
+  EXPECT_TRUE(seen.lockedWhileRunning);
+  EXPECT_TRUE(seen.unlockedAfter);
+  EXPECT_TRUE(tmtest::MessageBoxes().empty());
+
+  NextCase();
+  MakeEmptySource(source_, dest_);
+  before = List(dir_.path());
+  seen = Execute(preview);
+  EXPECT_EQ(List(dir_.path()), before);
+  EXPECT_TRUE(tmtest::MessageBoxes().empty());
+  EXPECT_EQ(seen.report,
+            Lines({kRule, "■ファイルの同期", kRule, "■同期先の余計なファイルの削除",
+                   "      1:[Delete]d\\y.txt", "      2:[Delete]x.txt", kRule,
+                   "■フォルダの同期開始", "      0:[ Make ]e\\", "      1:[Delete]d\\"}) +
+                "コピー 0　更新 0　同一 0　削除 2　フォルダ作成 1　フォルダ削除 1\r\n");
+}
+
 TEST_F(RunSyncTest, EmptySourceDeclinedChangesNothingAndScansNoDestination) {
   MakeEmptySource(source_, dest_);
   const Listing before = List(dir_.path());
@@ -431,6 +489,81 @@ TEST_F(RunSyncTest, EmptySourceAcceptedEmptiesTheDestinationIntoTheDifferenceFol
                        "      1:[Delete]d\\y.txt", "      2:[Delete]x.txt", kRule,
                        "■フォルダの同期開始", "      0:[ Make ]e\\", "      1:[Delete]d\\"}) +
                 kFinishedFooter);
+}
+
+// A run that would delete at least 10 destination files and more than half of
+// them asks after both scans; Cancel ends it with nothing changed. The files
+// that would go are those that no source file matches, letter case aside.
+TEST_F(RunSyncTest, AMassDeletionIsAskedFirstAndCancelChangesNothing) {
+  struct Case {
+    const char *name;
+    int destFiles;    // f00.txt, f01.txt, ...
+    int sourceFiles;  // the first of them, their names in capitals
+    int answer;       // 0: no question
+    bool cancelWhileOpen;
+  };
+  const Case cases[] = {
+      {"11 of 20, Cancel", 20, 9, IDCANCEL, false},
+      {"11 of 20, OK", 20, 9, IDOK, false},
+      {"10 of 12", 12, 2, IDCANCEL, false},
+      {"10 of 20: half", 20, 10, 0, false},
+      {"9 of 11: fewer than 10", 11, 2, 0, false},
+      {"CANCEL pressed while it is open, then OK", 20, 9, IDOK, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    NextCase();
+    char name[16];
+    for (int i = 0; i < c.destFiles; ++i) {
+      snprintf(name, sizeof name, "f%02d.txt", i);
+      Put(dest_ + name, "old", kTime);
+      snprintf(name, sizeof name, "F%02d.TXT", i);
+      if (i < c.sourceFiles) Put(source_ + name, "old", kTime);
+    }
+    const Listing before = List(dir_.path());
+    tmtest::SetMessageBoxResponder([&c](const tmtest::MessageBoxCall &) {
+      if (c.cancelWhileOpen) Click(ProgressWindow, IDC_PROGRESS_BUTTON);
+      return c.answer;
+    });
+    RunSeen seen = Execute();
+    const int deleted = c.destFiles - c.sourceFiles;
+    if (c.answer == 0) {
+      EXPECT_TRUE(tmtest::MessageBoxes().empty());
+      EXPECT_EQ(List(dest_).size(), static_cast<size_t>(c.sourceFiles));
+      continue;
+    }
+    ASSERT_EQ(tmtest::MessageBoxes().size(), 1u);
+    const tmtest::MessageBoxCall &box = tmtest::MessageBoxes()[0];
+    EXPECT_EQ(box.caption, "■同期処理の確認");
+    EXPECT_EQ(box.text, "同期先フォルダのファイル " + std::to_string(c.destFiles) + " 個のうち " +
+                            std::to_string(deleted) +
+                            " 個が削除されます。\n\n同期元フォルダが正しいか確認してください。\n"
+                            "処理を続けますか？");
+    EXPECT_EQ(box.style, static_cast<UINT>(MB_OKCANCEL | MB_ICONWARNING));
+    EXPECT_EQ(box.owner, MainWindow);
+    EXPECT_EQ(seen.title, "同一ファイル：検索 元 " + std::to_string(c.sourceFiles) + " － 先 " +
+                              std::to_string(c.destFiles) + "ファイル");
+    if (c.answer == IDOK && !c.cancelWhileOpen) {
+      EXPECT_EQ(List(dest_).size(), static_cast<size_t>(c.sourceFiles));
+      EXPECT_EQ(List(diff_).size(), static_cast<size_t>(deleted + 1));  // and the log
+      continue;
+    }
+    Listing after = List(dir_.path());
+    after.erase("case" + std::to_string(cases_) + "\\dif\\Twinmirror.log");
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(seen.report, std::string(kReleaseLine) +
+                               (c.cancelWhileOpen ? "■処理が中断されました\r\n" : kFinished));
+    EXPECT_EQ(Log(), LogHeader() + (c.cancelWhileOpen ? LogFooter("■処理が中断されました。")
+                                                      : kFinishedFooter));
+  }
+}
+
+// After OK to an empty source, the run does not ask again about what it deletes.
+TEST_F(RunSyncTest, AnEmptySourceIsAskedAboutOnce) {
+  for (int i = 0; i < 12; ++i) Put(dest_ + "f" + std::to_string(i) + ".txt", "old", kTime);
+  Execute();
+  ExpectEmptySourceQuestion(MainWindow);
+  EXPECT_TRUE(List(dest_).empty());
 }
 
 TEST_F(RunSyncTest, CancelDuringALongCopyLeavesNoPartOfItAndSkipsTheRest) {
@@ -678,6 +811,23 @@ TEST_F(RunSyncTest, ASourceFolderNamedLikeADestinationLinkIsNotWrittenThroughIt)
   EXPECT_NE(seen.report.find("ファイルの同期中にエラーが発生しました。"), std::string::npos);
   ASSERT_FALSE(tmtest::MessageBoxes().empty());
   EXPECT_EQ(tmtest::MessageBoxes().back().caption, "■ファイルコピーエラー");
+}
+
+// An empty source folder below a folder that is a link in the destination is
+// not created through the link: the folder phase fails and says so.
+TEST_F(RunSyncTest, ASourceFolderBelowADestinationLinkIsNotCreatedThroughIt) {
+  TempDir outside;
+  Put(outside / "o.txt", "outside", kTime);
+  const Listing outsideBefore = List(outside.path());
+  trees::MakeFolders(source_ + "link\\new\\deeper\\");
+  std::string destHost = dir_.hostPath() + "/case1/dst/link";
+  ASSERT_EQ(symlink(outside.hostPath().c_str(), destHost.c_str()), 0);
+  RunSeen seen = Execute();
+  EXPECT_EQ(List(outside.path()), outsideBefore);
+  EXPECT_NE(
+      seen.report.find("■フォルダの同期を取ります。\r\nフォルダの同期中にエラーが発生しました。"),
+      std::string::npos)
+      << seen.report;
 }
 
 // A folder found free of links in one run is looked at again in the next: it

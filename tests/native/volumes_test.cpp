@@ -1,8 +1,9 @@
-// The file phase on real volumes that the destination may be: a FAT volume
-// (fusefat), which keeps last-write times in 2-second steps, and a full disk
-// (a size-limited tmpfs). Needs root and the tools; skips without them.
+// The file phase on volumes that the destination may be: one that says it is
+// FAT (an injected answer), and a full disk (a size-limited tmpfs, which
+// needs root; skips without it).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,44 +28,38 @@ using trees::Units;
 
 class VolumesTest : public NativePhaseTest {};
 
-TEST_F(VolumesTest, OnFatTheDateQuestionIsAskedOnceAndItsAnswerHolds) {
-  std::string unavailable = mounts::Unavailable({"mkfs.fat", "fusefat", "mountpoint"});
-  if (!unavailable.empty()) GTEST_SKIP() << "no FAT volume: " << unavailable;
-  for (int answer : {IDYES, IDNO}) {
-    SCOPED_TRACE(answer == IDYES ? "Yes" : "No");
+// FAT and FAT32 hold no file of 4 GiB or more: where the destination's volume
+// says it is one, such a file is skipped with its reason, its counterpart is
+// neither replaced nor deleted, and the run goes on. The volume's answer is
+// injected; the 4 GiB source is sparse.
+TEST_F(VolumesTest, AFileOf4GiBIsSkippedWhereTheVolumeSaysFat) {
+  const char reason[] = "同期先のファイルシステムには大きすぎるファイルです";
+  for (const char *fileSystem : {"FAT32", "FAT"}) {
+    SCOPED_TRACE(fileSystem);
     NextCase();
-    // The destination is a folder on the volume, as a run requires.
-    std::string volume = diff_.substr(0, diff_.size() - 4) + "fat\\";
-    trees::MakeFolders(volume);
-    mounts::Mounts fat;
-    ASSERT_TRUE(fat.Fat(HostPath(volume) + ".img", HostPath(volume)));
-    MoveDestination(volume + "dst\\");
-    tmtest::SetMessageBoxResponder([answer](const tmtest::MessageBoxCall &box) {
-      return box.style & MB_YESNO ? answer : IDOK;
-    });
-    Put(source_ + "a.txt", "a", TimeAt(101, 5));
-
-    for (int run = 1; run <= 3; ++run) {
-      SCOPED_TRACE(run);
-      Scan();
-      OpenLog();
-      ASSERT_EQ(SyncFiles(run_), 1);
-      std::string log = CloseLog();
-      EXPECT_EQ(tmtest::MessageBoxes().size(), 2u);  // both at the first mismatch
-      EXPECT_EQ(Bytes(dest_ + "a.txt"), "a");
-      const char *tag = run == 1 ? "[ Copy ]" : answer == IDYES ? "[ Same ]" : "[Update]";
-      std::string entry = std::string("      1:") + tag + "a.txt\r\n";
-      std::string error = "       :■同一の日付けにする事ができませんでした。";
-      if (answer == IDYES) error += "※ソースの日付けをバックアップと同じにしました。";
-      if (run == 1 || answer == IDNO) entry = error + "\r\n" + entry;
-      EXPECT_NE(log.find(entry), std::string::npos) << log;
-      if (answer == IDYES) {
-        EXPECT_EQ(Units(trees::WriteTime(source_ + "a.txt")),
-                  Units(trees::WriteTime(dest_ + "a.txt")));
-      } else {
-        EXPECT_EQ(Units(trees::WriteTime(source_ + "a.txt")), Units(TimeAt(101, 5)));
-      }
+    tmtest::SetVolumeFileSystem(dest_.c_str(), fileSystem);
+    for (const char *name : {"big.bin", "new.bin"}) {
+      Put(source_ + name, "", TimeAt(5));
+      std::filesystem::resize_file(HostPath(source_ + name), 4294967296ull);
     }
+    Put(source_ + "small.txt", "small", TimeAt(5));
+    Put(dest_ + "big.bin", "the version before", TimeAt(1));
+    Scan();
+    OpenLog();
+
+    EXPECT_EQ(SyncFiles(run_), 1);
+
+    EXPECT_TRUE(tmtest::MessageBoxes().empty());
+    EXPECT_EQ(List(dest_), (Listing{{"big.bin", "the version before"}, {"small.txt", "small"}}));
+    EXPECT_EQ(List(diff_).size(), 1u);  // the log alone
+    std::string skipped = std::string("　（") + reason + "）";
+    EXPECT_EQ(Report(), "      1：big.bin" + skipped + "\r\n      2：new.bin" + skipped +
+                            "\r\n      3：small.txt\r\n■同期先の余分なファイルを削除します。\r\n");
+    std::string big = "      1:[ Skip ]big.bin" + skipped;
+    std::string added = "      2:[ Skip ]new.bin" + skipped;
+    EXPECT_EQ(CloseLog(),
+              Lines({trees::kRule, "■ファイルの同期", big.c_str(), added.c_str(),
+                     "      3:[ Copy ]small.txt", trees::kRule, "■同期先の余計なファイルの削除"}));
   }
 }
 

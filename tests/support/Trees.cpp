@@ -204,6 +204,7 @@ void PhaseTest::SetUp() {
   CancelFlag = 0;
   DateErrorAsked = 0;
   FixSourceDates = 0;
+  WindowsReport.pace = 0;
   // A Unicode dialog, as a run makes it, so that its report box holds every name.
   ProgressWindow = CreateDialogParamW(GetModuleHandleA(nullptr), MAKEINTRESOURCEW(IDD_PROGRESS),
                                       MainWindow, ProgressDialogProc, 0);
@@ -218,6 +219,7 @@ void PhaseTest::TearDown() {
   if (IsWindow(ProgressWindow)) DestroyWindow(ProgressWindow);
   PumpMessages();
   ProgressWindow = nullptr;
+  WindowsReport.pace = kProgressPaceMs;
 }
 
 void PhaseTest::NextCase() {

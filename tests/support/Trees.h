@@ -56,7 +56,8 @@ constexpr char kRule[] =
 }  // namespace trees
 
 // A run's source, destination and difference folder inside a fresh
-// temporary folder, and the progress window of a run.
+// temporary folder, and the progress window of a run, which shows every
+// step as it comes (no pace), so that a test sees each one.
 class PhaseTest : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -17,6 +17,8 @@ using Names = std::vector<WString>;
 
 // The UTF-16 form of a code page 932 text, such as TempDir's paths.
 WString Wide(const std::string &ansi);
+// The code page 932 form, as the ANSI calls would give it.
+std::string Ansi(const WString &wide);
 // The UTF-8 form, for messages.
 std::string Utf8(const WString &wide);
 // The test's folder as a plain wide path and in the \\?\ form, each ending

@@ -1,0 +1,118 @@
+// Parsing and carrying out a command line: the slot's run or preview with
+// the unattended report, and its exit code.
+#include "app/CommandLine.h"
+
+#include "app/ReportOutput.h"
+#include "app/RunController.h"
+#include "app/Settings.h"
+#include "app/UnattendedReport.h"
+#include "report/RunLog.h"
+#include "sync/RunSync.h"
+
+namespace {
+
+const char kUsage[] =
+    "使い方：Twinmirror.exe /run N [/config フォルダ] [/report ファイル] [/allow-deletes] "
+    "[/keep-going]\r\n"
+    "　　　　Twinmirror.exe /preview N [/config フォルダ] [/report ファイル] [/allow-deletes]\r\n"
+    "/run N　　　　　　記憶 N（0 から 9）を画面なしで同期します。\r\n"
+    "/preview N　　　　記憶 N の同期で行われることを書き出します。何も変更しません。\r\n"
+    "/config フォルダ　Config.dat のあるフォルダ（省略時は現在のフォルダ）。\r\n"
+    "/report ファイル　報告を書き出すファイル（省略時は標準出力かコンソール）。\r\n"
+    "/allow-deletes　　同期先の全削除などの確認に OK と答えます（省略時はキャンセル）。\r\n"
+    "/keep-going　　　コピーできないファイルがあっても、記録して続けます。\r\n"
+    "終了コード：0 完了　1 開始せず　2 失敗またはバックアップされないファイルあり　3 中断　"
+    "64 コマンドラインの誤り\r\n";
+
+// Compares a switch without regard to the case of ASCII letters.
+bool IsSwitch(const WCHAR *argument, const char *name) {
+  for (;; ++argument, ++name) {
+    WCHAR a = *argument;
+    if (a >= 'A' && a <= 'Z') a = static_cast<WCHAR>(a - 'A' + 'a');
+    if (a != static_cast<WCHAR>(*name)) return false;
+    if (*name == '\0') return true;
+  }
+}
+
+// A slot is one digit.
+int SlotOf(const WCHAR *argument) {
+  if (argument[0] < '0' || argument[0] > '9' || argument[1] != 0) return -1;
+  return argument[0] - '0';
+}
+
+void ShowUsage() {
+  ReportOutput output;
+  WatchConsoleStop();
+  if (output.OpenInherited()) {
+    output.Write(kUsage);
+  } else {
+    MessageBoxA(nullptr, kUsage, "Twinmirror", MB_OK | MB_ICONINFORMATION);
+  }
+}
+
+int ExitCodeOf(int ran, RunEnd end, const UnattendedReport &report) {
+  if (!ran) return kExitRefused;
+  if (end == RunEnd::kCancelled) return kExitStopped;
+  if (end == RunEnd::kDeclined || report.Declined()) return kExitRefused;
+  if (end == RunEnd::kFailed || LoggedCounts.notBackedUp != 0) return kExitFailed;
+  return kExitDone;
+}
+
+}  // namespace
+
+bool ParseCommandLine(int count, const WCHAR *const *arguments, CommandLine &line) {
+  line = CommandLine{};
+  bool seenConfig = false, seenReport = false;
+  for (int i = 0; i < count; ++i) {
+    const WCHAR *a = arguments[i];
+    bool hasValue = i + 1 < count;
+    if (IsSwitch(a, "/run") || IsSwitch(a, "/preview")) {
+      if (line.slot >= 0 || !hasValue || (line.slot = SlotOf(arguments[++i])) < 0) return false;
+      line.preview = IsSwitch(a, "/preview");
+    } else if (IsSwitch(a, "/config")) {
+      if (seenConfig || !hasValue) return false;
+      seenConfig = true;
+      line.configFolder = arguments[++i];
+    } else if (IsSwitch(a, "/report")) {
+      if (seenReport || !hasValue) return false;
+      seenReport = true;
+      line.reportFile = arguments[++i];
+    } else if (IsSwitch(a, "/allow-deletes") && !line.allowDeletes) {
+      line.allowDeletes = true;
+    } else if (IsSwitch(a, "/keep-going") && !line.keepGoing) {
+      line.keepGoing = true;
+    } else {
+      return false;
+    }
+  }
+  return line.slot >= 0;
+}
+
+int RunCommandLine(int count, const WCHAR *const *arguments) {
+  CommandLine line;
+  if (!ParseCommandLine(count, arguments, line)) {
+    ShowUsage();
+    return kExitUsage;
+  }
+  WatchConsoleStop();
+  ReportOutput output;
+  if (line.reportFile != nullptr) {
+    if (!output.OpenFile(line.reportFile)) {
+      ReportOutput fallback;
+      if (fallback.OpenInherited()) fallback.Write("報告ファイルの作成に失敗しました。\r\n");
+      return kExitFailed;
+    }
+  } else {
+    output.OpenInherited();  // nowhere to write: the run goes on, its log tells
+  }
+
+  LoadSettingsFrom(line.configFolder);
+  RunOptions run = SlotRunOptions(line.slot);
+  run.preview = line.preview ? 1 : 0;
+  run.keepGoing = line.keepGoing ? 1 : 0;
+  UnattendedReport report(output, line.allowDeletes);
+  RunEnd end = RunEnd::kFinished;
+  int ran = RunSync(run, report, &end);
+  EndStopWatch();
+  return ExitCodeOf(ran, end, report);
+}

@@ -1,0 +1,21 @@
+#include "sync/DeletionCount.h"
+
+#include <stdint.h>
+
+#include "scan/EntryList.h"
+#include "sync/Paths.h"
+
+int CountFilesToDelete() {
+  // Each source file takes the first destination file that matches it and
+  // that no earlier source file took, as the source pass does.
+  PathIndex index;
+  BuildPathIndex(index, DestFiles.next, INT32_MAX);
+  int matched = 0;
+  for (const EntryRecord *s = SourceFiles.next; s != nullptr; s = s->next) {
+    if (EntryRecord *d = FindInIndex(index, s)) {
+      ForgetInIndex(index, d);
+      ++matched;
+    }
+  }
+  return static_cast<int>(index.slots.size()) - matched;
+}
