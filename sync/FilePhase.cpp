@@ -85,9 +85,9 @@ int CheckCopiedTimes(const WideString &sourceRoot, const WideString &destRoot, c
 
 // A source file that is not copied: its counterpart, if any, is neither
 // replaced nor deleted.
-void SkipFile(PathIndex &index, int n, const EntryRecord *s, const char *reason) {
+void SkipFile(PathIndex &index, int n, const EntryRecord *s, uint32_t hash, const char *reason) {
   AppendProgressLine("%7d：%s　（%s）\r\n", n, s->path, reason);
-  if (EntryRecord *d = FindInIndex(index, s)) RemoveMatched(index, d);
+  if (EntryRecord *d = FindInIndex(index, s, hash)) RemoveMatched(index, d);
   FileSkipLine(n, s->path, reason);
 }
 
@@ -97,9 +97,10 @@ enum PassResult { kFailed, kDone, kCancelled };
 // Windows folder cannot hold, or it differs only in letter case from a file
 // listed before it (possible in a case-sensitive folder): copied, it would
 // take the place of that other file.
-const char *SkipReason(const PathIndex &sources, const EntryRecord *s) {
+const char *SkipReason(const PathIndex &sources, const EntryRecord *s, uint32_t hash) {
   if (!WindowsCanHold(s)) return "Windows では使えない名前です";
-  if (FindInIndex(sources, s) != s) return "大文字と小文字だけが違う名前のファイルが既にあります";
+  if (FindInIndex(sources, s, hash) != s)
+    return "大文字と小文字だけが違う名前のファイルが既にあります";
   return nullptr;
 }
 
@@ -116,13 +117,15 @@ PassResult SourcePass(const RunOptions &run) {
   int destOnFat = -1;  // asked of the volume at the first file too large for FAT
   int n = 1;
   for (EntryRecord *s = SourceFiles.next; s != nullptr; s = s->next, ++n) {
-    const char *reason = SkipReason(sources, s);
+    // The source index holds every source file in list order, with its hash.
+    const uint32_t hash = sources.hashes[static_cast<size_t>(n - 1)];
+    const char *reason = SkipReason(sources, s, hash);
     if (reason == nullptr && s->size >= kFatFileLimit) {
       if (destOnFat < 0) destOnFat = OnFatVolume(destRoot);
       if (destOnFat) reason = "同期先のファイルシステムには大きすぎるファイルです";
     }
     if (reason != nullptr) {
-      SkipFile(index, n, s, reason);
+      SkipFile(index, n, s, hash, reason);
       if (SetOverallProgress(ItemPosition(n, SourceFileCount))) return kCancelled;
       continue;
     }
@@ -134,7 +137,7 @@ PassResult SourcePass(const RunOptions &run) {
       SetStatusLine(WTEXT("checking : -"));
     } else {
       SetStatusLine(FormatText(" checking : %s", {s->path}));
-      d = FindInIndex(index, s);
+      d = FindInIndex(index, s, hash);
       if (d != nullptr) {
         matched = 1;
         int equal = s->size == d->size && SameWriteTime(s->lastWriteTime, d->lastWriteTime);

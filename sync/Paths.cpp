@@ -68,8 +68,6 @@ bool WindowsCanHold(const EntryRecord *record) {
   return true;
 }
 
-namespace {
-
 // Hashes the folded units, so paths that match hash alike.
 uint32_t PathHash(const EntryRecord *record) {
   const WCHAR *fold = Folds().units;
@@ -81,6 +79,8 @@ uint32_t PathHash(const EntryRecord *record) {
   }
   return hash;
 }
+
+namespace {
 
 size_t Bucket(const PathIndex &index, uint32_t hash) { return hash & (index.heads.size() - 1); }
 
@@ -108,11 +108,16 @@ void BuildPathIndex(PathIndex &index, EntryRecord *first, int count) {
 }
 
 EntryRecord *FindInIndex(const PathIndex &index, const EntryRecord *path) {
-  uint32_t hash = PathHash(path);
+  return FindInIndex(index, path, PathHash(path));
+}
+
+// A record that is in the index matches itself: met before any other match,
+// it is the first.
+EntryRecord *FindInIndex(const PathIndex &index, const EntryRecord *path, uint32_t hash) {
   for (uint32_t slot = index.heads[Bucket(index, hash)]; slot != 0; slot = index.next[slot - 1]) {
-    if (index.hashes[slot - 1] == hash && PathsMatch(path, index.slots[slot - 1])) {
-      return index.slots[slot - 1];
-    }
+    EntryRecord *candidate = index.slots[slot - 1];
+    if (candidate == path) return candidate;
+    if (index.hashes[slot - 1] == hash && PathsMatch(path, candidate)) return candidate;
   }
   return nullptr;
 }

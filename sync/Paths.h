@@ -56,6 +56,9 @@ struct PathIndex {
 
 void BuildPathIndex(PathIndex &index, EntryRecord *first, int count);
 EntryRecord *FindInIndex(const PathIndex &index, const EntryRecord *path);
+// The same with the path's hash known (an index keeps those of its records).
+EntryRecord *FindInIndex(const PathIndex &index, const EntryRecord *path, uint32_t hash);
+uint32_t PathHash(const EntryRecord *record);
 void ForgetInIndex(PathIndex &index, const EntryRecord *record);
 
 #endif
