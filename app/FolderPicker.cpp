@@ -7,11 +7,32 @@
 
 #include "app/MainWindow.h"
 #include "app/Settings.h"
+#include "report/RunReport.h"
+#include "report/Text.h"
 #include "res/resource.h"
 
 char PickerPath[260];
 
 namespace {
+
+// The initial selection as the Unicode dialog takes it.
+WideString PickerSelection;
+
+enum class Chosen { kStored, kUnsavable, kTooLong };
+
+// The chosen folder in code page 932 into PickerPath, unless a character of
+// it has no Shift-JIS form (Config.dat could not store the path) or it does
+// not fit.
+Chosen StoreChosenPath(const WCHAR *chosen) {
+  BOOL lossy = FALSE;
+  int bytes =
+      WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, chosen, -1, nullptr, 0, nullptr, &lossy);
+  if (bytes <= 0 || lossy) return Chosen::kUnsavable;
+  if (static_cast<size_t>(bytes) > sizeof PickerPath) return Chosen::kTooLong;
+  WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, chosen, -1, PickerPath, sizeof PickerPath, nullptr,
+                      nullptr);
+  return Chosen::kStored;
+}
 
 // The last two characters of a path, as byte offsets (-1 when absent). The
 // path is walked from its start with the lead-byte test, since the second
@@ -98,7 +119,7 @@ bool ConfirmDifferenceFolder(const char *folder) {
 
 int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM, LPARAM data) {
   if (message == BFFM_INITIALIZED && data != 0) {
-    SendMessageA(window, BFFM_SETSELECTIONA, TRUE, data);
+    SendMessageW(window, BFFM_SETSELECTIONW, TRUE, data);
   }
   return 0;
 }
@@ -106,22 +127,42 @@ int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM, LPARAM data) {
 int PickFolder(int buttonId, char *path, const char *title) {
   if (!PrepareInitialSelection(path)) return 0;
 
-  BROWSEINFOA request;
+  // The Unicode dialog, so that a folder is returned as it is spelled: the
+  // ANSI one would give "?" for what code page 932 cannot spell.
+  WideString shownTitle =
+      Widen((title != nullptr && title[0] != 0) ? title : "フォルダを選択してください");
+  PickerSelection = Widen(PickerPath);
+  BROWSEINFOW request;
   memset(&request, 0, sizeof request);
   request.hwndOwner = MainWindow;
   request.pidlRoot = nullptr;
   request.pszDisplayName = nullptr;
-  request.lpszTitle = (title != nullptr && title[0] != 0) ? title : "フォルダを選択してください";
+  request.lpszTitle = shownTitle.c_str();
   request.ulFlags = 0;
   request.lpfn = BrowseCallback;
-  request.lParam = (LPARAM)PickerPath;
+  request.lParam = (LPARAM)PickerSelection.c_str();
   request.iImage = 0;
 
-  LPITEMIDLIST chosen = SHBrowseForFolderA(&request);
+  LPITEMIDLIST chosen = SHBrowseForFolderW(&request);
   if (chosen == nullptr) return 0;
-  BOOL gotPath = SHGetPathFromIDListA(chosen, PickerPath);
+  WCHAR chosenPath[MAX_PATH] = {0};
+  BOOL gotPath = SHGetPathFromIDListW(chosen, chosenPath);
   FreeItemList(chosen);
-  if (!gotPath || PickerPath[0] == 0) return 0;
+  if (!gotPath || chosenPath[0] == 0) return 0;
+  // Config.dat holds code page 932: a folder it cannot hold is refused, and
+  // the slot keeps its folder.
+  switch (StoreChosenPath(chosenPath)) {
+    case Chosen::kStored:
+      break;
+    case Chosen::kUnsavable:
+      return ShowError(
+          "■FilePathSelect",
+          "このフォルダのパスには、設定ファイルに保存できない文字が含まれています。\n%s",
+          chosenPath);
+    case Chosen::kTooLong:
+      return ShowError("■FilePathSelect", "フォルダのパスが長すぎるため設定できません。\n%s",
+                       chosenPath);
+  }
 
   // No colon exception here: D:\ becomes D: and gets its backslash back below.
   PathTail tail = TailOf(PickerPath);

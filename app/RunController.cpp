@@ -27,7 +27,7 @@ namespace {
 class WindowPreviewReport : public WindowReport {
  public:
   explicit WindowPreviewReport(const WindowReport &windows) : WindowReport(windows) {}
-  int Ask(Question, const char *, const char *, UINT style) override {
+  int Ask(Question, const WCHAR *, const WCHAR *, UINT style) override {
     return (style & 0x0F) == MB_YESNO ? IDYES : IDOK;
   }
 };

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "report/Text.h"
+
 namespace {
 
 constexpr UINT kButtonsMask = 0x0F;
@@ -22,23 +24,30 @@ Answer Negative(UINT style) {
   return {IDCANCEL, "→ キャンセル\r\n"};
 }
 
+std::string ShiftJis(const WCHAR *text) {
+  size_t units = 0;
+  while (text[units] != 0) ++units;
+  return ShiftJisForm(text, units);
+}
+
 // A box's text with each of its line ends as CR LF.
-std::string BoxLines(const char *caption, const char *text) {
-  std::string lines = std::string(caption) + "\r\n";
-  for (const char *c = text; *c != '\0'; ++c) {
-    if (*c == '\n' && (c == text || c[-1] != '\r')) lines += '\r';
-    lines += *c;
+std::string BoxLines(const WCHAR *caption, const WCHAR *wideText) {
+  std::string lines = ShiftJis(caption) + "\r\n";
+  std::string text = ShiftJis(wideText);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) lines += '\r';
+    lines += text[i];
   }
   return lines + "\r\n";
 }
 
 }  // namespace
 
-void UnattendedReport::ShowBox(const char *caption, const char *text) {
+void UnattendedReport::ShowBox(const WCHAR *caption, const WCHAR *text) {
   output_.Write(BoxLines(caption, text).c_str());
 }
 
-int UnattendedReport::Ask(Question question, const char *caption, const char *text, UINT style) {
+int UnattendedReport::Ask(Question question, const WCHAR *caption, const WCHAR *text, UINT style) {
   bool yes = question != Question::kFixDates && allowDeletes_;
   Answer answer = yes ? Affirmative(style) : Negative(style);
   if (!yes && question != Question::kFixDates) declined_ = true;
@@ -46,7 +55,7 @@ int UnattendedReport::Ask(Question question, const char *caption, const char *te
   return answer.id;
 }
 
-void UnattendedReport::Append(const char *text) { output_.Write(text); }
+void UnattendedReport::Append(const WCHAR *text) { output_.Write(ShiftJis(text).c_str()); }
 
 void UnattendedReport::Pump() {
   if (StopRequested()) CancelFlag = 1;

@@ -1,6 +1,7 @@
 // The report of a run without a person: no window and no box. What the
 // progress window would show is written to the output; a box is written
-// there as its caption and text; a question gets its safe answer.
+// there as its caption and text; a question gets its safe answer. The output
+// is Shift-JIS: what it cannot spell is written as "?".
 #ifndef TWINMIRROR_APP_UNATTENDEDREPORT_H
 #define TWINMIRROR_APP_UNATTENDEDREPORT_H
 
@@ -17,13 +18,13 @@ class UnattendedReport : public RunReport {
   // Whether a question was declined, so that nothing changed.
   bool Declined() const { return declined_; }
 
-  void ShowBox(const char *caption, const char *text) override;
-  int Ask(Question question, const char *caption, const char *text, UINT style) override;
+  void ShowBox(const WCHAR *caption, const WCHAR *text) override;
+  int Ask(Question question, const WCHAR *caption, const WCHAR *text, UINT style) override;
   void Open() override {}
-  void SetTitle(const char *) override {}
-  void SetStatus(const char *) override {}
+  void SetTitle(const WCHAR *) override {}
+  void SetStatus(const WCHAR *) override {}
   void SetBar(Bar, int) override {}
-  void Append(const char *text) override;
+  void Append(const WCHAR *text) override;
   // A stop asked for on the console counts as CANCEL.
   void Pump() override;
   void ShowEnd() override {}

@@ -5,6 +5,9 @@
 
 #include <string.h>
 
+#include <string>
+#include <string_view>
+
 #include "resource.h"
 
 HWND ProgressWindow;
@@ -20,12 +23,15 @@ namespace {
 constexpr int kFullPosition = 10000;
 constexpr WPARAM kReportLimit = 0x0FFFFFFF;
 
+// The window's texts are UTF-16, so that names show as they are.
+using Units = std::char_traits<WCHAR>;
+
 // A text of the window as last given and as shown. A text too long to hold
 // is shown at once.
-constexpr size_t kHeldTextBytes = 1024;
+constexpr size_t kHeldTextUnits = 1024;
 struct PacedText {
-  char given[kHeldTextBytes];
-  char shown[kHeldTextBytes];
+  WCHAR given[kHeldTextUnits];
+  WCHAR shown[kHeldTextUnits];
   bool held;   // given and not shown yet
   bool known;  // `shown` is what the window shows
 };
@@ -39,10 +45,10 @@ struct PacedBar {
 
 // Report texts given and not yet in the box, one after the other; text i
 // ends at ends[i]. When it is full, the held texts go into the box first.
-constexpr size_t kHeldReportBytes = 64 * 1024;
+constexpr size_t kHeldReportUnits = 64 * 1024;
 constexpr int kHeldReportTexts = 1024;
 struct HeldReport {
-  char text[kHeldReportBytes + 1];
+  WCHAR text[kHeldReportUnits + 1];
   size_t length;
   size_t ends[kHeldReportTexts];
   int count;
@@ -73,7 +79,7 @@ void InitProgressWindow(HWND window) {
   FileBar = GetDlgItem(window, IDC_FILE_BAR);
   ReportBox = GetDlgItem(window, IDC_REPORT);
   StatusLine = GetDlgItem(window, IDC_STATUS);
-  SendMessageA(ReportBox, EM_LIMITTEXT, kReportLimit, 0);
+  SendMessageW(ReportBox, EM_LIMITTEXT, kReportLimit, 0);
   SendMessageA(OverallBar, PBM_SETRANGE, 0, MAKELPARAM(0, kFullPosition));
   SendMessageA(FileBar, PBM_SETRANGE, 0, MAKELPARAM(0, kFullPosition));
   ProgressOpenFlag = 1;
@@ -105,11 +111,11 @@ void HandleProgressCommand(HWND window, WPARAM wParam, LPARAM lParam) {
 
 // Every text ends with CR LF, so the last line is empty: inserting at its
 // start appends without asking the box for its whole length.
-void InsertReportText(const char *text) {
-  LRESULT lines = SendMessageA(ReportBox, EM_GETLINECOUNT, 0, 0);
-  LRESULT start = SendMessageA(ReportBox, EM_LINEINDEX, (WPARAM)(lines - 1), 0);
-  SendMessageA(ReportBox, EM_SETSEL, (WPARAM)start, start);
-  SendMessageA(ReportBox, EM_REPLACESEL, 0, (LPARAM)text);
+void InsertReportText(const WCHAR *text) {
+  LRESULT lines = SendMessageW(ReportBox, EM_GETLINECOUNT, 0, 0);
+  LRESULT start = SendMessageW(ReportBox, EM_LINEINDEX, (WPARAM)(lines - 1), 0);
+  SendMessageW(ReportBox, EM_SETSEL, (WPARAM)start, start);
+  SendMessageW(ReportBox, EM_REPLACESEL, 0, (LPARAM)text);
 }
 
 // The held texts go in as one insertion; only one that the box refuses goes
@@ -127,7 +133,7 @@ void ShowReport() {
   if (r.count == 1 || JoinedTextsRefused) {
     size_t start = 0;
     for (int i = 0; i < r.count; ++i) {
-      char after = r.text[r.ends[i]];
+      WCHAR after = r.text[r.ends[i]];
       r.text[r.ends[i]] = '\0';
       InsertReportText(r.text + start);
       r.text[r.ends[i]] = after;
@@ -143,9 +149,9 @@ void ShowReport() {
 void ShowText(PacedText &t, HWND window, bool everyStep) {
   if (!t.held) return;
   t.held = false;
-  if (!everyStep && t.known && strcmp(t.given, t.shown) == 0) return;
-  SetWindowTextA(window, t.given);
-  memcpy(t.shown, t.given, strlen(t.given) + 1);
+  if (!everyStep && t.known && std::basic_string_view<WCHAR>(t.given) == t.shown) return;
+  SetWindowTextW(window, t.given);
+  memcpy(t.shown, t.given, (Units::length(t.given) + 1) * sizeof(WCHAR));
   t.known = true;
 }
 
@@ -175,15 +181,15 @@ void ShowIfDue(DWORD pace) {
 }
 
 // Holds a text for the window; one too long to hold is set at once.
-bool HoldText(PacedText &t, HWND window, const char *text) {
-  size_t length = strlen(text);
-  if (length >= sizeof t.given) {
+bool HoldText(PacedText &t, HWND window, const WCHAR *text) {
+  size_t length = Units::length(text);
+  if (length >= kHeldTextUnits) {
     t.held = false;
     t.known = false;
-    SetWindowTextA(window, text);
+    SetWindowTextW(window, text);
     return false;
   }
-  memcpy(t.given, text, length + 1);
+  memcpy(t.given, text, (length + 1) * sizeof(WCHAR));
   t.held = true;
   return true;
 }
@@ -212,29 +218,31 @@ void PumpWindowMessages() {
 HWND WindowReport::BoxOwner() const { return owner ? owner : GetActiveWindow(); }
 
 // A box never shows while older steps are still held back.
-void WindowReport::ShowBox(const char *caption, const char *text) {
+void WindowReport::ShowBox(const WCHAR *caption, const WCHAR *text) {
   ShowHeld(pace);
-  MessageBoxA(BoxOwner(), text, caption, MB_OK | MB_ICONINFORMATION);
+  MessageBoxW(BoxOwner(), text, caption, MB_OK | MB_ICONINFORMATION);
 }
 
-int WindowReport::Ask(Question, const char *caption, const char *text, UINT style) {
+int WindowReport::Ask(Question, const WCHAR *caption, const WCHAR *text, UINT style) {
   ShowHeld(pace);
-  return MessageBoxA(owner, text, caption, style);
+  return MessageBoxW(owner, text, caption, style);
 }
 
+// A Unicode dialog, so that its report box holds UTF-16 text: one made by
+// the ANSI call keeps its text in code page 932.
 void WindowReport::Open() {
   if (lock != nullptr) lock(0);
   ProgressWindow =
-      CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_PROGRESS), owner, ProgressDialogProc, 0);
+      CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_PROGRESS), owner, ProgressDialogProc, 0);
   SetDlgItemTextA(ProgressWindow, IDC_PROGRESS_BUTTON, "CANCEL");
   ShowWindow(ProgressWindow, SW_SHOW);
 }
 
-void WindowReport::SetTitle(const char *text) {
+void WindowReport::SetTitle(const WCHAR *text) {
   if (HoldText(Paced.title, ProgressWindow, text)) ShowIfDue(pace);
 }
 
-void WindowReport::SetStatus(const char *text) {
+void WindowReport::SetStatus(const WCHAR *text) {
   if (HoldText(Paced.status, StatusLine, text)) ShowIfDue(pace);
 }
 
@@ -245,15 +253,15 @@ void WindowReport::SetBar(Bar bar, int position) {
   ShowIfDue(pace);
 }
 
-void WindowReport::Append(const char *text) {
+void WindowReport::Append(const WCHAR *text) {
   HeldReport &r = Paced.report;
-  size_t length = strlen(text);
-  if (r.count == kHeldReportTexts || r.length + length > kHeldReportBytes) ShowReport();
-  if (length > kHeldReportBytes) {
+  size_t length = Units::length(text);
+  if (r.count == kHeldReportTexts || r.length + length > kHeldReportUnits) ShowReport();
+  if (length > kHeldReportUnits) {
     InsertReportText(text);
     return;
   }
-  memcpy(r.text + r.length, text, length);
+  memcpy(r.text + r.length, text, length * sizeof(WCHAR));
   r.length += length;
   r.ends[r.count++] = r.length;
   ShowIfDue(pace);

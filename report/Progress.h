@@ -39,13 +39,13 @@ class WindowReport : public RunReport {
   // 0 passes every step to the window as it comes.
   DWORD pace = kProgressPaceMs;
 
-  void ShowBox(const char *caption, const char *text) override;
-  int Ask(Question question, const char *caption, const char *text, UINT style) override;
+  void ShowBox(const WCHAR *caption, const WCHAR *text) override;
+  int Ask(Question question, const WCHAR *caption, const WCHAR *text, UINT style) override;
   void Open() override;
-  void SetTitle(const char *text) override;
-  void SetStatus(const char *text) override;
+  void SetTitle(const WCHAR *text) override;
+  void SetStatus(const WCHAR *text) override;
   void SetBar(Bar bar, int position) override;
-  void Append(const char *text) override;
+  void Append(const WCHAR *text) override;
   void Pump() override;
   void Flush() override;
   void ShowEnd() override;

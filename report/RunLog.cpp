@@ -3,11 +3,11 @@
 // preview the same lines go to the report instead, each ending in CR LF.
 #include "report/RunLog.h"
 
-#include <stdarg.h>
 #include <string.h>
 
 #include "platform.h"
 #include "report/RunReport.h"
+#include "report/Text.h"
 
 FILE *RunLog = nullptr;
 LogCounts LoggedCounts;
@@ -19,25 +19,25 @@ bool Logging() { return RunLog != nullptr || PreviewFlag; }
 
 // A preview's line as far as it has been written; a line goes to the report
 // when its "\n" arrives, so a line written in two parts stays one line.
-char PendingLine[1100];
+WideString PendingLine;
 
-__attribute__((format(printf, 1, 2))) void LogPrintf(const char *format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
+// Writes a line kind's text: to the log in Shift-JIS ("?" for what it cannot
+// spell), or in a preview to the report as it is.
+void LogText(const WideString &text) {
   if (RunLog != nullptr) {
-    vfprintf(RunLog, format, arguments);
-    va_end(arguments);
+    fputs(ShiftJisForm(text).c_str(), RunLog);
     return;
   }
-  size_t used = strlen(PendingLine);
-  vsnprintf(PendingLine + used, sizeof PendingLine - used, format, arguments);
-  va_end(arguments);
-  char *start = PendingLine;
-  for (char *end; (end = strchr(start, '\n')) != nullptr; start = end + 1) {
-    *end = '\0';
-    AppendPreviewLine("%s\r\n", start);
-  }
-  memmove(PendingLine, start, strlen(start) + 1);
+  PendingLine += text;
+  size_t start = 0;
+  for (size_t end; (end = PendingLine.find('\n', start)) != WideString::npos; start = end + 1)
+    AppendPreviewText(PendingLine.substr(start, end - start) + WTEXT("\r\n"));
+  PendingLine.erase(0, start);
+}
+
+template <class... Values>
+void LogLine(const char *format, const Values &...values) {
+  LogText(FormatText(format, {TextArg(values)...}));
 }
 
 constexpr char kRule[] =
@@ -72,79 +72,79 @@ void LogHeader() {
 
 void ResetLogCounts() {
   LoggedCounts = LogCounts{};
-  PendingLine[0] = '\0';
+  PendingLine.clear();
 }
 
 void FileSectionBanner() {
   if (!Logging()) return;
-  LogPrintf("%s■ファイルの同期\n", kRule);
+  LogLine("%s■ファイルの同期\n", kRule);
 }
 
-void FileEntryLine(int number, const char *tag, const char *path) {
+void FileEntryLine(int number, const char *tag, const WCHAR *path) {
   if (strcmp(tag, "[ Copy ]") == 0) ++LoggedCounts.copied;
   if (strcmp(tag, "[Update]") == 0) ++LoggedCounts.updated;
   if (strcmp(tag, "[ Same ]") == 0) ++LoggedCounts.same;
   if (!Logging()) return;
-  LogPrintf("%7d:%s%s\n", number, tag, path);
+  LogLine("%7d:%s%s\n", number, tag, path);
 }
 
-void FileFailLine(int number, const char *path) {
+void FileFailLine(int number, const WCHAR *path) {
   ++LoggedCounts.notBackedUp;
   if (!Logging()) return;
-  LogPrintf("%7d:[ Fail ]%s\n", number, path);
+  LogLine("%7d:[ Fail ]%s\n", number, path);
 }
 
-void FileSkipLine(int number, const char *path, const char *reason) {
+void FileSkipLine(int number, const WCHAR *path, const char *reason) {
   ++LoggedCounts.notBackedUp;
   if (!Logging()) return;
-  LogPrintf("%7d:[ Skip ]%s　（%s）\n", number, path, reason);
+  LogLine("%7d:[ Skip ]%s　（%s）\n", number, path, reason);
 }
 
 // The 7 spaces line the colon up with those of the numbered lines.
 void DateErrorLine() {
   if (!Logging()) return;
-  LogPrintf("%s", "       :■同一の日付けにする事ができませんでした。");
+  LogLine("       :■同一の日付けにする事ができませんでした。");
 }
 
 void DateErrorLineEnd(int fixed) {
   if (!Logging()) return;
-  LogPrintf("%s", fixed == 1 ? "※ソースの日付けをバックアップと同じにしました。\n" : "\n");
+  LogLine(fixed == 1 ? "※ソースの日付けをバックアップと同じにしました。\n" : "\n");
 }
 
 void DeleteSectionBanner() {
   if (!Logging()) return;
-  LogPrintf("%s■同期先の余計なファイルの削除\n", kRule);
+  LogLine("%s■同期先の余計なファイルの削除\n", kRule);
 }
 
-void FileDeleteLine(int number, const char *path) {
+void FileDeleteLine(int number, const WCHAR *path) {
   ++LoggedCounts.deleted;
   if (!Logging()) return;
-  LogPrintf("%7d:[Delete]%s\n", number, path);
+  LogLine("%7d:[Delete]%s\n", number, path);
 }
 
 void FolderSectionBanner() {
   if (!Logging()) return;
-  LogPrintf("%s■フォルダの同期開始\n", kRule);
+  LogLine("%s■フォルダの同期開始\n", kRule);
 }
 
-void FolderMakeLine(int number, const char *path) {
+void FolderMakeLine(int number, const WCHAR *path) {
   ++LoggedCounts.foldersMade;
   if (!Logging()) return;
-  LogPrintf("%7d:[ Make ]%s\n", number, path);
+  LogLine("%7d:[ Make ]%s\n", number, path);
 }
 
-void FolderDeleteLine(int number, const char *path) {
+void FolderDeleteLine(int number, const WCHAR *path) {
   ++LoggedCounts.foldersDeleted;
   if (!Logging()) return;
-  LogPrintf("%7d:[Delete]%s\n", number, path);
+  LogLine("%7d:[Delete]%s\n", number, path);
 }
 
 void FileErrorLines() {
   if (!Logging()) return;
-  LogPrintf("%s",
-            "※ファイルの同期中にエラーが発生しました。\n"
-            "ドライブの容量不足か、書込み禁止の設定がされているかもしれません。\n"
-            "同期先のドライブをご確認ください。\n");
+  LogLine(
+      "※ファイルの同期中にエラーが発生しました。\n"
+      "ドライブの容量不足か、書込み禁止の設定がされているかもしれません。\n"
+      "同期先のドライブをご確認ください。\n");
 }
 
 // The end state is read now; the stamp is formatted after it is written.

@@ -2,9 +2,6 @@
 // flag are the same whoever shows the result.
 #include "report/RunReport.h"
 
-#include <stdarg.h>
-#include <stdio.h>
-
 #include "report/Progress.h"
 #include "scan/EntryList.h"
 
@@ -12,24 +9,30 @@ RunReport *ActiveReport = &WindowsReport;
 int CancelFlag;
 int PreviewFlag;
 
-int ShowError(const char *caption, const char *format, ...) {
+namespace {
+
+// The Shift-JIS sizes within which texts stay: a box's text, the status line,
+// a report text, and where a longer report text is cut.
+constexpr size_t kBoxTextBytes = 518;
+constexpr size_t kStatusBytes = 519;
+constexpr size_t kReportTextBytes = 618;
+constexpr size_t kReportCutBytes = 616;
+
+}  // namespace
+
+int ShowErrorText(const char *caption, const WideString &text) {
   if (caption == nullptr || caption[0] == '\0') caption = "Error";
-  char text[520] = {0};
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, 519, format, args);  // at most 518 bytes of text; the zeros terminate it
-  va_end(args);
-  text[518] = '\0';
-  ActiveReport->ShowBox(caption, text);
+  WideString shown = text.substr(0, WholeCharactersWithin(text, kBoxTextBytes));
+  ActiveReport->ShowBox(Widen(caption).c_str(), shown.c_str());
   OutputDebugStringA(caption);
   OutputDebugStringA(" : ");
-  OutputDebugStringA(text);
+  OutputDebugStringA(ShiftJisForm(shown).c_str());
   OutputDebugStringA("\n");
   return 0;
 }
 
 int AskQuestion(Question question, const char *caption, const char *text, UINT style) {
-  return ActiveReport->Ask(question, caption, text, style);
+  return ActiveReport->Ask(question, Widen(caption).c_str(), Widen(text).c_str(), style);
 }
 
 void PumpMessages() { ActiveReport->Pump(); }
@@ -43,27 +46,17 @@ int Step() {
   return CancelFlag;
 }
 
-// A text cut at 618 bytes would lose its line end, and the next text would
-// then be inserted before it; end the cut text on a whole character instead.
-void EndCutLine(char *text) {
-  int keep = 0;
-  for (int i = 0; i < 616;) {
-    int step = IsDBCSLeadByte(static_cast<BYTE>(text[i])) ? 2 : 1;
-    if (i + step > 616) break;
-    i += step;
-    keep = i;
+// Every text ends in CR LF, or the next one would be inserted before it: a
+// text cut short is given its line end back.
+void AppendCut(const WideString &text) {
+  bool plain = text.size() <= kReportTextBytes / 2;  // no character takes more than two bytes
+  if (!plain && ShiftJisForm(text).size() > kReportTextBytes) {
+    WideString cut = text.substr(0, WholeCharactersWithin(text, kReportCutBytes));
+    cut += WTEXT("\r\n");
+    ActiveReport->Append(cut.c_str());
+  } else {
+    ActiveReport->Append(text.c_str());
   }
-  text[keep] = '\r';
-  text[keep + 1] = '\n';
-  text[keep + 2] = '\0';
-}
-
-// At most 618 bytes of text; bytes 618 and 619 stay zero.
-__attribute__((format(printf, 1, 0))) void AppendFormatted(const char *format, va_list arguments) {
-  char text[620] = {0};
-  int length = vsnprintf(text, sizeof text - 1, format, arguments);
-  if (length > 618) EndCutLine(text);
-  ActiveReport->Append(text);
 }
 
 }  // namespace
@@ -78,40 +71,29 @@ int SetFileProgress(int position) {
   return Step();
 }
 
-int SetStatusLine(const char *text) {
-  ActiveReport->SetStatus(text);
+int SetStatusLine(const WideString &text) {
+  ActiveReport->SetStatus(text.substr(0, WholeCharactersWithin(text, kStatusBytes)).c_str());
   return Step();
 }
 
-void AppendProgressLine(const char *format, ...) {
-  if (!PreviewFlag) {
-    va_list arguments;
-    va_start(arguments, format);
-    AppendFormatted(format, arguments);
-    va_end(arguments);
-  }
+void AppendProgressText(const WideString &text) {
+  if (!PreviewFlag) AppendCut(text);
   Step();
 }
 
-void AppendPreviewLine(const char *format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  AppendFormatted(format, arguments);
-  va_end(arguments);
+void AppendPreviewText(const WideString &text) {
+  AppendCut(text);
   Step();
 }
 
 int ShowSourceScanCount(int count) {
-  char title[100];
-  snprintf(title, sizeof title, "同一ファイル：検索　元 %d ファイル", count);
-  ActiveReport->SetTitle(title);
+  ActiveReport->SetTitle(FormatText("同一ファイル：検索　元 %d ファイル", {count}).c_str());
   return Step();
 }
 
 int ShowDestScanCount(int count) {
-  char title[100];
-  snprintf(title, sizeof title, "同一ファイル：検索 元 %d － 先 %dファイル", (int)SourceFileCount,
-           count);
-  ActiveReport->SetTitle(title);
+  ActiveReport->SetTitle(
+      FormatText("同一ファイル：検索 元 %d － 先 %dファイル", {(int)SourceFileCount, count})
+          .c_str());
   return Step();
 }

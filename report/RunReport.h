@@ -10,6 +10,7 @@
 #define TWINMIRROR_REPORT_RUNREPORT_H
 
 #include "platform.h"
+#include "report/Text.h"
 
 // The questions a run may ask; an unattended run answers each safely.
 enum class Question {
@@ -23,17 +24,18 @@ enum class Bar { kOverall, kFile };
 class RunReport {
  public:
   virtual ~RunReport() = default;
+  // Every text is UTF-16, so names show as the file system spells them.
   // An error box: caption and text, answered with OK.
-  virtual void ShowBox(const char *caption, const char *text) = 0;
+  virtual void ShowBox(const WCHAR *caption, const WCHAR *text) = 0;
   // A question box with the given buttons; returns the button's id.
-  virtual int Ask(Question question, const char *caption, const char *text, UINT style) = 0;
+  virtual int Ask(Question question, const WCHAR *caption, const WCHAR *text, UINT style) = 0;
   // The progress display opens for a run (and locks what must not change).
   virtual void Open() = 0;
-  virtual void SetTitle(const char *text) = 0;
-  virtual void SetStatus(const char *text) = 0;
+  virtual void SetTitle(const WCHAR *text) = 0;
+  virtual void SetStatus(const WCHAR *text) = 0;
   virtual void SetBar(Bar bar, int position) = 0;
   // A report text, already cut, ending in CR LF.
-  virtual void Append(const char *text) = 0;
+  virtual void Append(const WCHAR *text) = 0;
   // Lets input reach the run (the CANCEL button).
   virtual void Pump() = 0;
   // A boundary of the run: what the display holds back is shown now.
@@ -55,8 +57,14 @@ extern int CancelFlag;
 // would hold (report/RunLog.cpp sends them) instead of the run's own lines.
 extern int PreviewFlag;
 
-// Shows a failure in a box and on the debugger output; returns 0.
-int ShowError(const char *caption, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// Shows a failure in a box and on the debugger output; returns 0. The text
+// is cut on a whole character where its Shift-JIS form would pass 518 bytes.
+int ShowErrorText(const char *caption, const WideString &text);
+// The same, formatted as FormatText does (names as UTF-16 values).
+template <class... Values>
+int ShowError(const char *caption, const char *format, const Values &...values) {
+  return ShowErrorText(caption, FormatText(format, {TextArg(values)...}));
+}
 int AskQuestion(Question question, const char *caption, const char *text, UINT style);
 
 void PumpMessages();
@@ -66,10 +74,23 @@ void PumpMessages();
 void FlushProgress();
 int SetOverallProgress(int position);
 int SetFileProgress(int position);
-int SetStatusLine(const char *text);
-void AppendProgressLine(const char *format, ...) __attribute__((format(printf, 1, 2)));
-// The same for a line of a preview's report; appended whether or not PreviewFlag is set.
-void AppendPreviewLine(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// Cut on a whole character where its Shift-JIS form would pass 519 bytes.
+int SetStatusLine(const WideString &text);
+// Appends a report text, unless a preview runs; one whose Shift-JIS form
+// passes 618 bytes is cut on a whole character within 616 and given its
+// CR LF back.
+void AppendProgressText(const WideString &text);
+template <class... Values>
+void AppendProgressLine(const char *format, const Values &...values) {
+  AppendProgressText(FormatText(format, {TextArg(values)...}));
+}
+// The same for a line of a preview's report; appended whether or not
+// PreviewFlag is set.
+void AppendPreviewText(const WideString &text);
+template <class... Values>
+void AppendPreviewLine(const char *format, const Values &...values) {
+  AppendPreviewText(FormatText(format, {TextArg(values)...}));
+}
 int ShowSourceScanCount(int count);
 int ShowDestScanCount(int count);
 

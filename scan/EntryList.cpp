@@ -12,13 +12,13 @@ int32_t SourceFolderCount;
 int32_t DestFileCount;
 int32_t DestFolderCount;
 
-EntryRecord *NewEntry(EntryLink *tail, const char *path, const WIN32_FIND_DATAA *data) {
-  size_t length = strlen(path);
-  size_t bytes = sizeof(EntryRecord) + length + 1;
+EntryRecord *NewEntry(EntryLink *tail, const WCHAR *path, size_t length,
+                      const WIN32_FIND_DATAW *data) {
+  size_t bytes = sizeof(EntryRecord) + (length + 1) * sizeof(WCHAR);
   EntryRecord *record = static_cast<EntryRecord *>(malloc(bytes));
   if (record == nullptr) return nullptr;
   memset(static_cast<void *>(record), 0, bytes);
-  memcpy(record->path, path, length + 1);
+  memcpy(record->path, path, length * sizeof(WCHAR));
   record->size = (static_cast<uint64_t>(data->nFileSizeHigh) << 32) | data->nFileSizeLow;
   record->attributes = data->dwFileAttributes;
   record->lastWriteTime = data->ftLastWriteTime;

@@ -16,13 +16,14 @@ struct EntryLink {
   EntryRecord *next;
 };
 
-// One heap block: the fixed fields, then the path and its NUL inline.
+// One heap block: the fixed fields, then the relative path as the file
+// system spells it (UTF-16, pathLength units) and its NUL inline.
 struct EntryRecord : EntryLink {
   uint64_t size;
   DWORD attributes;
   FILETIME lastWriteTime;
   int32_t pathLength;
-  char path[];
+  WCHAR path[];
 };
 
 extern EntryLink SourceFiles;
@@ -34,7 +35,8 @@ extern int32_t SourceFolderCount;
 extern int32_t DestFileCount;
 extern int32_t DestFolderCount;
 
-EntryRecord *NewEntry(EntryLink *tail, const char *path, const WIN32_FIND_DATAA *data);
+EntryRecord *NewEntry(EntryLink *tail, const WCHAR *path, size_t length,
+                      const WIN32_FIND_DATAW *data);
 void RemoveEntry(EntryRecord *record);
 void FreeEntryList(EntryRecord *first, int32_t start, int32_t total, int (*progress)(int));
 int CountEntries(const EntryRecord *first);

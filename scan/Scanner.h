@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include "report/Text.h"
 #include "scan/EntryList.h"
 
 // How a scan treats a folder that is a link (a reparse point): the source scan
@@ -13,8 +14,10 @@
 constexpr int kEnterLinks = 1;
 constexpr int kRecordLinks = 0;
 
-int ScanFolder(const char *root, const char *pattern, EntryLink *fileTail, int32_t *fileCount,
-               EntryLink *folderTail, int32_t *folderCount, int32_t recurse,
-               int (*progress)(int), int enterLinks);
+// Lists `root` (absolute, in the \\?\ form, ending in a backslash) with the
+// search pattern `pattern` (code page 932).
+int ScanFolder(const WideString &root, const char *pattern, EntryLink *fileTail, int32_t *fileCount,
+               EntryLink *folderTail, int32_t *folderCount, int32_t recurse, int (*progress)(int),
+               int enterLinks);
 
 #endif

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <vector>
+
 namespace {
 
 constexpr uint64_t kTwoSeconds = 20000000;  // in 100-nanosecond units
@@ -24,13 +26,13 @@ int SameWriteTime(const FILETIME &source, const FILETIME &copy) {
   return c % kTenMilliseconds == 0 && gap < kTenMilliseconds;
 }
 
-int OnFatVolume(const char *root) {
-  WCHAR wideRoot[MAX_PATH];
-  WCHAR volume[MAX_PATH];
+int OnFatVolume(const WideString &root) {
+  // The volume's path is no longer than the root's.
+  std::vector<WCHAR> volume(root.size() + 2);
   WCHAR fileSystem[MAX_PATH];
-  if (MultiByteToWideChar(932, 0, root, -1, wideRoot, MAX_PATH) == 0) return 0;
-  if (!GetVolumePathNameW(wideRoot, volume, MAX_PATH)) return 0;
-  if (!GetVolumeInformationW(volume, nullptr, 0, nullptr, nullptr, nullptr, fileSystem, MAX_PATH))
+  if (!GetVolumePathNameW(root.c_str(), volume.data(), static_cast<DWORD>(volume.size()))) return 0;
+  if (!GetVolumeInformationW(volume.data(), nullptr, 0, nullptr, nullptr, nullptr, fileSystem,
+                             MAX_PATH))
     return 0;
   static const WCHAR kFat[] = {'F', 'A', 'T', 0};
   static const WCHAR kFat32[] = {'F', 'A', 'T', '3', '2', 0};

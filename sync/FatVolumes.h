@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "platform.h"
+#include "report/Text.h"
 
 // The smallest file size that FAT and FAT32 cannot hold.
 constexpr uint64_t kFatFileLimit = 4294967296ull;
@@ -17,7 +18,8 @@ constexpr uint64_t kFatFileLimit = 4294967296ull;
 // where the volume's answer is not to be trusted (Wine says "NTFS" for all).
 int SameWriteTime(const FILETIME &source, const FILETIME &copy);
 
-// Whether the volume that holds `root` says that it is FAT or FAT32.
-int OnFatVolume(const char *root);
+// Whether the volume that holds `root` (absolute, in the \\?\ form) says
+// that it is FAT or FAT32.
+int OnFatVolume(const WideString &root);
 
 #endif

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "report/RunReport.h"
+#include "sync/Paths.h"
 
 namespace {
 
@@ -12,11 +13,8 @@ char CopyBuffer[kIoBufferBytes];
 char FirstCompareBuffer[kIoBufferBytes];
 char SecondCompareBuffer[kIoBufferBytes];
 
-// Longest joined path: a root and a relative path.
-constexpr size_t kPrefixBytes = 520;
-
-HANDLE OpenForReading(const char *path) {
-  return CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+HANDLE OpenForReading(const WideString &path) {
+  return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
@@ -26,6 +24,30 @@ uint64_t SizeOf(HANDLE file) {
   return (static_cast<uint64_t>(high) << 32) | low;
 }
 
+// Where the folders of a path begin: after its root (\\?\X:\ or
+// \\?\UNC\server\share\, or the plain forms of these), which is never tested
+// or created. 0 when the path has no such root.
+size_t FirstFolderAt(const WideString &path) {
+  size_t start = 0;
+  if (path.compare(0, 8, WTEXT("\\\\?\\UNC\\")) == 0) {
+    start = 8;
+  } else if (path.compare(0, 4, WTEXT("\\\\?\\")) == 0) {
+    start = 4;
+  } else if (path.compare(0, 2, WTEXT("\\\\")) == 0) {
+    start = 2;
+  }
+  if (start == 4 || (start == 0 && path.size() >= 2 && path[1] == ':')) {
+    // A drive: the folders begin after its backslash.
+    size_t slash = path.find('\\', start);
+    return slash == WideString::npos ? 0 : slash + 1;
+  }
+  // A network root: the server's and the share's names come first.
+  size_t server = path.find('\\', start);
+  if (server == WideString::npos) return 0;
+  size_t share = path.find('\\', server + 1);
+  return share == WideString::npos ? 0 : share + 1;
+}
+
 enum class WalkShortcut { kAllThere, kFails, kWalk };
 
 // What the folder above the last backslash tells before the walk of
@@ -33,32 +55,23 @@ enum class WalkShortcut { kAllThere, kFails, kWalk };
 // so the walk would create nothing: a file copied into an existing folder
 // costs one lookup instead of one per folder from the drive down. When it is
 // a file, the walk would fail there. Only a path whose prefixes the walk
-// resolves the same way qualifies: a drive path with no empty name, no "." or
-// ".." and no name ending in a dot or a space, which the system resolves by
-// other rules. Anything else, and a missing folder, takes the walk.
-WalkShortcut LookAtDeepestFolder(const char *path) {
-  if (path[0] == '\\') return WalkShortcut::kWalk;
-  size_t last = 0;
-  size_t nameStart = 0;
-  for (size_t i = 0; path[i] != '\0'; ++i) {
-    BYTE c = static_cast<BYTE>(path[i]);
-    if (IsDBCSLeadByte(c)) {
-      if (path[i + 1] == '\0') return WalkShortcut::kWalk;
-      ++i;
-    } else if (c == '\\') {
-      const char *name = path + nameStart;
-      size_t length = i - nameStart;
-      if (length == 0 || name[length - 1] == '.' || name[length - 1] == ' ')
-        return WalkShortcut::kWalk;
-      last = i;
-      nameStart = i + 1;
-    }
+// resolves the same way qualifies: no empty name, no "." or ".." and no name
+// ending in a dot or a space. Anything else, and a missing folder, takes the
+// walk.
+WalkShortcut LookAtDeepestFolder(const WideString &path, size_t first) {
+  size_t last = WideString::npos;
+  size_t nameStart = first;
+  for (size_t i = first; i < path.size(); ++i) {
+    if (path[i] != '\\') continue;
+    size_t length = i - nameStart;
+    if (length == 0) return WalkShortcut::kWalk;
+    WCHAR end = path[i - 1];
+    if (end == '.' || end == ' ') return WalkShortcut::kWalk;
+    last = i;
+    nameStart = i + 1;
   }
-  char prefix[kPrefixBytes];
-  if (last == 0 || last >= sizeof prefix) return WalkShortcut::kWalk;
-  memcpy(prefix, path, last);
-  prefix[last] = '\0';
-  DWORD found = GetFileAttributesA(prefix);
+  if (last == WideString::npos) return WalkShortcut::kWalk;
+  DWORD found = GetFileAttributesW(path.substr(0, last).c_str());
   if (found == INVALID_FILE_ATTRIBUTES) return WalkShortcut::kWalk;
   return (found & FILE_ATTRIBUTE_DIRECTORY) ? WalkShortcut::kAllThere : WalkShortcut::kFails;
 }
@@ -102,15 +115,16 @@ int CarryTimes(HANDLE source, HANDLE destination) {
 
 }  // namespace
 
-int CopyFileWithProgress(const char *source, const char *destination, ProgressCallback progress) {
+int CopyFileWithProgress(const WideString &source, const WideString &destination,
+                         ProgressCallback progress) {
   Report(progress, 0);
   // Only a destination that this call created (or truncated) is removed on a
   // failure: a file that stood there and was never opened is left alone.
   bool created = false;
   HANDLE in = OpenForReading(source);
   if (in != INVALID_HANDLE_VALUE) {
-    HANDLE out = CreateFileA(destination, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE out = CreateFileW(destination.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (out == INVALID_HANDLE_VALUE) {
       CloseHandle(in);
     } else {
@@ -120,25 +134,26 @@ int CopyFileWithProgress(const char *source, const char *destination, ProgressCa
       CloseHandle(in);
       CloseHandle(out);
       if (copied == 2) {
-        DeleteFileForced(destination, GetFileAttributesA(destination));
+        DeleteFileForced(destination, GetFileAttributesW(destination.c_str()));
         return 1;
       }
       if (timed) {
         // Set only after both handles are closed, so a read-only copy is complete.
-        DWORD attributes = GetFileAttributesA(source);
-        if (attributes != INVALID_FILE_ATTRIBUTES && SetFileAttributesA(destination, attributes)) {
+        DWORD attributes = GetFileAttributesW(source.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES &&
+            SetFileAttributesW(destination.c_str(), attributes)) {
           return 1;
         }
       }
     }
   }
-  if (created) DeleteFileForced(destination, GetFileAttributesA(destination));
+  if (created) DeleteFileForced(destination, GetFileAttributesW(destination.c_str()));
   return ShowError("■ファイルコピーエラー", "ファイルをコピーするのに失敗しました。\n\n%s\n%s",
-                   source, destination);
+                   ShownPath(source), ShownPath(destination));
 }
 
-int CompareFileContents(const char *first, const char *second, ProgressCallback progress,
-                        int *equal) {
+int CompareFileContents(const WideString &first, const WideString &second,
+                        ProgressCallback progress, int *equal) {
   *equal = 1;
   Report(progress, 0);
   HANDLE a = OpenForReading(first);
@@ -174,35 +189,36 @@ int CompareFileContents(const char *first, const char *second, ProgressCallback 
   return result;
 }
 
-int DeleteFileForced(const char *path, DWORD attributes) {
+int DeleteFileForced(const WideString &path, DWORD attributes) {
   if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
   bool cleared = false;
   if (attributes & FILE_ATTRIBUTE_READONLY) {
-    if (!SetFileAttributesA(path, attributes & ~FILE_ATTRIBUTE_READONLY)) return 0;
+    if (!SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) return 0;
     cleared = true;
   }
-  if (DeleteFileA(path)) return 1;
-  if (cleared) SetFileAttributesA(path, attributes);  // leave the file as it was
+  if (DeleteFileW(path.c_str())) return 1;
+  if (cleared) SetFileAttributesW(path.c_str(), attributes);  // leave the file as it was
   return 0;
 }
 
-int RemoveFolderForced(const char *path) {
-  DWORD attributes = GetFileAttributesA(path);
+int RemoveFolderForced(const WideString &path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return 1;  // not there counts as removed
   if (attributes & FILE_ATTRIBUTE_READONLY) {
-    SetFileAttributesA(path, attributes & ~FILE_ATTRIBUTE_READONLY);
-    if (RemoveDirectoryA(path)) return 1;
-    SetFileAttributesA(path, attributes);
+    SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (RemoveDirectoryW(path.c_str())) return 1;
+    SetFileAttributesW(path.c_str(), attributes);
     return 0;
   }
-  return RemoveDirectoryA(path) ? 1 : 0;
+  return RemoveDirectoryW(path.c_str()) ? 1 : 0;
 }
 
-int EnsureFolderPath(const char *path) {
-  if (path == nullptr || path[0] == '\0') return 0;
-  DWORD attributes = GetFileAttributesA(path);
+int EnsureFolderPath(const WideString &path) {
+  if (path.empty() || !PathFits(path)) return 0;
+  DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
-  switch (LookAtDeepestFolder(path)) {
+  size_t first = FirstFolderAt(path);
+  switch (LookAtDeepestFolder(path, first)) {
     case WalkShortcut::kAllThere:
       return 1;
     case WalkShortcut::kFails:
@@ -210,36 +226,16 @@ int EnsureFolderPath(const char *path) {
     case WalkShortcut::kWalk:
       break;
   }
-
-  size_t length = strlen(path);
-  size_t i = 0;
-  if (path[0] == '\\' && path[1] == '\\') {
-    // A network path: the server part is never tested or created, so the walk
-    // starts just after the backslash that ends the server name.
-    const char *slash = strchr(path + 2, '\\');
-    i = slash != nullptr ? static_cast<size_t>(slash - path) + 1 : length;
-  }
-  char prefix[kPrefixBytes];
-  while (i < length) {
-    BYTE c = static_cast<BYTE>(path[i]);
-    // Steps over a double-byte character whole: its trail byte may be 0x5C.
-    if (IsDBCSLeadByte(c)) {
-      if (path[i + 1] == '\0') break;
-      i += 2;
-      continue;
+  // Each prefix that a backslash ends, from the first folder down.
+  WideString prefix;
+  for (size_t at = path.find('\\', first); at != WideString::npos; at = path.find('\\', at + 1)) {
+    prefix.assign(path, 0, at);
+    DWORD found = GetFileAttributesW(prefix.c_str());
+    if (found != INVALID_FILE_ATTRIBUTES) {
+      if (!(found & FILE_ATTRIBUTE_DIRECTORY)) return 0;
+    } else if (!CreateDirectoryW(prefix.c_str(), nullptr)) {
+      return 0;
     }
-    if (c == '\\') {
-      if (i >= sizeof prefix) return 0;  // a prefix that would not fit is refused
-      memcpy(prefix, path, i);
-      prefix[i] = '\0';
-      DWORD found = GetFileAttributesA(prefix);
-      if (found != INVALID_FILE_ATTRIBUTES) {
-        if (!(found & FILE_ATTRIBUTE_DIRECTORY)) return 0;
-      } else if (!CreateDirectoryA(prefix, nullptr)) {
-        return 0;
-      }
-    }
-    ++i;
   }
   return 1;
 }

@@ -4,6 +4,7 @@
 #define TWINMIRROR_SYNC_FILEOPS_H
 
 #include "platform.h"
+#include "report/Text.h"
 
 // Takes a position from 0 to 10000; a non-zero result asks the operation to stop.
 typedef int (*ProgressCallback)(int position);
@@ -11,11 +12,15 @@ typedef int (*ProgressCallback)(int position);
 constexpr DWORD kChunkBytes = 4194304;
 constexpr size_t kIoBufferBytes = 16777216;
 
-int CopyFileWithProgress(const char *source, const char *destination, ProgressCallback progress);
-int CompareFileContents(const char *first, const char *second, ProgressCallback progress,
-                        int *equal);
-int DeleteFileForced(const char *path, DWORD attributes);
-int RemoveFolderForced(const char *path);
-int EnsureFolderPath(const char *path);
+// Every path is absolute, in the \\?\ form.
+int CopyFileWithProgress(const WideString &source, const WideString &destination,
+                         ProgressCallback progress);
+int CompareFileContents(const WideString &first, const WideString &second,
+                        ProgressCallback progress, int *equal);
+int DeleteFileForced(const WideString &path, DWORD attributes);
+int RemoveFolderForced(const WideString &path);
+// Creates every missing folder along the path, up to its last backslash (the
+// whole path when it ends in one).
+int EnsureFolderPath(const WideString &path);
 
 #endif

@@ -29,7 +29,7 @@ void RemoveMatched(PathIndex &index, EntryRecord *record) {
 // The copy could not take the source's last-write time, not even to a
 // step of a FAT volume. Asks once per process whether the source should take
 // the copy's times instead; with that answer, re-dates the source.
-int HandleDateError(const char *sourcePath, const FILETIME times[3]) {
+int HandleDateError(const WideString &sourcePath, const FILETIME times[3]) {
   DateErrorLine();
   if (!DateErrorAsked) {
     ShowError(
@@ -52,8 +52,8 @@ int HandleDateError(const char *sourcePath, const FILETIME times[3]) {
     DateErrorLineEnd(0);
     return 1;
   }
-  HANDLE source = CreateFileA(sourcePath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE source = CreateFileW(sourcePath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   int fixed =
       source != INVALID_HANDLE_VALUE && SetFileTime(source, &times[0], &times[1], &times[2]);
   if (source != INVALID_HANDLE_VALUE) CloseHandle(source);
@@ -62,8 +62,8 @@ int HandleDateError(const char *sourcePath, const FILETIME times[3]) {
 }
 
 // Reads the creation, last-access and last-write times of one file.
-int ReadTimes(const char *path, FILETIME times[3]) {
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+int ReadTimes(const WideString &path, FILETIME times[3]) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 0;
   int read = GetFileTime(file, &times[0], &times[1], &times[2]) ? 1 : 0;
@@ -72,9 +72,9 @@ int ReadTimes(const char *path, FILETIME times[3]) {
 }
 
 // After a copy: does the copy carry the source's last-write time?
-int CheckCopiedTimes(const char *sourceRoot, const char *destRoot, const char *path) {
-  char sourcePath[kFullPathBytes];
-  char destPath[kFullPathBytes];
+int CheckCopiedTimes(const WideString &sourceRoot, const WideString &destRoot, const WCHAR *path) {
+  WideString sourcePath;
+  WideString destPath;
   FILETIME sourceTimes[3];
   FILETIME destTimes[3];
   if (!JoinPath(sourcePath, sourceRoot, path) || !JoinPath(destPath, destRoot, path)) return 0;
@@ -85,44 +85,59 @@ int CheckCopiedTimes(const char *sourceRoot, const char *destRoot, const char *p
 
 // A source file that is not copied: its counterpart, if any, is neither
 // replaced nor deleted.
-void SkipFile(PathIndex &index, int n, const EntryRecord *s, const char *reason) {
+void SkipFile(PathIndex &index, int n, const EntryRecord *s, uint32_t hash, const char *reason) {
   AppendProgressLine("%7d：%s　（%s）\r\n", n, s->path, reason);
-  if (EntryRecord *d = FindInIndex(index, s)) RemoveMatched(index, d);
+  if (EntryRecord *d = FindInIndex(index, s, hash)) RemoveMatched(index, d);
   FileSkipLine(n, s->path, reason);
 }
 
 enum PassResult { kFailed, kDone, kCancelled };
 
+// Why a source file is left out by its name, or null. Its name is one that a
+// Windows folder cannot hold, or it differs only in letter case from a file
+// listed before it (possible in a case-sensitive folder): copied, it would
+// take the place of that other file.
+const char *SkipReason(const PathIndex &sources, const EntryRecord *s, uint32_t hash) {
+  if (!WindowsCanHold(s)) return "Windows では使えない名前です";
+  if (FindInIndex(sources, s, hash) != s)
+    return "大文字と小文字だけが違う名前のファイルが既にあります";
+  return nullptr;
+}
+
 PassResult SourcePass(const RunOptions &run) {
-  const char *sourceRoot = run.source;
-  const char *destRoot = run.destination;
+  const WideString &sourceRoot = run.sourceRoot;
+  const WideString &destRoot = run.destinationRoot;
   // The first match in list order, found without walking the list per file.
   PathIndex index;
   BuildPathIndex(index, DestFiles.next, INT32_MAX);
-  char sourcePath[kFullPathBytes];
-  char destPath[kFullPathBytes];
-  char status[kFullPathBytes];
+  PathIndex sources;
+  BuildPathIndex(sources, SourceFiles.next, INT32_MAX);
+  WideString sourcePath;
+  WideString destPath;
   int destOnFat = -1;  // asked of the volume at the first file too large for FAT
   int n = 1;
   for (EntryRecord *s = SourceFiles.next; s != nullptr; s = s->next, ++n) {
-    if (s->size >= kFatFileLimit) {
+    // The source index holds every source file in list order, with its hash.
+    const uint32_t hash = sources.hashes[static_cast<size_t>(n - 1)];
+    const char *reason = SkipReason(sources, s, hash);
+    if (reason == nullptr && s->size >= kFatFileLimit) {
       if (destOnFat < 0) destOnFat = OnFatVolume(destRoot);
-      if (destOnFat) {
-        SkipFile(index, n, s, "同期先のファイルシステムには大きすぎるファイルです");
-        if (SetOverallProgress(ItemPosition(n, SourceFileCount))) return kCancelled;
-        continue;
-      }
+      if (destOnFat) reason = "同期先のファイルシステムには大きすぎるファイルです";
+    }
+    if (reason != nullptr) {
+      SkipFile(index, n, s, hash, reason);
+      if (SetOverallProgress(ItemPosition(n, SourceFileCount))) return kCancelled;
+      continue;
     }
     AppendProgressLine("%7d：%s\r\n", n, s->path);
     int matched = 0;
     int same = 0;
     EntryRecord *d = nullptr;
     if (DestFiles.next == nullptr) {
-      SetStatusLine("checking : -");
+      SetStatusLine(WTEXT("checking : -"));
     } else {
-      snprintf(status, sizeof status, " checking : %s", s->path);
-      SetStatusLine(status);
-      d = FindInIndex(index, s);
+      SetStatusLine(FormatText(" checking : %s", {s->path}));
+      d = FindInIndex(index, s, hash);
       if (d != nullptr) {
         matched = 1;
         int equal = s->size == d->size && SameWriteTime(s->lastWriteTime, d->lastWriteTime);
@@ -140,7 +155,7 @@ PassResult SourcePass(const RunOptions &run) {
       }
     }
     if (!same && !run.preview) {
-      if (!CopyKeepingOld(sourceRoot, destRoot, run.difference, s->path)) {
+      if (!CopyKeepingOld(sourceRoot, destRoot, run.differenceRoot, s->path)) {
         if (!run.keepGoing) return kFailed;
         // The counterpart stays as it is: neither replaced nor deleted.
         FileFailLine(n, s->path);
@@ -162,16 +177,16 @@ PassResult SourcePass(const RunOptions &run) {
 // A preview only writes the lines; with keepGoing a file that cannot be saved
 // or deleted gets a failure line and stays.
 int DeletionPass(const RunOptions &run) {
-  const char *destRoot = run.destination;
-  const char *differenceRoot = run.difference;
-  char destPath[kFullPathBytes];
+  const WideString &destRoot = run.destinationRoot;
+  const WideString &differenceRoot = run.differenceRoot;
+  WideString destPath;
   int total = CountEntries(DestFiles.next);
   if (total == 0) return 1;
   for (int m = 1; DestFiles.next != nullptr; ++m) {
     EntryRecord *d = DestFiles.next;
     AppendProgressLine("%7d：%s\r\n", m, d->path);
     int kept = 1;
-    if (differenceRoot[0] != '\0' && !run.preview) {
+    if (!differenceRoot.empty() && !run.preview) {
       kept = CopyKeepingOld(destRoot, differenceRoot, differenceRoot, d->path);
       if (!kept && !run.keepGoing) return 0;
       if (CancelFlag) return 0;
@@ -179,7 +194,7 @@ int DeletionPass(const RunOptions &run) {
     if (!JoinPath(destPath, destRoot, d->path)) return 0;
     if (kept) {
       FileDeleteLine(m, d->path);
-      if (!run.preview && !DeleteFileForced(destPath, GetFileAttributesA(destPath))) {
+      if (!run.preview && !DeleteFileForced(destPath, GetFileAttributesW(destPath.c_str()))) {
         if (!run.keepGoing) return 0;
         kept = 0;
       }
@@ -202,7 +217,7 @@ int SyncFiles(const RunOptions &run) {
   }
   // A cancel seen from here on makes the phase fail.
   if (SetOverallProgress(10000)) return 0;
-  SetStatusLine("");
+  SetStatusLine(WideString());
 
   DeleteSectionBanner();
   AppendProgressLine("■同期先の余分なファイルを削除します。\r\n");

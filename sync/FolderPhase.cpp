@@ -15,9 +15,9 @@
 #include "sync/Paths.h"
 
 int SyncFolders(const RunOptions &run) {
-  const char *destRoot = run.destination;
-  const char *differenceRoot = run.difference;
-  char fullPath[kFullPathBytes];
+  const WideString &destRoot = run.destinationRoot;
+  const WideString &differenceRoot = run.differenceRoot;
+  WideString fullPath;
   int line = 0;  // one counter for the make and the delete lines
 
   FolderSectionBanner();
@@ -31,12 +31,15 @@ int SyncFolders(const RunOptions &run) {
 
   // Creation. Each folder comes after the folders below it, so the first
   // record of a new branch creates the whole branch; its ancestors then find
-  // their folders present and still get their lines.
+  // their folders present and still get their lines. A folder whose name
+  // Windows cannot hold, or that differs only in letter case from one listed
+  // before it, is left out, as the file phase leaves out the files in it.
   if (sourceCount != 0) {
     SetOverallProgress(0);
     const EntryRecord *folder = SourceFolders.next;
     for (int i = 0; i < sourceCount && folder != nullptr; ++i, folder = folder->next) {
-      if (FindInIndex(destIndex, folder) == nullptr) {
+      bool skipped = !WindowsCanHold(folder) || FindInIndex(sourceIndex, folder) != folder;
+      if (!skipped && FindInIndex(destIndex, folder) == nullptr) {
         // A folder below a link would be made in what the link points to.
         if (!JoinPath(fullPath, destRoot, folder->path) ||
             PassesThroughLink(destRoot, folder->path))
@@ -58,7 +61,7 @@ int SyncFolders(const RunOptions &run) {
     const EntryRecord *folder = DestFolders.next;
     for (int i = 0; i < destCount && folder != nullptr; ++i, folder = folder->next) {
       if (FindInIndex(sourceIndex, folder) == nullptr) {
-        if (differenceRoot[0] != '\0' && !run.preview) {
+        if (!differenceRoot.empty() && !run.preview) {
           if (!JoinKeptPath(fullPath, differenceRoot, folder->path) || !EnsureFolderPath(fullPath))
             return 0;
         }

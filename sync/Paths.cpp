@@ -1,58 +1,86 @@
 #include "sync/Paths.h"
 
-#include <stdio.h>
-
 #include "platform.h"
 
-int JoinPath(char *buffer, const char *root, const char *path) {
-  int length = snprintf(buffer, kFullPathBytes, "%s%s", root, path);
-  return length >= 0 && static_cast<size_t>(length) < kFullPathBytes;
+int JoinPath(WideString &out, const WideString &root, const WCHAR *path) {
+  out.assign(root);
+  out.append(path);
+  return PathFits(out) ? 1 : 0;
 }
 
-int ItemPosition(int64_t done, int64_t total) {
-  return static_cast<int>(done * 10000 / total);
+WideString ShownPath(const WideString &path) {
+  static const WCHAR kLong[] = WTEXT("\\\\?\\");
+  static const WCHAR kNetwork[] = WTEXT("\\\\?\\UNC\\");
+  if (path.compare(0, 8, kNetwork) == 0) return WTEXT("\\\\") + path.substr(8);
+  if (path.compare(0, 4, kLong) == 0) return path.substr(4);
+  return path;
 }
 
-unsigned char FoldAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
-
-// Windows folds only the ASCII letters of a name; a trail byte that looks like
-// a capital (ア is 0x83 0x41) belongs to its character and is never folded.
-int PathsMatch(const EntryRecord *a, const EntryRecord *b) {
-  if (a->pathLength != b->pathLength) return 0;
-  const unsigned char *p = reinterpret_cast<const unsigned char *>(a->path);
-  const unsigned char *q = reinterpret_cast<const unsigned char *>(b->path);
-  for (int32_t i = 0; i < a->pathLength; ++i) {
-    if (IsDBCSLeadByte(p[i])) {
-      if (p[i] != q[i]) return 0;
-      if (i + 1 < a->pathLength) {
-        ++i;
-        if (p[i] != q[i]) return 0;
-      }
-    } else if (FoldAscii(p[i]) != FoldAscii(q[i])) {
-      return 0;
-    }
-  }
-  return 1;
-}
+int ItemPosition(int64_t done, int64_t total) { return static_cast<int>(done * 10000 / total); }
 
 namespace {
 
-// Walks the path as PathsMatch does, so paths that match hash alike.
+// Filled once from the system's own upper-casing, unit by unit; a surrogate
+// stands for half a character and is never folded.
+struct FoldTable {
+  WCHAR units[65536];
+  FoldTable() {
+    for (size_t i = 0; i < 65536; ++i) units[i] = static_cast<WCHAR>(i);
+    CharUpperBuffW(units, 65536);
+    for (size_t i = 0xD800; i <= 0xDFFF; ++i) units[i] = static_cast<WCHAR>(i);
+  }
+};
+
+const FoldTable &Folds() {
+  static const FoldTable table;
+  return table;
+}
+
+}  // namespace
+
+WCHAR FoldUnit(WCHAR unit) { return Folds().units[unit]; }
+
+bool FoldedEqual(const WCHAR *a, const WCHAR *b, size_t units) {
+  const WCHAR *fold = Folds().units;
+  for (size_t i = 0; i < units; ++i) {
+    if (a[i] != b[i] && fold[a[i]] != fold[b[i]]) return false;
+  }
+  return true;
+}
+
+int PathsMatch(const EntryRecord *a, const EntryRecord *b) {
+  if (a->pathLength != b->pathLength) return 0;
+  return FoldedEqual(a->path, b->path, static_cast<size_t>(a->pathLength)) ? 1 : 0;
+}
+
+bool WindowsCanHold(const EntryRecord *record) {
+  WCHAR previous = '\\';
+  for (int32_t i = 0; i <= record->pathLength; ++i) {
+    WCHAR c = i < record->pathLength ? record->path[i] : '\\';
+    if (c == '\\') {
+      if (previous == '.' || previous == ' ') return false;
+    } else if (c < 0x20 || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' ||
+               c == '|') {
+      return false;
+    }
+    previous = c;
+  }
+  return true;
+}
+
+// Hashes the folded units, so paths that match hash alike.
 uint32_t PathHash(const EntryRecord *record) {
-  const unsigned char *p = reinterpret_cast<const unsigned char *>(record->path);
+  const WCHAR *fold = Folds().units;
   uint32_t hash = 2166136261u ^ static_cast<uint32_t>(record->pathLength);
   for (int32_t i = 0; i < record->pathLength; ++i) {
-    unsigned char c = p[i];
-    if (IsDBCSLeadByte(c)) {
-      hash = (hash ^ c) * 16777619u;
-      if (i + 1 < record->pathLength) c = p[++i];
-    } else {
-      c = FoldAscii(c);
-    }
-    hash = (hash ^ c) * 16777619u;
+    WCHAR c = fold[record->path[i]];
+    hash = (hash ^ (c & 0xFF)) * 16777619u;
+    hash = (hash ^ (c >> 8)) * 16777619u;
   }
   return hash;
 }
+
+namespace {
 
 size_t Bucket(const PathIndex &index, uint32_t hash) { return hash & (index.heads.size() - 1); }
 
@@ -80,11 +108,16 @@ void BuildPathIndex(PathIndex &index, EntryRecord *first, int count) {
 }
 
 EntryRecord *FindInIndex(const PathIndex &index, const EntryRecord *path) {
-  uint32_t hash = PathHash(path);
+  return FindInIndex(index, path, PathHash(path));
+}
+
+// A record that is in the index matches itself: met before any other match,
+// it is the first.
+EntryRecord *FindInIndex(const PathIndex &index, const EntryRecord *path, uint32_t hash) {
   for (uint32_t slot = index.heads[Bucket(index, hash)]; slot != 0; slot = index.next[slot - 1]) {
-    if (index.hashes[slot - 1] == hash && PathsMatch(path, index.slots[slot - 1])) {
-      return index.slots[slot - 1];
-    }
+    EntryRecord *candidate = index.slots[slot - 1];
+    if (candidate == path) return candidate;
+    if (index.hashes[slot - 1] == hash && PathsMatch(path, candidate)) return candidate;
   }
   return nullptr;
 }

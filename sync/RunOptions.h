@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include "report/Text.h"
+
 // A root as Config.dat holds it: code page 932, ending in a backslash when
 // set, empty when not.
 constexpr int kRootBytes = 260;
@@ -23,6 +25,12 @@ struct RunOptions {
   // A file that cannot be copied or saved is logged as failed, its
   // counterpart is left as it is, and the file phase goes on.
   int32_t keepGoing;
+  // The same three roots as the file calls take them, filled by PrepareRoots
+  // (sync/Roots.h) when a run starts: UTF-16, absolute and normalised, in the
+  // \\?\ form, ending in a backslash; empty when not set.
+  WideString sourceRoot;
+  WideString destinationRoot;
+  WideString differenceRoot;
 };
 
 #endif

@@ -7,6 +7,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+
 #include "report/RunLog.h"
 #include "report/RunReport.h"
 #include "scan/EntryList.h"
@@ -15,37 +17,38 @@
 #include "sync/FilePhase.h"
 #include "sync/FolderPhase.h"
 #include "sync/Paths.h"
+#include "sync/Roots.h"
 
 namespace {
 
 const char kCheckCaption[] = "■同期処理エラー";
 
-// Compares the first `length` bytes with the ASCII capitals folded. Windows
-// folder names ignore case, so the containment checks must too, or a
-// destination spelled with other capitals would pass as outside the source.
-int FoldedEqual(const char *a, const char *b, size_t length) {
-  for (size_t i = 0; i < length; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (FoldAscii(x) != FoldAscii(y)) return 0;
-    if (x == '\0') return 1;
-  }
-  return 1;
+// True when `path` begins with the whole of `folder`, compared as names are
+// matched: Windows folder names ignore case, so a destination spelled with
+// other capitals must not pass as outside the source. The roots are compared
+// in UTF-16, so each character is compared whole.
+int IsInside(const WideString &path, const WideString &folder) {
+  return path.size() >= folder.size() && FoldedEqual(path.data(), folder.data(), folder.size());
 }
 
-// True when `path` begins with the whole of `folder`.
-int IsInside(const char *path, const char *folder) {
-  return FoldedEqual(path, folder, strlen(folder));
+int Missing(const WideString &path) {
+  return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
-
-int Missing(const char *path) { return GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES; }
 
 // The checks in their order; the first that fails shows its box.
-int CheckFolders(const char *source, const char *dest, const char *diff) {
+// The boxes name the roots as Config.dat holds them; the tests use the wide
+// roots that the run works on.
+int CheckFolders(const RunOptions &run) {
+  const char *source = run.source;
+  const char *dest = run.destination;
+  const char *diff = run.difference;
+  const WideString &sourceRoot = run.sourceRoot;
+  const WideString &destRoot = run.destinationRoot;
+  const WideString &diffRoot = run.differenceRoot;
   if (source[0] == '\0' || dest[0] == '\0') {
     return ShowError(kCheckCaption, "検索対象が未設定です！");
   }
-  if (strlen(source) == strlen(dest) && FoldedEqual(source, dest, strlen(source))) {
+  if (sourceRoot.size() == destRoot.size() && IsInside(sourceRoot, destRoot)) {
     return ShowError(kCheckCaption, "検索対象が同一フォルダです！");
   }
   if (strlen(dest) <= 3) {
@@ -55,13 +58,13 @@ int CheckFolders(const char *source, const char *dest, const char *diff) {
                      "それらは、削除すると不具合が発生します。\n"
                      "この制限は、その不具合を起きないようにするためです。");
   }
-  if (IsInside(dest, source)) {
+  if (IsInside(destRoot, sourceRoot)) {
     return ShowError(
         kCheckCaption,
         "同期先フォルダが同期元フォルダの中にあります。\n\n処理上問題が発生しますので\n"
         "同期元フォルダの外に設定してください。");
   }
-  if (IsInside(source, dest)) {
+  if (IsInside(sourceRoot, destRoot)) {
     return ShowError(
         kCheckCaption,
         "同期元フォルダが同期先フォルダの中にあります。\n\n処理上問題が発生しますので\n"
@@ -76,19 +79,19 @@ int CheckFolders(const char *source, const char *dest, const char *diff) {
                        "必ず専用のフォルダを指定してください。\n"
                        "変更分フォルダの中のファイルは、上書きされることがあります。");
     }
-    if (IsInside(diff, source)) {
+    if (IsInside(diffRoot, sourceRoot)) {
       return ShowError(
           kCheckCaption,
           "変更分フォルダが同期元フォルダの中にあります。\n\n処理上問題が発生しますので\n"
           "同期元フォルダの外に設定してください。");
     }
-    if (IsInside(diff, dest)) {
+    if (IsInside(diffRoot, destRoot)) {
       return ShowError(
           kCheckCaption,
           "変更分フォルダが同期先フォルダの中にあります。\n\n処理上問題が発生しますので\n"
           "同期先フォルダの外に設定してください。");
     }
-    if (Missing(diff)) {
+    if (Missing(diffRoot)) {
       return ShowError(kCheckCaption,
                        "変更分フォルダにアクセスできません。\n\nフォルダが削除されたようです。\n"
                        "ご確認ください。\n%s",
@@ -96,26 +99,26 @@ int CheckFolders(const char *source, const char *dest, const char *diff) {
     }
     // Saves into a folder that holds the source or the destination would
     // replace the very files the run reads or makes.
-    if (IsInside(source, diff)) {
+    if (IsInside(sourceRoot, diffRoot)) {
       return ShowError(
           kCheckCaption,
           "同期元フォルダが変更分フォルダの中にあります。\n\n処理上問題が発生しますので\n"
           "変更分フォルダの外に設定してください。");
     }
-    if (IsInside(dest, diff)) {
+    if (IsInside(destRoot, diffRoot)) {
       return ShowError(
           kCheckCaption,
           "同期先フォルダが変更分フォルダの中にあります。\n\n処理上問題が発生しますので\n"
           "変更分フォルダの外に設定してください。");
     }
   }
-  if (Missing(source)) {
+  if (Missing(sourceRoot)) {
     return ShowError(kCheckCaption,
                      "同期元フォルダにアクセスできません。\n\nフォルダが削除されたようです。\n"
                      "ご確認ください。\n%s",
                      source);
   }
-  if (Missing(dest)) {
+  if (Missing(destRoot)) {
     return ShowError(kCheckCaption,
                      "同期先フォルダにアクセスできません。\n\nフォルダが削除されたようです。\n"
                      "ご確認ください。\n%s",
@@ -147,26 +150,24 @@ int ConfirmDeletions() {
 // The report shows every step so far (FlushProgress) when a scan ends and
 // when a phase begins or ends.
 RunEnd RunPhases(const RunOptions &run) {
-  const char *source = run.source;
-  const char *dest = run.destination;
-  const char *diff = run.difference;
-  if (run.writeLog && diff[0] != '\0' && !run.preview) {
-    char logPath[520];
-    snprintf(logPath, sizeof logPath, "%sTwinmirror.log", diff);
-    RunLog = OpenTextStream(logPath, "w");
+  if (run.writeLog && run.difference[0] != '\0' && !run.preview) {
+    // The log's path is the difference root as Config.dat holds it: a path
+    // that code page 932 can spell.
+    std::string logPath = std::string(run.difference) + "Twinmirror.log";
+    RunLog = OpenTextStream(logPath.c_str(), "w");
     if (RunLog == nullptr) {
-      AppendProgressLine("結果出力ファイルの作成に失敗しました\r\n%s\r\n", logPath);
+      AppendProgressLine("結果出力ファイルの作成に失敗しました\r\n%s\r\n", logPath.c_str());
       return RunEnd::kFailed;
     }
     LogHeader();
   }
 
   int scanned =
-      ScanFolder(source, "*.*", &SourceFiles, &SourceFileCount, &SourceFolders, &SourceFolderCount,
-                 run.searchSubfolders, ShowSourceScanCount, kEnterLinks);
+      ScanFolder(run.sourceRoot, "*.*", &SourceFiles, &SourceFileCount, &SourceFolders,
+                 &SourceFolderCount, run.searchSubfolders, ShowSourceScanCount, kEnterLinks);
   FlushProgress();
   if (!scanned) {
-    AppendProgressLine("検索結果：同期元の検索に失敗しました\r\n%s\r\n", source);
+    AppendProgressLine("検索結果：同期元の検索に失敗しました\r\n%s\r\n", run.source);
     return RunEnd::kFailed;
   }
   if (CancelFlag) return RunEnd::kCancelled;
@@ -181,11 +182,11 @@ RunEnd RunPhases(const RunOptions &run) {
 
   // Links in the destination are recorded, never entered, so that removing
   // one can never reach what it points to.
-  scanned = ScanFolder(dest, "*.*", &DestFiles, &DestFileCount, &DestFolders, &DestFolderCount,
-                       run.searchSubfolders, ShowDestScanCount, kRecordLinks);
+  scanned = ScanFolder(run.destinationRoot, "*.*", &DestFiles, &DestFileCount, &DestFolders,
+                       &DestFolderCount, run.searchSubfolders, ShowDestScanCount, kRecordLinks);
   FlushProgress();
   if (!scanned) {
-    AppendProgressLine("検索結果：同期先の検索に失敗しました\r\n%s\r\n", dest);
+    AppendProgressLine("検索結果：同期先の検索に失敗しました\r\n%s\r\n", run.destination);
     return RunEnd::kFailed;
   }
   if (CancelFlag) return RunEnd::kCancelled;
@@ -244,11 +245,14 @@ void ReleaseLists() {
 
 }  // namespace
 
-int RunSync(const RunOptions &run, RunReport &report, RunEnd *end) {
+int RunSync(const RunOptions &options, RunReport &report, RunEnd *end) {
   RunReport *previous = ActiveReport;
   ActiveReport = &report;
-  PreviewFlag = run.preview ? 1 : 0;
-  if (!CheckFolders(run.source, run.destination, run.difference)) {
+  PreviewFlag = options.preview ? 1 : 0;
+  // The roots are converted and made absolute once, here.
+  RunOptions run = options;
+  PrepareRoots(run);
+  if (!CheckFolders(run)) {
     PreviewFlag = 0;
     ActiveReport = previous;
     return 0;

@@ -30,7 +30,8 @@ class ProgressWindowTest : public ::testing::Test {
     CancelFlag = 0;
     ProgressOpenFlag = 0;
     WindowsReport.pace = 0;
-    ProgressWindow = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_PROGRESS),
+    // A Unicode dialog, as a run makes it.
+    ProgressWindow = CreateDialogParamW(GetModuleHandleA(nullptr), MAKEINTRESOURCEW(IDD_PROGRESS),
                                         nullptr, ProgressDialogProc, 0);
     ASSERT_NE(ProgressWindow, nullptr);
   }
@@ -39,6 +40,14 @@ class ProgressWindowTest : public ::testing::Test {
     if (IsWindow(ProgressWindow)) DestroyWindow(ProgressWindow);
     PumpMessages();
     WindowsReport.pace = kProgressPaceMs;
+  }
+
+  static WideString WideTextOf(HWND window) {
+    int length = GetWindowTextLengthW(window);
+    WideString text(static_cast<size_t>(length) + 1, 0);
+    GetWindowTextW(window, text.data(), length + 1);
+    text.resize(static_cast<size_t>(length));
+    return text;
   }
 
   static int BarPosition(HWND bar) { return (int)SendMessageA(bar, PBM_GETPOS, 0, 0); }
@@ -93,6 +102,35 @@ TEST_F(ProgressWindowTest, ALongTextIsCutAndStillEndsItsLine) {
   std::string wide = std::string(615, 'y') + "表表";
   AppendProgressLine("%s\r\n", wide.c_str());
   EXPECT_EQ(TextOf(ReportBox), std::string(615, 'y') + "\r\n");
+}
+
+// Names outside Shift-JIS reach the box as they are; a text is measured by
+// its Shift-JIS form, in which each such character is "?", and cut on a whole
+// character (never between the two units of an emoji).
+TEST_F(ProgressWindowTest, NamesOutsideShiftJisAreShownAndCutByTheirShiftJisForm) {
+  struct Case {
+    WideString unit;  // one character, repeated
+    size_t count;
+    size_t kept;  // characters left after the cut, or count when none
+  };
+  const Case cases[] = {
+      {WTEXT("\ud55c"), 616, 616},      // 618 bytes with CR LF: not cut
+      {WTEXT("\ud55c"), 617, 616},      // 619 bytes: cut at 616
+      {WTEXT("\U0001F600"), 308, 308},  // "??" each: 618 bytes
+      {WTEXT("\U0001F600"), 309, 308}, {WTEXT("\u8868"), 400, 308},  // 表: two bytes, as before
+      {WTEXT("\u00e9"), 300, 300},                                   // 600 units, 302 bytes
+  };
+  for (const Case &c : cases) {
+    SetWindowTextW(ReportBox, WTEXT(""));
+    WideString text;
+    for (size_t i = 0; i < c.count; ++i) text += c.unit;
+    AppendProgressLine("%s\r\n", text + WideString());
+    AppendProgressLine("next\r\n");
+    WideString expected;
+    for (size_t i = 0; i < c.kept; ++i) expected += c.unit;
+    EXPECT_EQ(WideTextOf(ReportBox), expected + WTEXT("\r\nnext\r\n"))
+        << c.count << " of unit " << static_cast<unsigned>(c.unit[0]);
+  }
 }
 
 TEST_F(ProgressWindowTest, TitlesCountTheSourceThenBothScans) {
@@ -164,7 +202,7 @@ TEST_F(ProgressWindowTest, HeldStepsAllShowAtABoundaryAndAtACancel) {
   WindowsReport.pace = 0xFFFFFFFF;
   EXPECT_EQ(SetOverallProgress(100), 0);
   EXPECT_EQ(SetFileProgress(5000), 0);
-  EXPECT_EQ(SetStatusLine(" checking : a.txt"), 0);
+  EXPECT_EQ(SetStatusLine(Widen(" checking : a.txt")), 0);
   AppendProgressLine("■同期処理を開始します。\r\n");
   AppendProgressLine("%7d：%s\r\n", 1, "表\\a.txt");
   EXPECT_EQ(ShowSourceScanCount(2), 0);

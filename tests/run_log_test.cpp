@@ -58,14 +58,36 @@ TEST_F(RunLogTest, EachLineKindHasItsExactText) {
   };
   const Case cases[] = {
       {"FileSectionBanner", FileSectionBanner, Lines({trees::kRule, "■ファイルの同期"})},
-      {"FileEntryLine", [] { FileEntryLine(1, "[ Same ]", "sub\\a.txt"); },
+      {"FileEntryLine", [] { FileEntryLine(1, "[ Same ]", WTEXT("sub\\a.txt")); },
        Lines({"      1:[ Same ]sub\\a.txt"})},
-      {"FileEntryLine, wide number", [] { FileEntryLine(12345678, "[Update]", "b"); },
+      {"FileEntryLine, wide number", [] { FileEntryLine(12345678, "[Update]", WTEXT("b")); },
        Lines({"12345678:[Update]b"})},
-      {"FileEntryLine, a path with %", [] { FileEntryLine(7, "[ Copy ]", "%s%n.txt"); },
+      {"FileEntryLine, a path with %", [] { FileEntryLine(7, "[ Copy ]", WTEXT("%s%n.txt")); },
        Lines({"      7:[ Copy ]%s%n.txt"})},
+      // Names are written in Shift-JIS: those it spells as they are (ソ has
+      // a 0x5C trail byte), every other character as "?", never a look-alike.
+      {"FileEntryLine, names outside Shift-JIS",
+       [] {
+         FileEntryLine(3, "[ Copy ]", WTEXT("\u30bd\\\u8868.txt"));
+         FileEntryLine(4, "[ Copy ]", WTEXT("caf\u00e9.txt"));
+         FileEntryLine(5, "[ Copy ]", WTEXT("\u301c\uff5e\ud55c.txt"));
+       },
+       Lines({"      3:[ Copy ]ソ\\表.txt", "      4:[ Copy ]caf?.txt",
+              "      5:[ Copy ]?\x81\x60?.txt"})},
       {"FileSkipLine",
-       [] { FileSkipLine(3, "big\\%s.bin", "同期先のファイルシステムには大きすぎるファイルです"); },
+       [] {
+         FileSkipLine(9, WTEXT("Index.html"),
+                      "大文字と小文字だけが違う名前のファイルが既にあります");
+         FileSkipLine(10, WTEXT("a:b\u00e9"), "Windows では使えない名前です");
+       },
+       Lines(
+           {"      9:[ Skip ]Index.html　（大文字と小文字だけが違う名前のファイルが既にあります）",
+            "     10:[ Skip ]a:b?　（Windows では使えない名前です）"})},
+      {"FileSkipLine",
+       [] {
+         FileSkipLine(3, WTEXT("big\\%s.bin"),
+                      "同期先のファイルシステムには大きすぎるファイルです");
+       },
        Lines({"      3:[ Skip "
               "]big\\%s.bin　（同期先のファイルシステムには大きすぎるファイルです）"})},
       {"DateErrorLine, fixed",
@@ -83,10 +105,12 @@ TEST_F(RunLogTest, EachLineKindHasItsExactText) {
        Lines({"       :■同一の日付けにする事ができませんでした。"})},
       {"DeleteSectionBanner", DeleteSectionBanner,
        Lines({trees::kRule, "■同期先の余計なファイルの削除"})},
-      {"FileDeleteLine", [] { FileDeleteLine(2, "old.txt"); }, Lines({"      2:[Delete]old.txt"})},
+      {"FileDeleteLine", [] { FileDeleteLine(2, WTEXT("old.txt")); },
+       Lines({"      2:[Delete]old.txt"})},
       {"FolderSectionBanner", FolderSectionBanner, Lines({trees::kRule, "■フォルダの同期開始"})},
-      {"FolderMakeLine", [] { FolderMakeLine(0, "sub\\"); }, Lines({"      0:[ Make ]sub\\"})},
-      {"FolderDeleteLine", [] { FolderDeleteLine(1, "gone\\"); },
+      {"FolderMakeLine", [] { FolderMakeLine(0, WTEXT("sub\\")); },
+       Lines({"      0:[ Make ]sub\\"})},
+      {"FolderDeleteLine", [] { FolderDeleteLine(1, WTEXT("gone\\")); },
        Lines({"      1:[Delete]gone\\"})},
       {"FileErrorLines", FileErrorLines,
        Lines({"※ファイルの同期中にエラーが発生しました。",

@@ -8,6 +8,7 @@
 #include "report/Progress.h"
 #include "scan/Scanner.h"
 #include "support/TempDir.h"
+#include "support/WidePaths.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ struct Scan {
   Scan(const std::string &root, int recurse, int stopAt = -1) {
     Calls.clear();
     StopAt = stopAt;
-    result = ScanFolder(root.c_str(), "*.*", &files, &fileCount, &folders, &folderCount, recurse,
+    result = ScanFolder(LongPath(root), "*.*", &files, &fileCount, &folders, &folderCount, recurse,
                         Progress, kEnterLinks);
   }
   ~Scan() {
@@ -63,7 +64,7 @@ struct Scan {
   static Paths Of(const EntryLink &list) {
     Paths paths;
     for (EntryRecord *record = list.next; record != nullptr; record = record->next) {
-      paths.push_back(record->path);
+      paths.push_back(ShiftJisForm(record->path, record->pathLength));
     }
     return paths;
   }

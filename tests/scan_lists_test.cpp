@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "report/Text.h"
 #include "scan/EntryList.h"
 
 namespace {
@@ -15,8 +16,8 @@ int RecordPosition(int position) {
   return 0;
 }
 
-WIN32_FIND_DATAA FindData(DWORD high, DWORD low, DWORD attributes, DWORD timeLow, DWORD timeHigh) {
-  WIN32_FIND_DATAA data = {};
+WIN32_FIND_DATAW FindData(DWORD high, DWORD low, DWORD attributes, DWORD timeLow, DWORD timeHigh) {
+  WIN32_FIND_DATAW data = {};
   data.nFileSizeHigh = high;
   data.nFileSizeLow = low;
   data.dwFileAttributes = attributes;
@@ -26,17 +27,21 @@ WIN32_FIND_DATAA FindData(DWORD high, DWORD low, DWORD attributes, DWORD timeLow
 
 // Appends the paths after the anchor, as the scanner does with its tail.
 void Fill(EntryLink *anchor, const std::vector<std::string> &paths) {
-  const WIN32_FIND_DATAA none = {};
+  const WIN32_FIND_DATAW none = {};
   EntryLink *tail = anchor;
-  for (const std::string &path : paths) tail = NewEntry(tail, path.c_str(), &none);
+  for (const std::string &path : paths) {
+    WideString wide = Widen(path.c_str());
+    tail = NewEntry(tail, wide.c_str(), wide.size(), &none);
+  }
 }
 
 std::vector<std::string> Paths(const EntryLink &anchor) {
   std::vector<std::string> paths;
   const EntryLink *previous = &anchor;
   for (EntryRecord *record = anchor.next; record != nullptr; record = record->next) {
-    EXPECT_EQ(record->prev, previous) << record->path;
-    paths.push_back(record->path);
+    std::string path = ShiftJisForm(record->path, record->pathLength);
+    EXPECT_EQ(record->prev, previous) << path;
+    paths.push_back(path);
     previous = record;
   }
   return paths;
@@ -45,7 +50,7 @@ std::vector<std::string> Paths(const EntryLink &anchor) {
 TEST(EntryRecord, TakesItsFieldsFromTheFindData) {
   struct Case {
     const char *path;
-    WIN32_FIND_DATAA data;
+    WIN32_FIND_DATAW data;
     uint64_t size;
   } cases[] = {
       {"sub\\a.txt", FindData(1, 2, FILE_ATTRIBUTE_ARCHIVE, 0x89abcdef, 0x01d2f3a4), 4294967298ull},
@@ -56,7 +61,8 @@ TEST(EntryRecord, TakesItsFieldsFromTheFindData) {
   };
   for (const Case &c : cases) {
     EntryLink anchor = {};
-    EntryRecord *record = NewEntry(&anchor, c.path, &c.data);
+    WideString path = Widen(c.path);
+    EntryRecord *record = NewEntry(&anchor, path.c_str(), path.size(), &c.data);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(anchor.next, record);
     EXPECT_EQ(anchor.prev, nullptr);
@@ -66,8 +72,8 @@ TEST(EntryRecord, TakesItsFieldsFromTheFindData) {
     EXPECT_EQ(record->attributes, c.data.dwFileAttributes);
     EXPECT_EQ(record->lastWriteTime.dwLowDateTime, c.data.ftLastWriteTime.dwLowDateTime);
     EXPECT_EQ(record->lastWriteTime.dwHighDateTime, c.data.ftLastWriteTime.dwHighDateTime);
-    EXPECT_EQ(record->pathLength, static_cast<int32_t>(strlen(c.path)));
-    EXPECT_STREQ(record->path, c.path);
+    EXPECT_EQ(record->pathLength, static_cast<int32_t>(path.size()));
+    EXPECT_EQ(WideString(record->path), path);
     FreeEntryList(anchor.next, 0, 1, nullptr);
   }
 }
@@ -120,7 +126,7 @@ TEST(EntryList, RemoveLeavesARecordWithoutPrevAlone) {
   first->prev = nullptr;
   RemoveEntry(first);
   EXPECT_EQ(anchor.next, first);
-  EXPECT_STREQ(first->next->path, "b");
+  EXPECT_EQ(WideString(first->next->path), WTEXT("b"));
   FreeEntryList(first, 0, 2, nullptr);
 }
 

@@ -167,15 +167,16 @@ class BoxRecorder : public RunReport {
  public:
   BoxRecorder() : previous_(ActiveReport) { ActiveReport = this; }
   ~BoxRecorder() override { ActiveReport = previous_; }
-  void ShowBox(const char *caption, const char *text) override {
-    boxes.push_back(std::string(caption) + "|" + text);
+  // The texts in code page 932, as the test's literals are.
+  void ShowBox(const WCHAR *caption, const WCHAR *text) override {
+    boxes.push_back(ShiftJisForm(WideString(caption)) + "|" + ShiftJisForm(WideString(text)));
   }
-  int Ask(Question, const char *, const char *, UINT) override { return IDCANCEL; }
+  int Ask(Question, const WCHAR *, const WCHAR *, UINT) override { return IDCANCEL; }
   void Open() override {}
-  void SetTitle(const char *) override {}
-  void SetStatus(const char *) override {}
+  void SetTitle(const WCHAR *) override {}
+  void SetStatus(const WCHAR *) override {}
   void SetBar(Bar, int) override {}
-  void Append(const char *) override {}
+  void Append(const WCHAR *) override {}
   void Pump() override {}
   void ShowEnd() override {}
   void WaitUntilClosed() override {}

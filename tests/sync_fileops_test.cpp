@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/TempDir.h"
+#include "support/WidePaths.h"
 #include "sync/FileOps.h"
 
 namespace {
@@ -103,15 +104,15 @@ TEST(CopyFileWithProgress, CopiesInChunksWithTimesAndAttributes) {
     SetOldTimes(source);
     ASSERT_TRUE(SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
     ResetProgress(c.stopAt);
-    EXPECT_EQ(CopyFileWithProgress(source.c_str(), copy.c_str(), Progress), 1) << c.size;
+    EXPECT_EQ(CopyFileWithProgress(LongPath(source), LongPath(copy), Progress), 1) << c.size;
     EXPECT_EQ(Calls, c.calls) << c.size;
     EXPECT_EQ(GetFileAttributesA(copy.c_str()), GetFileAttributesA(source.c_str())) << c.size;
     FILETIME sourceTime = LastWrite(source), copyTime = LastWrite(copy);
     EXPECT_EQ(copyTime.dwLowDateTime, sourceTime.dwLowDateTime) << c.size;
     EXPECT_EQ(copyTime.dwHighDateTime, sourceTime.dwHighDateTime) << c.size;
     EXPECT_TRUE(ReadBytes(copy) == bytes) << c.size;
-    ASSERT_TRUE(DeleteFileForced(copy.c_str(), GetFileAttributesA(copy.c_str())));
-    ASSERT_TRUE(DeleteFileForced(source.c_str(), GetFileAttributesA(source.c_str())));
+    ASSERT_TRUE(DeleteFileForced(LongPath(copy), GetFileAttributesA(copy.c_str())));
+    ASSERT_TRUE(DeleteFileForced(LongPath(source), GetFileAttributesA(source.c_str())));
   }
 }
 
@@ -120,7 +121,7 @@ TEST(CopyFileWithProgress, AStopAfterTheFirstChunkLeavesNoCopy) {
   std::string source = dir / "big.bin", copy = dir / "copy.bin";
   WriteBytes(source, Pattern(10485760, 1));
   ResetProgress(4000);
-  EXPECT_EQ(CopyFileWithProgress(source.c_str(), copy.c_str(), Progress), 1);
+  EXPECT_EQ(CopyFileWithProgress(LongPath(source), LongPath(copy), Progress), 1);
   EXPECT_EQ(Calls, (std::vector<int>{0, 4000}));
   EXPECT_FALSE(Exists(copy));
 }
@@ -130,13 +131,13 @@ TEST(CopyFileWithProgress, AReadOnlySourceGivesAReadOnlyCopyThatCanBeDeleted) {
   std::string source = dir / "ro.txt", copy = dir / "copy.txt";
   WriteBytes(source, "read only");
   ASSERT_TRUE(SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_READONLY));
-  ASSERT_EQ(CopyFileWithProgress(source.c_str(), copy.c_str(), Progress), 1);
+  ASSERT_EQ(CopyFileWithProgress(LongPath(source), LongPath(copy), Progress), 1);
   DWORD attributes = GetFileAttributesA(copy.c_str());
   EXPECT_TRUE(attributes & FILE_ATTRIBUTE_READONLY);
   EXPECT_FALSE(DeleteFileA(copy.c_str()));
-  EXPECT_EQ(DeleteFileForced(copy.c_str(), attributes), 1);
+  EXPECT_EQ(DeleteFileForced(LongPath(copy), attributes), 1);
   EXPECT_FALSE(Exists(copy));
-  EXPECT_EQ(DeleteFileForced(source.c_str(), GetFileAttributesA(source.c_str())), 1);
+  EXPECT_EQ(DeleteFileForced(LongPath(source), GetFileAttributesA(source.c_str())), 1);
 }
 
 TEST(CompareFileContents, ComparesSizesFirstThenChunks) {
@@ -167,7 +168,7 @@ TEST(CompareFileContents, ComparesSizesFirstThenChunks) {
     ResetProgress(c.stopAt);
     int equal = -1;
     EXPECT_EQ(
-        CompareFileContents((dir / "first").c_str(), (dir / "second").c_str(), Progress, &equal), 1)
+        CompareFileContents(LongPath(dir / "first"), LongPath(dir / "second"), Progress, &equal), 1)
         << c.what;
     EXPECT_EQ(equal, c.equal) << c.what;
     EXPECT_EQ(Calls, c.calls) << c.what;
@@ -179,9 +180,9 @@ TEST(CompareFileContents, FailsWhenAFileCannotBeOpened) {
   WriteBytes(dir / "here", "x");
   int equal = -1;
   EXPECT_EQ(
-      CompareFileContents((dir / "missing").c_str(), (dir / "here").c_str(), Progress, &equal), 0);
+      CompareFileContents(LongPath(dir / "missing"), LongPath(dir / "here"), Progress, &equal), 0);
   EXPECT_EQ(
-      CompareFileContents((dir / "here").c_str(), (dir / "missing").c_str(), Progress, &equal), 0);
+      CompareFileContents(LongPath(dir / "here"), LongPath(dir / "missing"), Progress, &equal), 0);
 }
 
 TEST(DeleteFileForced, DeletesPlainAndReadOnlyFilesAndFailsOnAMissingOne) {
@@ -190,11 +191,11 @@ TEST(DeleteFileForced, DeletesPlainAndReadOnlyFilesAndFailsOnAMissingOne) {
   WriteBytes(plain, "p");
   WriteBytes(readOnly, "r");
   ASSERT_TRUE(SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
-  EXPECT_EQ(DeleteFileForced(plain.c_str(), GetFileAttributesA(plain.c_str())), 1);
-  EXPECT_EQ(DeleteFileForced(readOnly.c_str(), GetFileAttributesA(readOnly.c_str())), 1);
+  EXPECT_EQ(DeleteFileForced(LongPath(plain), GetFileAttributesA(plain.c_str())), 1);
+  EXPECT_EQ(DeleteFileForced(LongPath(readOnly), GetFileAttributesA(readOnly.c_str())), 1);
   EXPECT_FALSE(Exists(plain));
   EXPECT_FALSE(Exists(readOnly));
-  EXPECT_EQ(DeleteFileForced(plain.c_str(), GetFileAttributesA(plain.c_str())), 0);
+  EXPECT_EQ(DeleteFileForced(LongPath(plain), GetFileAttributesA(plain.c_str())), 0);
 }
 
 #ifdef _WIN32
@@ -210,10 +211,10 @@ TEST(DeleteFileForced, AFileInUseStaysReadOnly) {
   HANDLE open = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(open, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(DeleteFileForced(path.c_str(), attributes), 0);
+  EXPECT_EQ(DeleteFileForced(LongPath(path), attributes), 0);
   CloseHandle(open);
   EXPECT_EQ(GetFileAttributesA(path.c_str()), attributes);
-  EXPECT_EQ(DeleteFileForced(path.c_str(), attributes), 1);
+  EXPECT_EQ(DeleteFileForced(LongPath(path), attributes), 1);
 }
 #endif
 
@@ -222,10 +223,10 @@ TEST(RemoveFolderForced, RemovesOnlyEmptyFolders) {
   MakeFolder(dir / "empty");
   MakeFolder(dir / "full");
   WriteBytes(dir / "full\\keep.txt", "k");
-  EXPECT_EQ(RemoveFolderForced((dir / "missing\\").c_str()), 1);
-  EXPECT_EQ(RemoveFolderForced((dir / "full\\").c_str()), 0);
+  EXPECT_EQ(RemoveFolderForced(LongPath(dir / "missing\\")), 1);
+  EXPECT_EQ(RemoveFolderForced(LongPath(dir / "full\\")), 0);
   EXPECT_TRUE(Exists(dir / "full\\keep.txt"));
-  EXPECT_EQ(RemoveFolderForced((dir / "empty\\").c_str()), 1);
+  EXPECT_EQ(RemoveFolderForced(LongPath(dir / "empty\\")), 1);
   EXPECT_FALSE(Exists(dir / "empty"));
 }
 
@@ -243,7 +244,7 @@ TEST(EnsureFolderPath, CreatesTheFoldersThatABackslashFollows) {
   };
   for (const Case &c : cases) {
     TempDir dir;
-    EXPECT_EQ(EnsureFolderPath((dir / c.path).c_str()), 1) << c.path;
+    EXPECT_EQ(EnsureFolderPath(LongPath(dir / c.path)), 1) << c.path;
     for (const char *made : c.made) {
       EXPECT_TRUE(GetFileAttributesA((dir / made).c_str()) & FILE_ATTRIBUTE_DIRECTORY) << made;
       EXPECT_TRUE(Exists(dir / made)) << made;
@@ -269,30 +270,30 @@ TEST(EnsureFolderPath, StopsAtFilesAndAcceptsExistingFolders) {
   TempDir dir;
   WriteBytes(dir / "file", "f");
   MakeFolder(dir / "folder");
-  EXPECT_EQ(EnsureFolderPath(nullptr), 0);
-  EXPECT_EQ(EnsureFolderPath(""), 0);
-  EXPECT_EQ(EnsureFolderPath((dir / "folder").c_str()), 1);
-  EXPECT_EQ(EnsureFolderPath((dir / "folder\\").c_str()), 1);
-  EXPECT_EQ(EnsureFolderPath((dir / "file").c_str()), 0);
-  EXPECT_EQ(EnsureFolderPath((dir / "file\\b\\c.txt").c_str()), 0);
+  EXPECT_EQ(EnsureFolderPath(WideString()), 0);
+  EXPECT_EQ(EnsureFolderPath(LongPath(dir / "folder")), 1);
+  EXPECT_EQ(EnsureFolderPath(LongPath(dir / "folder\\")), 1);
+  EXPECT_EQ(EnsureFolderPath(LongPath(dir / "file")), 0);
+  EXPECT_EQ(EnsureFolderPath(LongPath(dir / "file\\b\\c.txt")), 0);
   EXPECT_FALSE(Exists(dir / "file\\b"));
   EXPECT_FALSE(GetFileAttributesA((dir / "file").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
   // Below an existing folder: the missing folders are made, and a file deep
   // down stops the walk there.
-  EXPECT_EQ(EnsureFolderPath((dir / "folder\\n1\\n2\\f.txt").c_str()), 1);
+  EXPECT_EQ(EnsureFolderPath(LongPath(dir / "folder\\n1\\n2\\f.txt")), 1);
   EXPECT_TRUE(GetFileAttributesA((dir / "folder\\n1\\n2").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_FALSE(Exists(dir / "folder\\n1\\n2\\f.txt"));
   WriteBytes(dir / "folder\\n1\\n2\\file2", "f");
-  EXPECT_EQ(EnsureFolderPath((dir / "folder\\n1\\n2\\file2\\x\\y.txt").c_str()), 0);
+  EXPECT_EQ(EnsureFolderPath(LongPath(dir / "folder\\n1\\n2\\file2\\x\\y.txt")), 0);
   EXPECT_FALSE(Exists(dir / "folder\\n1\\n2\\file2\\x"));
 }
 
 // The folder above the file exists only by way of "..": the walk still tests,
-// and so creates, the missing folder that ".." climbs out of.
+// and so creates, the missing folder that ".." climbs out of. (Only a plain
+// path has a ".."; a run's paths are in the \\?\ form, where it is a name.)
 TEST(EnsureFolderPath, CreatesAFolderThatDotDotClimbsOutOf) {
   TempDir dir;
   MakeFolder(dir / "folder");
-  EXPECT_EQ(EnsureFolderPath((dir / "x\\..\\folder\\f.txt").c_str()), 1);
+  EXPECT_EQ(EnsureFolderPath(Widen((dir / "x\\..\\folder\\f.txt").c_str())), 1);
   EXPECT_TRUE(Exists(dir / "x"));
   EXPECT_FALSE(Exists(dir / "folder\\f.txt"));
 }

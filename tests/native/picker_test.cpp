@@ -252,6 +252,53 @@ TEST_F(PickerTest, AChoiceTooLongForTheSlotIsRefusedWithAMessage) {
   }
 }
 
+// Config.dat holds code page 932: a folder that Shift-JIS cannot spell is
+// refused, named as it is; one it can spell (ソ, ～) is stored in it.
+TEST_F(PickerTest, AFolderThatConfigDatCannotHoldIsRefusedWithItsName) {
+  struct Case {
+    std::u16string chosen;
+    const char *stored;  // null: refused
+  };
+  const Case cases[] = {
+      {u"Z:\\caf\u00e9", nullptr},
+      {u"Z:\\\ud55c\uae00\\sub", nullptr},
+      {u"Z:\\emoji\U0001F600", nullptr},
+      {u"Z:\\\u301c", nullptr},  // the wave dash that Shift-JIS spells as U+FF5E
+      {u"Z:\\\u30bd\uff5e", "Z:\\ソ～\\"},
+  };
+  for (const Case &c : cases) {
+    snprintf(Settings.sourcePaths[0], kPathBytes, "Z:\\old\\");
+    SetDlgItemTextA(MainWindow, IDC_SOURCE_PATH, "Z:\\old\\");
+    unlink(ConfigPath().c_str());
+    tmtest::MessageBoxes().clear();
+    Answer(BrowseAnswer{BrowseAnswer::Folder, "", c.chosen});
+    int result = PickFolder(IDC_SOURCE_PATH, Settings.sourcePaths[0], kSourceTitle);
+    ASSERT_FALSE(tmtest::BrowseCalls().empty());
+    EXPECT_TRUE(tmtest::BrowseCalls().back().wide);
+    if (c.stored != nullptr) {
+      EXPECT_EQ(result, 1);
+      EXPECT_STREQ(Settings.sourcePaths[0], c.stored);
+      EXPECT_TRUE(ConfigWritten());
+      EXPECT_TRUE(tmtest::MessageBoxes().empty());
+      continue;
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_STREQ(Settings.sourcePaths[0], "Z:\\old\\");
+    EXPECT_EQ(Label(IDC_SOURCE_PATH), "Z:\\old\\");
+    EXPECT_FALSE(ConfigWritten());
+    ASSERT_EQ(tmtest::MessageBoxes().size(), 1u);
+    const tmtest::MessageBoxCall &box = tmtest::MessageBoxes().back();
+    EXPECT_TRUE(box.wide);
+    EXPECT_EQ(box.caption, "■FilePathSelect");
+    EXPECT_EQ(box.wideText,
+              u"\u3053\u306e\u30d5\u30a9\u30eb\u30c0\u306e\u30d1\u30b9\u306b\u306f\u3001"
+              u"\u8a2d\u5b9a\u30d5\u30a1\u30a4\u30eb\u306b\u4fdd\u5b58\u3067\u304d\u306a"
+              u"\u3044\u6587\u5b57\u304c\u542b\u307e\u308c\u3066\u3044\u307e\u3059\u3002\n" +
+                  c.chosen);
+    EXPECT_EQ(box.owner, MainWindow);
+  }
+}
+
 // A difference folder's saved copies replace files of the same names, so a
 // folder that already holds anything but a run's log is asked for first.
 TEST_F(PickerTest, ADifferenceFolderThatAlreadyHoldsFilesIsAskedForFirst) {

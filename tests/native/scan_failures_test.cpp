@@ -1,5 +1,6 @@
 // The folder scanner's failures, each with its search-error boxes, and links
 // to folders in a scanned tree.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include "report/Progress.h"
 #include "scan/Scanner.h"
 #include "support/TempDir.h"
+#include "support/WidePaths.h"
 #include "sync/FileOps.h"
 
 namespace fs = std::filesystem;
@@ -42,8 +44,8 @@ struct Scan {
   int result = -1;
 
   Scan(const std::string &root, int recurse, int enterLinks, const char *pattern = "*.*") {
-    result = ScanFolder(root.c_str(), pattern, &files, &fileCount, &folders, &folderCount, recurse,
-                        nullptr, enterLinks);
+    result = ScanFolder(LongPath(root), pattern, &files, &fileCount, &folders, &folderCount,
+                        recurse, nullptr, enterLinks);
   }
   ~Scan() {
     FreeEntryList(files.next, 0, 1, nullptr);
@@ -52,7 +54,7 @@ struct Scan {
   static Paths Of(const EntryLink &list) {
     Paths paths;
     for (EntryRecord *record = list.next; record != nullptr; record = record->next) {
-      paths.push_back(record->path);
+      paths.push_back(ShiftJisForm(record->path, record->pathLength));
     }
     return paths;
   }
@@ -99,47 +101,61 @@ TEST_F(ScanFailure, AMissingRootShowsOneBoxWithItsSearchPath) {
 TEST_F(ScanFailure, ADeepFailureShowsOneBoxPerLevelInnermostFirst) {
   TempDir dir;
   Put(dir.hostPath() + "/0.txt");  // met before a
-  // The search path of a\b\c\ is longer than MAX_PATH, so its search fails.
-  std::string longName(260 - (dir / "a\\b\\").size(), 'c');
-  Put(dir.hostPath() + "/a/b/" + longName + "/deep.txt");
+  Put(dir.hostPath() + "/a/b/c/deep.txt");
+  // The searches go root, a, b, c: the fourth fails.
+  tmtest::FailNthCall(tmtest::FileCall::kFindFirst, 4, ERROR_ACCESS_DENIED);
   Scan scan(dir.path(), 1, kEnterLinks);
+  tmtest::ResetFaults();
   EXPECT_EQ(scan.result, 0);
   EXPECT_EQ(scan.fileCount, 0);
   EXPECT_EQ(scan.folderCount, 0);
   EXPECT_EQ(Scan::Of(scan.files), Paths{"0.txt"});  // stays until the lists are freed
-  EXPECT_EQ(BoxPaths(), Shown({dir / "a\\b\\" + longName + "\\*.*", "a\\b\\" + longName + "\\",
-                               "a\\b\\", "a\\"}));
+  EXPECT_EQ(BoxPaths(), Shown({dir / "a\\b\\c\\*.*", "a\\b\\c\\", "a\\b\\", "a\\"}));
 }
 
-TEST_F(ScanFailure, ASubfolderIsEnteredUpTo467BytesOfRelativePath) {
-  // The level p\ has 213 bytes; a name of 254 bytes gives 467 and is entered
-  // (its search then fails, being longer than MAX_PATH); 255 bytes is refused.
-  const std::string parent(212, 'p');
-  for (size_t nameLength : {254u, 255u}) {
-    TempDir dir;
-    ASSERT_LT(dir.path().size() + parent.size() + 4, 260u);
-    std::string name(nameLength, 'n');
-    Put(dir.hostPath() + "/" + parent + "/" + name + "/f.txt");
-    tmtest::MessageBoxes().clear();
-    Scan scan(dir.path(), 1, kEnterLinks);
-    EXPECT_EQ(scan.result, 0);
-    std::string level = parent + "\\";
-    if (nameLength == 254) {
-      EXPECT_EQ(BoxPaths(), Shown({dir / level + name + "\\*.*", level + name + "\\", level}));
-    } else {
-      EXPECT_EQ(BoxPaths(), Shown({"※パスが長すぎます - " + name + "\\", level}));
-    }
+// No limit of the scanner's own stands before the file system's: relative
+// paths far beyond MAX_PATH are listed whole, and where the file system's
+// limit is passed, the box names the search that failed.
+TEST_F(ScanFailure, ADeepTreeIsScannedUpToTheFileSystemsLimit) {
+  TempDir dir;
+  const std::string name(250, 'n');
+  std::string host = dir.hostPath(), relative;
+  for (int level = 0; level < 5; ++level) {
+    host += "/" + name;
+    relative += name + "\\";
   }
+  Put(host + "/f.txt");
+  Scan scan(dir.path(), 1, kEnterLinks);
+  ASSERT_EQ(scan.result, 1);
+  EXPECT_EQ(Scan::Of(scan.files), Paths{relative + "f.txt"});
+  EXPECT_EQ(scan.folderCount, 5);
+  EXPECT_TRUE(tmtest::MessageBoxes().empty());
+
+  // Linux holds at most 4,095 bytes a path: folders made one inside the
+  // other beyond that are there, but no search reaches the deepest.
+  int folder = open(host.c_str(), O_DIRECTORY | O_RDONLY);
+  ASSERT_GE(folder, 0);
+  for (int level = 5; level < 17; ++level) {
+    ASSERT_EQ(mkdirat(folder, name.c_str(), 0755), 0);
+    int inner = openat(folder, name.c_str(), O_DIRECTORY | O_RDONLY);
+    close(folder);
+    folder = inner;
+    ASSERT_GE(folder, 0);
+  }
+  close(folder);
+  Scan deep(dir.path(), 1, kEnterLinks);
+  EXPECT_EQ(deep.result, 0);
+  EXPECT_FALSE(BoxPaths().empty());  // each a search error box
 }
 
-TEST_F(ScanFailure, PathsThatWouldNotFitTheirBuffersAreRefused) {
+TEST_F(ScanFailure, PathsBeyondTheLongestPathAreRefused) {
   TempDir dir;
   Put(dir.hostPath() + "/a.txt");
   struct Case {
     std::string root, pattern;
   } cases[] = {
-      {"Z:\\" + std::string(600, 'r') + "\\", "*.*"},
-      {dir.path(), std::string(300, '*')},
+      {"Z:\\" + std::string(33000, 'r') + "\\", "*.*"},
+      {dir.path(), std::string(33000, '*')},
   };
   for (const Case &c : cases) {
     tmtest::MessageBoxes().clear();
@@ -192,7 +208,7 @@ TEST_F(LinkedTree, WithoutRecursionALinkIsNotRecorded) {
 }
 
 TEST_F(LinkedTree, RemovingTheLinksFolderRecordRemovesOnlyTheLink) {
-  EXPECT_EQ(RemoveFolderForced((dest / "link\\").c_str()), 1);
+  EXPECT_EQ(RemoveFolderForced(LongPath(dest / "link\\")), 1);
   EXPECT_FALSE(fs::exists(fs::symlink_status(dest.hostPath() + "/link")));
   EXPECT_TRUE(fs::exists(outside.hostPath() + "/keep1.txt"));
   EXPECT_TRUE(fs::exists(outside.hostPath() + "/inner/keep2.txt"));

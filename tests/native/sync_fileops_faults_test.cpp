@@ -9,6 +9,7 @@
 
 #include "platform/posix/testing.h"
 #include "support/TempDir.h"
+#include "support/WidePaths.h"
 #include "sync/FileOps.h"
 
 namespace fs = std::filesystem;
@@ -75,7 +76,7 @@ TEST_F(FileOpsFault, AFailedCopyLeavesNoPartialDestination) {
     tmtest::ResetFaults();
     tmtest::MessageBoxes().clear();
     c.arm();
-    EXPECT_EQ(CopyFileWithProgress(source.c_str(), destination.c_str(), NoStop), 0) << c.what;
+    EXPECT_EQ(CopyFileWithProgress(LongPath(source), LongPath(destination), NoStop), 0) << c.what;
     tmtest::ResetFaults();
     EXPECT_FALSE(Exists(destination)) << c.what;
     EXPECT_EQ(fs::file_size(dir.hostPath() + "/big.bin"), bytes.size()) << c.what;
@@ -88,7 +89,7 @@ TEST_F(FileOpsFault, AVanishedSourceLeavesNothingAtEitherPath) {
   std::string source = dir / "gone.txt", destination = dir / "copy.txt";
   WriteBytes(source, "soon gone");
   tmtest::VanishBeforeOpen(source.c_str());
-  EXPECT_EQ(CopyFileWithProgress(source.c_str(), destination.c_str(), NoStop), 0);
+  EXPECT_EQ(CopyFileWithProgress(LongPath(source), LongPath(destination), NoStop), 0);
   EXPECT_FALSE(Exists(source));
   EXPECT_FALSE(Exists(destination));
   ExpectCopyErrorBox(source, destination);
@@ -102,8 +103,8 @@ TEST_F(FileOpsFault, AFailedCopyKeepsAFileItNeverOpened) {
   WriteBytes(destination, "older");
   ASSERT_TRUE(SetFileAttributesA(destination.c_str(), FILE_ATTRIBUTE_READONLY));
   WriteBytes(dir / "source.txt", "newer");
-  EXPECT_EQ(CopyFileWithProgress((dir / "source.txt").c_str(), destination.c_str(), NoStop), 0);
-  EXPECT_EQ(CopyFileWithProgress((dir / "missing.txt").c_str(), destination.c_str(), NoStop), 0);
+  EXPECT_EQ(CopyFileWithProgress(LongPath(dir / "source.txt"), LongPath(destination), NoStop), 0);
+  EXPECT_EQ(CopyFileWithProgress(LongPath(dir / "missing.txt"), LongPath(destination), NoStop), 0);
   EXPECT_EQ(tmtest::MessageBoxes().size(), 2u);
   EXPECT_EQ(fs::file_size(dir.hostPath() + "/kept.txt"), 5u);
   EXPECT_TRUE(GetFileAttributesA(destination.c_str()) & FILE_ATTRIBUTE_READONLY);
@@ -113,7 +114,7 @@ TEST_F(FileOpsFault, AStopShowsNoBox) {
   TempDir dir;
   std::string source = dir / "big.bin", destination = dir / "copy.bin";
   WriteBytes(source, std::string(10485760, 's'));
-  EXPECT_EQ(CopyFileWithProgress(source.c_str(), destination.c_str(), StopAfterFirstChunk), 1);
+  EXPECT_EQ(CopyFileWithProgress(LongPath(source), LongPath(destination), StopAfterFirstChunk), 1);
   EXPECT_FALSE(Exists(destination));
   EXPECT_TRUE(tmtest::MessageBoxes().empty());
 }
@@ -127,7 +128,7 @@ TEST_F(FileOpsFault, AComparisonThatCannotReadFailsWithoutABox) {
     tmtest::FailNthRead(nth, ERROR_READ_FAULT);
     int equal = -1;
     EXPECT_EQ(
-        CompareFileContents((dir / "first").c_str(), (dir / "second").c_str(), NoStop, &equal), 0)
+        CompareFileContents(LongPath(dir / "first"), LongPath(dir / "second"), NoStop, &equal), 0)
         << nth;
   }
   EXPECT_TRUE(tmtest::MessageBoxes().empty());
@@ -142,7 +143,7 @@ TEST_F(FileOpsFault, AFailedDeletionPutsReadOnlyBack) {
   ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY));
   DWORD attributes = GetFileAttributesA(path.c_str());
   ASSERT_TRUE(attributes & FILE_ATTRIBUTE_READONLY);
-  EXPECT_EQ(DeleteFileForced(path.c_str(), attributes), 0);
+  EXPECT_EQ(DeleteFileForced(LongPath(path), attributes), 0);
   EXPECT_EQ(GetFileAttributesA(path.c_str()), attributes);
 }
 
@@ -152,10 +153,10 @@ TEST_F(FileOpsFault, ForcedRemovalRestoresReadOnlyWhenItFails) {
   ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
   WriteBytes(folder + "inside.txt", "i");
   ASSERT_TRUE(SetFileAttributesA(folder.c_str(), FILE_ATTRIBUTE_READONLY));
-  EXPECT_EQ(RemoveFolderForced(folder.c_str()), 0);
+  EXPECT_EQ(RemoveFolderForced(LongPath(folder)), 0);
   EXPECT_TRUE(GetFileAttributesA(folder.c_str()) & FILE_ATTRIBUTE_READONLY);
   ASSERT_TRUE(DeleteFileA((folder + "inside.txt").c_str()));
-  EXPECT_EQ(RemoveFolderForced(folder.c_str()), 1);
+  EXPECT_EQ(RemoveFolderForced(LongPath(folder)), 1);
   EXPECT_FALSE(Exists(folder));
 }
 
@@ -174,7 +175,7 @@ TEST_F(FileOpsFault, ARealFullDiskLeavesNoPartialCopy) {
   if (!small.mounted) GTEST_SKIP() << "cannot mount a tmpfs here";
   std::string source = dir / "big.bin", destination = small.dir / "copy.bin";
   WriteBytes(source, std::string(10485760, 'd'));
-  EXPECT_EQ(CopyFileWithProgress(source.c_str(), destination.c_str(), NoStop), 0);
+  EXPECT_EQ(CopyFileWithProgress(LongPath(source), LongPath(destination), NoStop), 0);
   EXPECT_FALSE(Exists(destination));
   ExpectCopyErrorBox(source, destination);
 }

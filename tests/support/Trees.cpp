@@ -13,6 +13,7 @@
 #include "scan/EntryList.h"
 #include "scan/Scanner.h"
 #include "sync/FilePhase.h"
+#include "sync/Roots.h"
 
 #ifndef _WIN32
 #include "posix/testing.h"
@@ -122,6 +123,61 @@ Listing List(const std::string &root) {
   return out;
 }
 
+void PutWide(const WideString &path, const std::string &bytes, const FILETIME &time) {
+  for (size_t at = path.find('\\', 7); at != WideString::npos; at = path.find('\\', at + 1))
+    CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << Utf8(path);
+  DWORD written = 0;
+  if (!bytes.empty())
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  EXPECT_EQ(written, bytes.size()) << Utf8(path);
+  EXPECT_TRUE(SetFileTime(file, &time, &time, &time)) << Utf8(path);
+  CloseHandle(file);
+}
+
+namespace {
+
+std::string WideBytes(const WideString &path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "<missing>";
+  std::string bytes;
+  char chunk[65536];
+  DWORD read = 0;
+  while (ReadFile(file, chunk, sizeof chunk, &read, nullptr) && read > 0) bytes.append(chunk, read);
+  CloseHandle(file);
+  return bytes;
+}
+
+void ListWideInto(const WideString &root, const WideString &relative, Listing &out) {
+  WIN32_FIND_DATAW data;
+  HANDLE search = FindFirstFileW((root + relative + WTEXT("*")).c_str(), &data);
+  if (search == INVALID_HANDLE_VALUE) return;
+  std::vector<WideString> folders;
+  do {
+    WideString name = data.cFileName;
+    if (name == WTEXT(".") || name == WTEXT("..")) continue;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      out[Utf8(relative + name + WTEXT("\\"))] = "";
+      folders.push_back(relative + name + WTEXT("\\"));
+    } else {
+      out[Utf8(relative + name)] = WideBytes(root + relative + name);
+    }
+  } while (FindNextFileW(search, &data));
+  FindClose(search);
+  for (const WideString &folder : folders) ListWideInto(root, folder, out);
+}
+
+}  // namespace
+
+Listing ListWide(const WideString &root) {
+  Listing out;
+  ListWideInto(root, WideString(), out);
+  return out;
+}
+
 std::string Lines(std::initializer_list<const char *> lines) {
   std::string out;
   for (const char *line : lines) out += std::string(line) + "\r\n";
@@ -143,12 +199,14 @@ void PhaseTest::SetUp() {
   snprintf(run_.source, kRootBytes, "%s", source_.c_str());
   snprintf(run_.destination, kRootBytes, "%s", dest_.c_str());
   snprintf(run_.difference, kRootBytes, "%s", diff_.c_str());
+  PrepareRoots(run_);
   run_.searchSubfolders = 1;
   CancelFlag = 0;
   DateErrorAsked = 0;
   FixSourceDates = 0;
   WindowsReport.pace = 0;
-  ProgressWindow = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_PROGRESS),
+  // A Unicode dialog, as a run makes it, so that its report box holds every name.
+  ProgressWindow = CreateDialogParamW(GetModuleHandleA(nullptr), MAKEINTRESOURCEW(IDD_PROGRESS),
                                       MainWindow, ProgressDialogProc, 0);
   ASSERT_NE(ProgressWindow, nullptr);
   ShowWindow(ProgressWindow, SW_SHOW);
@@ -172,10 +230,10 @@ void PhaseTest::NextCase() {
 void PhaseTest::Scan(int recurse) {
   for (EntryLink *list : {&SourceFiles, &DestFiles, &SourceFolders, &DestFolders})
     trees::FreeList(*list);
-  ASSERT_EQ(ScanFolder(source_.c_str(), "*.*", &SourceFiles, &SourceFileCount, &SourceFolders,
+  ASSERT_EQ(ScanFolder(run_.sourceRoot, "*.*", &SourceFiles, &SourceFileCount, &SourceFolders,
                        &SourceFolderCount, recurse, trees::NoStop, kEnterLinks),
             1);
-  ASSERT_EQ(ScanFolder(dest_.c_str(), "*.*", &DestFiles, &DestFileCount, &DestFolders,
+  ASSERT_EQ(ScanFolder(run_.destinationRoot, "*.*", &DestFiles, &DestFileCount, &DestFolders,
                        &DestFolderCount, recurse, trees::NoStop, kRecordLinks),
             1);
 }
@@ -199,7 +257,18 @@ std::string PhaseTest::Report() const {
   return text;
 }
 
-void PhaseTest::NoDifferenceFolder() { run_.difference[0] = '\0'; }
+WideString PhaseTest::WideReport() const {
+  int length = GetWindowTextLengthW(ReportBox);
+  WideString text(static_cast<size_t>(length) + 1, 0);
+  GetWindowTextW(ReportBox, text.data(), length + 1);
+  text.resize(static_cast<size_t>(length));
+  return text;
+}
+
+void PhaseTest::NoDifferenceFolder() {
+  run_.difference[0] = '\0';
+  PrepareRoots(run_);
+}
 
 #ifndef _WIN32
 void NativePhaseTest::SetUp() {
@@ -245,4 +314,5 @@ void PhaseTest::MoveDestination(const std::string &folder) {
   trees::MakeFolders(folder);
   dest_ = folder;
   snprintf(run_.destination, kRootBytes, "%s", dest_.c_str());
+  PrepareRoots(run_);
 }

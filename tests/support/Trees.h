@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "TempDir.h"
+#include "WidePaths.h"
 #include "platform.h"
 #include "sync/RunOptions.h"
 
@@ -41,6 +42,11 @@ bool Exists(const std::string &path);
 using Listing = std::map<std::string, std::string>;
 Listing List(const std::string &root);
 
+// The same for trees whose names Shift-JIS cannot spell: a file at an
+// absolute path in the \\?\ form, and a listing keyed by UTF-8 relative paths.
+void PutWide(const WideString &path, const std::string &bytes, const FILETIME &time);
+Listing ListWide(const WideString &root);
+
 // Log lines, each given without its end, joined with CR LF after each.
 std::string Lines(std::initializer_list<const char *> lines);
 
@@ -65,8 +71,9 @@ class PhaseTest : public ::testing::Test {
   void OpenLog();
   // Closes the run log and returns its bytes.
   std::string CloseLog();
-  // The report box's whole text.
+  // The report box's whole text, in code page 932 and as it is.
   std::string Report() const;
+  WideString WideReport() const;
   void NoDifferenceFolder();
   // Makes another folder (ending in a backslash) the slot's destination.
   void MoveDestination(const std::string &folder);
