@@ -115,41 +115,170 @@ int CarryTimes(HANDLE source, HANDLE destination) {
 
 }  // namespace
 
+Presence LookUp(const WideString &path, DWORD *attributes) {
+  DWORD found = GetFileAttributesW(path.c_str());
+  if (attributes != nullptr) *attributes = found;
+  if (found != INVALID_FILE_ATTRIBUTES) return Presence::kPresent;
+  DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Presence::kAbsent
+                                                                        : Presence::kFailed;
+}
+
+const WCHAR kPartialSuffix[] = WTEXT(".Twinmirror-partial");
+
+namespace {
+
+constexpr size_t kSuffixUnits = sizeof kPartialSuffix / sizeof kPartialSuffix[0] - 1;
+// The longest name that NTFS holds.
+constexpr size_t kLongestNameUnits = 255;
+
+// Removes a leftover of an earlier write to the same path, read-only or not.
+bool RemoveLeftover(const WideString &partial) {
+  DWORD attributes = 0;
+  switch (LookUp(partial, &attributes)) {
+    case Presence::kAbsent:
+      return true;
+    case Presence::kPresent:
+      return DeleteFileForced(partial, attributes) == 1;
+    case Presence::kFailed:
+      break;
+  }
+  return false;
+}
+
+// Opens the leftover for writing, truncating one that an earlier write left;
+// a read-only one (made so just before its move) is removed first.
+HANDLE CreatePartial(const WideString &partial) {
+  auto open = [&] {
+    return CreateFileW(partial.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  HANDLE out = open();
+  if (out != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ACCESS_DENIED) return out;
+  DWORD attributes = 0;
+  if (LookUp(partial, &attributes) != Presence::kPresent ||
+      !(attributes & FILE_ATTRIBUTE_READONLY) || !RemoveLeftover(partial)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  return open();
+}
+
+// The file at `path` takes the letter case that the path spells: a replaced
+// name may keep the old spelling, and an update leaves the source's.
+void SpellAsGiven(const WideString &path) {
+  WIN32_FIND_DATAW data;
+  HANDLE search = FindFirstFileW(path.c_str(), &data);
+  if (search == INVALID_HANDLE_VALUE) return;
+  FindClose(search);
+  size_t name = path.rfind('\\') + 1;
+  if (path.compare(name, WideString::npos, data.cFileName) == 0) return;
+  WideString spelled(path, 0, name);
+  spelled += data.cFileName;
+  MoveFileExW(spelled.c_str(), path.c_str(), 0);  // a failure leaves the old spelling only
+}
+
+// Moves the whole new file over the target in one step. A read-only target
+// has its bit cleared just before, and set again when the move fails.
+bool PutInPlace(const WideString &partial, const WideString &target, Presence present,
+                DWORD targetAttributes) {
+  bool cleared = false;
+  if (present == Presence::kPresent && (targetAttributes & FILE_ATTRIBUTE_READONLY)) {
+    if (!SetFileAttributesW(target.c_str(), targetAttributes & ~FILE_ATTRIBUTE_READONLY))
+      return false;
+    cleared = true;
+  }
+  if (MoveFileExW(partial.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    if (present == Presence::kPresent) SpellAsGiven(target);
+    return true;
+  }
+  if (cleared) SetFileAttributesW(target.c_str(), targetAttributes);
+  return false;
+}
+
+}  // namespace
+
+WideString PartialPathOf(const WideString &target) {
+  size_t name = target.rfind('\\') + 1;
+  size_t keep = target.size() - name;
+  if (keep + kSuffixUnits > kLongestNameUnits) {
+    keep = kLongestNameUnits - kSuffixUnits;
+    // Never half a surrogate pair.
+    if (keep > 0 && target[name + keep - 1] >= 0xD800 && target[name + keep - 1] <= 0xDBFF) --keep;
+  }
+  WideString partial(target, 0, name + keep);
+  partial += kPartialSuffix;
+  return partial;
+}
+
+bool IsPartialName(const WCHAR *name) {
+  size_t length = 0;
+  while (name[length] != 0) ++length;
+  if (length <= kSuffixUnits) return false;
+  for (size_t i = 0; i < kSuffixUnits; ++i)
+    if (name[length - kSuffixUnits + i] != kPartialSuffix[i]) return false;
+  return true;
+}
+
 int CopyFileWithProgress(const WideString &source, const WideString &destination,
                          ProgressCallback progress) {
+  DWORD attributes = 0;
+  Presence target = LookUp(destination, &attributes);
+  return CopyOverTarget(source, destination, progress, target, attributes);
+}
+
+int CopyOverTarget(const WideString &source, const WideString &destination,
+                   ProgressCallback progress, Presence target, DWORD targetAttributes) {
   Report(progress, 0);
-  // Only a destination that this call created (or truncated) is removed on a
-  // failure: a file that stood there and was never opened is left alone.
+  const WideString partial = PartialPathOf(destination);
+  // Only the leftover is ever removed on a failure: the target stays as it was.
   bool created = false;
-  HANDLE in = OpenForReading(source);
+  HANDLE in = target == Presence::kFailed ? INVALID_HANDLE_VALUE : OpenForReading(source);
   if (in != INVALID_HANDLE_VALUE) {
-    HANDLE out = CreateFileW(destination.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
-                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE out = CreatePartial(partial);
     if (out == INVALID_HANDLE_VALUE) {
       CloseHandle(in);
     } else {
       created = true;
       int copied = CopyData(in, out, progress);
       int timed = copied == 1 && CarryTimes(in, out);
+      // An old version is replaced only by a new one that is on the disk.
+      int stored = timed && (target == Presence::kAbsent || FlushFileBuffers(out));
       CloseHandle(in);
       CloseHandle(out);
       if (copied == 2) {
-        DeleteFileForced(destination, GetFileAttributesW(destination.c_str()));
+        RemoveLeftover(partial);
         return 1;
       }
-      if (timed) {
-        // Set only after both handles are closed, so a read-only copy is complete.
+      if (stored) {
+        // Set only after both handles are closed, so a read-only copy is
+        // complete; then the whole file takes the target's name.
         DWORD attributes = GetFileAttributesW(source.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES &&
-            SetFileAttributesW(destination.c_str(), attributes)) {
+            SetFileAttributesW(partial.c_str(), attributes) &&
+            PutInPlace(partial, destination, target, targetAttributes)) {
           return 1;
         }
       }
     }
   }
-  if (created) DeleteFileForced(destination, GetFileAttributesW(destination.c_str()));
+  if (created) RemoveLeftover(partial);
   return ShowError("■ファイルコピーエラー", "ファイルをコピーするのに失敗しました。\n\n%s\n%s",
                    ShownPath(source), ShownPath(destination));
+}
+
+int RestampFile(const WideString &path, const FILETIME times[3]) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
+  const bool readOnly = attributes & FILE_ATTRIBUTE_READONLY;
+  if (readOnly && !SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY))
+    return 0;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  int set = file != INVALID_HANDLE_VALUE && SetFileTime(file, &times[0], &times[1], &times[2]);
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  if (readOnly && !SetFileAttributesW(path.c_str(), attributes)) return 0;
+  return set ? 1 : 0;
 }
 
 int CompareFileContents(const WideString &first, const WideString &second,
@@ -202,8 +331,9 @@ int DeleteFileForced(const WideString &path, DWORD attributes) {
 }
 
 int RemoveFolderForced(const WideString &path) {
-  DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return 1;  // not there counts as removed
+  DWORD attributes = 0;
+  Presence present = LookUp(path, &attributes);
+  if (present != Presence::kPresent) return present == Presence::kAbsent;  // not there: removed
   if (attributes & FILE_ATTRIBUTE_READONLY) {
     SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
     if (RemoveDirectoryW(path.c_str())) return 1;
@@ -215,8 +345,15 @@ int RemoveFolderForced(const WideString &path) {
 
 int EnsureFolderPath(const WideString &path) {
   if (path.empty() || !PathFits(path)) return 0;
-  DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
+  DWORD attributes = 0;
+  switch (LookUp(path, &attributes)) {
+    case Presence::kPresent:
+      return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
+    case Presence::kFailed:
+      return 0;
+    case Presence::kAbsent:
+      break;
+  }
   size_t first = FirstFolderAt(path);
   switch (LookAtDeepestFolder(path, first)) {
     case WalkShortcut::kAllThere:
@@ -230,11 +367,16 @@ int EnsureFolderPath(const WideString &path) {
   WideString prefix;
   for (size_t at = path.find('\\', first); at != WideString::npos; at = path.find('\\', at + 1)) {
     prefix.assign(path, 0, at);
-    DWORD found = GetFileAttributesW(prefix.c_str());
-    if (found != INVALID_FILE_ATTRIBUTES) {
-      if (!(found & FILE_ATTRIBUTE_DIRECTORY)) return 0;
-    } else if (!CreateDirectoryW(prefix.c_str(), nullptr)) {
-      return 0;
+    DWORD found = 0;
+    switch (LookUp(prefix, &found)) {
+      case Presence::kPresent:
+        if (!(found & FILE_ATTRIBUTE_DIRECTORY)) return 0;
+        break;
+      case Presence::kAbsent:
+        if (!CreateDirectoryW(prefix.c_str(), nullptr)) return 0;
+        break;
+      case Presence::kFailed:
+        return 0;
     }
   }
   return 1;

@@ -12,9 +12,33 @@ typedef int (*ProgressCallback)(int position);
 constexpr DWORD kChunkBytes = 4194304;
 constexpr size_t kIoBufferBytes = 16777216;
 
-// Every path is absolute, in the \\?\ form.
+// What a lookup of a path tells. Only "file not found" and "path not found"
+// mean absent; any other failure (a network drive that dropped, access
+// denied) is a failure of its own, never taken for "not there".
+enum class Presence { kAbsent, kPresent, kFailed };
+Presence LookUp(const WideString &path, DWORD *attributes = nullptr);
+
+// The leftover of an unfinished write to `target`: a file beside it whose
+// name is the target's with kPartialSuffix added (the name cut to fit the
+// file system's 255 units). The copy writes there and moves the whole file
+// over the target in one step, so the target's name always holds either the
+// old file or the whole new one.
+extern const WCHAR kPartialSuffix[];
+WideString PartialPathOf(const WideString &target);
+// Whether a name (no folder) is such a leftover's.
+bool IsPartialName(const WCHAR *name);
+
+// Every path is absolute, in the \\?\ form. A copy over an existing file
+// replaces it only once the new one is whole, with its times and attributes;
+// a stop or a failure removes the leftover and leaves the target as it was.
 int CopyFileWithProgress(const WideString &source, const WideString &destination,
                          ProgressCallback progress);
+// The same, for a caller that has just looked the destination up.
+int CopyOverTarget(const WideString &source, const WideString &destination,
+                   ProgressCallback progress, Presence target, DWORD targetAttributes);
+// Gives a file these three times again, read-only or not: some file systems
+// (fusefat) date a file anew when it is renamed. Returns 1 when they are set.
+int RestampFile(const WideString &path, const FILETIME times[3]);
 int CompareFileContents(const WideString &first, const WideString &second,
                         ProgressCallback progress, int *equal);
 int DeleteFileForced(const WideString &path, DWORD attributes);

@@ -80,6 +80,11 @@ int CheckCopiedTimes(const WideString &sourceRoot, const WideString &destRoot, c
   if (!JoinPath(sourcePath, sourceRoot, path) || !JoinPath(destPath, destRoot, path)) return 0;
   if (!ReadTimes(sourcePath, sourceTimes) || !ReadTimes(destPath, destTimes)) return 0;
   if (SameWriteTime(sourceTimes[2], destTimes[2])) return 1;
+  // The copy took its times before it was moved into place; a file system
+  // that dates a renamed file anew gets them once more.
+  if (RestampFile(destPath, sourceTimes) && ReadTimes(destPath, destTimes) &&
+      SameWriteTime(sourceTimes[2], destTimes[2]))
+    return 1;
   return HandleDateError(sourcePath, destTimes);
 }
 

@@ -24,19 +24,6 @@ WideString VerifiedFolder;
 // The run's log, Twinmirror.log at the top of the difference folder.
 const WCHAR kLogName[] = WTEXT("Twinmirror.log");
 
-bool Missing(const WideString &path) {
-  return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
-}
-
-// Whether the file opens for reading as the copy opens it.
-int Readable(const WideString &path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return 0;
-  CloseHandle(file);
-  return 1;
-}
-
 }  // namespace
 
 // Whether a folder along the relative path, below the root, is a link. The
@@ -54,9 +41,16 @@ int PassesThroughLink(const WideString &root, const WCHAR *path) {
   for (size_t at = prefix.find('\\', root.size()); at != WideString::npos && at < folderEnd;
        at = prefix.find('\\', at + 1)) {
     folder.assign(prefix, 0, at);
-    DWORD attributes = GetFileAttributesW(folder.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-      return 1;
+    DWORD attributes = 0;
+    switch (LookUp(folder, &attributes)) {
+      case Presence::kPresent:
+        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return 1;
+        break;
+      case Presence::kAbsent:
+        break;
+      case Presence::kFailed:
+        return 1;  // what cannot be looked at is not written through
+    }
   }
   VerifiedFolder.assign(prefix, 0, folderEnd);
   return 0;
@@ -92,24 +86,25 @@ int CopyKeepingOld(const WideString &fromRoot, const WideString &toRoot,
   fits &= toDifference ? JoinKeptPath(toPath, toRoot, path) : JoinPath(toPath, toRoot, path);
   if (!fits || PassesThroughLink(toRoot, path)) return CopyFailed(fromPath, toPath);
 
-  if (Missing(toPath)) {
+  DWORD targetAttributes = 0;
+  const Presence target = LookUp(toPath, &targetAttributes);
+  if (target == Presence::kFailed) return CopyFailed(fromPath, toPath);
+  if (target == Presence::kAbsent) {
     // A new file: the folders above it first, then the copy.
     if (!EnsureFolderPath(toPath)) return CopyFailed(fromPath, toPath);
-    if (!CopyFileWithProgress(fromPath, toPath, SetFileProgress))
+    if (!CopyOverTarget(fromPath, toPath, SetFileProgress, target, targetAttributes))
       return CopyFailed(fromPath, toPath);
     return 1;
   }
 
   // The target exists. Save it, unless the target root is the difference
-  // folder itself (saving a file that is about to be deleted).
+  // folder itself (saving a file that is about to be deleted). The save
+  // replaces an older saved copy only with the whole new one.
   if (!differenceRoot.empty() && !toDifference) {
     WideString keptPath;
     if (!JoinKeptPath(keptPath, differenceRoot, path)) return CopyFailed(fromPath, toPath);
     // Its folder ends in a backslash, so the folder itself is made too.
     if (!EnsureFolderPath(keptPath.substr(0, keptPath.rfind('\\') + 1)))
-      return CopyFailed(fromPath, toPath);
-    DWORD keptAttributes = GetFileAttributesW(keptPath.c_str());
-    if (keptAttributes != INVALID_FILE_ATTRIBUTES && !DeleteFileForced(keptPath, keptAttributes))
       return CopyFailed(fromPath, toPath);
     if (!CopyFileWithProgress(toPath, keptPath, SetFileProgress))
       return CopyFailed(fromPath, toPath);
@@ -117,15 +112,11 @@ int CopyKeepingOld(const WideString &fromRoot, const WideString &toRoot,
     if (CancelFlag) return 1;
   }
 
-  // The target is deleted only while the file that replaces it can still be
-  // read, so a file that vanished after the scan, or one that another
-  // program holds open, takes nothing with it.
-  if (!Readable(fromPath)) return CopyFailed(fromPath, toPath);
-
-  // Replaced by delete-then-copy: the new file takes the from file's times
-  // and attributes, and a read-only target does not stand in the way.
-  if (!DeleteFileForced(toPath, GetFileAttributesW(toPath.c_str())))
+  // The new file is written beside the target and moved over it whole, so
+  // a source that vanished after the scan, one that another program holds
+  // open, a full disk or a cut-short run leave the target as it was.
+  if (LookUp(fromPath) != Presence::kPresent) return CopyFailed(fromPath, toPath);
+  if (!CopyOverTarget(fromPath, toPath, SetFileProgress, target, targetAttributes))
     return CopyFailed(fromPath, toPath);
-  if (!CopyFileWithProgress(fromPath, toPath, SetFileProgress)) return CopyFailed(fromPath, toPath);
   return 1;
 }

@@ -67,7 +67,7 @@ void Sweep(bool persistent) {
     ++points;
     for (const std::string &failure : snapshot::CheckNothingLost(before, Now(dir), true))
       ADD_FAILURE() << failure;
-    EXPECT_FALSE(faulted.Finished()) << "a failed call went unreported\n" << faulted.report;
+    EXPECT_TRUE(faulted.Reported()) << "a failed call went unreported\n" << faulted.report;
 
     const snapshot::World faultedWorld = Now(dir);
     RunOutcome clean = RunToTheEnd(run);

@@ -15,6 +15,13 @@ bool RunOutcome::Finished() const {
          report.compare(report.size() - kEnd.size(), kEnd.size(), kEnd) == 0;
 }
 
+bool RunOutcome::Reported() const {
+  if (!boxes.empty()) return true;
+  for (const char *mark : {"失敗", "エラー", "中断"})
+    if (report.find(mark) != std::string::npos) return true;
+  return false;
+}
+
 RunOutcome RunToTheEnd(const RunOptions &run) {
   RunOutcome outcome;
   tmtest::ResetWindows();

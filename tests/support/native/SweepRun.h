@@ -14,6 +14,8 @@ struct RunOutcome {
   std::string report;       // the report box's text when OK was offered
   std::vector<std::string> boxes;  // caption and text of every box, in order
   bool Finished() const;    // ended with "■処理が終了しました" and no box
+  // Said that something failed: a box, or a report line of a failure.
+  bool Reported() const;
 };
 
 RunOutcome RunToTheEnd(const RunOptions &run);
