@@ -109,16 +109,17 @@ WideString Widen(const char *text, size_t bytes) {
 
 std::string ShiftJisForm(const WCHAR *text, size_t units) {
   if (IsAscii(text, units)) return std::string(text, text + units);
-  std::string out;
-  size_t bytes = ShiftJisBytes(text, units);
-  if (bytes == 0) return out;
-  out.resize(bytes);
-  WideCharToMultiByte(kShiftJis, WC_NO_BEST_FIT_CHARS, text, static_cast<int>(units), out.data(),
-                      static_cast<int>(bytes), "?", nullptr);
+  // No unit takes more than two bytes (a surrogate pair at most two "?").
+  std::string out(units * 2, '\0');
+  int bytes = WideCharToMultiByte(kShiftJis, WC_NO_BEST_FIT_CHARS, text, static_cast<int>(units),
+                                  out.data(), static_cast<int>(out.size()), "?", nullptr);
+  out.resize(bytes > 0 ? static_cast<size_t>(bytes) : 0);
   return out;
 }
 
 size_t WholeCharactersWithin(const WideString &text, size_t bytes) {
+  // No unit takes more than two bytes: a short text is within as it is.
+  if (text.size() <= bytes / 2) return text.size();
   size_t used = 0;
   size_t i = 0;
   while (i < text.size()) {

@@ -121,7 +121,18 @@ bool NextEntry(Search &search, Data *data) {
   return false;
 }
 
-// The matching names of a folder in search order, "." and ".." first.
+// Whether a name is UTF-8 through and through. Linux allows any bytes;
+// Windows names are UTF-16, so a name that is not UTF-8 has no Windows name.
+bool IsUtf8(std::string_view name) {
+  for (size_t i = 0; i < name.size();)
+    if (NextCodePoint(name, i) < 0) return false;
+  return true;
+}
+
+// The matching names of a folder in search order, "." and ".." first. A
+// folder that holds a name that is not UTF-8 is not listed at all: a name
+// changed to fit could only name another file, and a listing without it
+// would let a run delete its counterpart.
 DWORD ListFolder(Search &search, const std::u16string &pattern) {
   const std::string &folder = search.folder;
   std::vector<std::string> &names = search.names;
@@ -135,6 +146,7 @@ DWORD ListFolder(Search &search, const std::u16string &pattern) {
     Listed listed;
     listed.name = entry->d_name;
     listed.ascii = IsAscii(listed.name);
+    if (!listed.ascii && !IsUtf8(listed.name)) return ERROR_NO_UNICODE_TRANSLATION;
     if (!listed.ascii || !everything) listed.key = KeyOf(listed.name);
     if (!everything && !MatchesPattern(pattern, listed.key.units)) continue;
     if (listed.name == ".")

@@ -148,6 +148,19 @@ TEST_F(ScanFailure, ADeepTreeIsScannedUpToTheFileSystemsLimit) {
   EXPECT_FALSE(BoxPaths().empty());  // each a search error box
 }
 
+// Linux allows names that are not UTF-8, which no Windows name stands for:
+// the folder that holds one cannot be searched, and the box names it, so a
+// run stops before it could delete that file's counterpart.
+TEST_F(ScanFailure, AFolderHoldingANameThatIsNotUtf8CannotBeSearched) {
+  TempDir dir;
+  Put(dir.hostPath() + "/a.txt");
+  Put(dir.hostPath() + "/sub/bad\xff.txt");
+  Put(dir.hostPath() + "/sub/good.txt");
+  Scan scan(dir.path(), 1, kEnterLinks);
+  EXPECT_EQ(scan.result, 0);
+  EXPECT_EQ(BoxPaths(), Shown({dir / "sub\\*.*", "sub\\"}));
+}
+
 TEST_F(ScanFailure, PathsBeyondTheLongestPathAreRefused) {
   TempDir dir;
   Put(dir.hostPath() + "/a.txt");
