@@ -1,6 +1,7 @@
 #include "scan/Scanner.h"
 
 #include "report/RunReport.h"
+#include "sync/FileOps.h"
 #include "sync/Paths.h"
 
 // The search error box; the failing path follows the text.
@@ -16,6 +17,7 @@ const char kSearchErrorCaption[] = "■検索エラー";
 // Scanner state, set by ScanFolder for one scan at a time.
 int32_t ScanRecurse;
 int ScanEnterLinks;
+int ScanDropLeftovers;
 EntryLink *ScanFileTail;
 EntryLink *ScanFolderTail;
 int (*ScanProgress)(int);
@@ -70,9 +72,15 @@ int ScanSubfolder(HANDLE search, const WideString &relative, const WIN32_FIND_DA
   return CancelFlag ? 2 : 1;
 }
 
-// Appends one file's record; returns as ScanSubfolder does.
+// Appends one file's record; returns as ScanSubfolder does. The leftover of
+// an unfinished copy is removed instead, when the scan drops leftovers; one
+// that cannot be removed now is removed by the next write to its path.
 int ScanFile(HANDLE search, const WideString &relative, const WIN32_FIND_DATAW &data) {
   WideString path = relative + data.cFileName;
+  if (ScanDropLeftovers && IsPartialName(data.cFileName)) {
+    DeleteFileForced(ScanRoot + path, data.dwFileAttributes);
+    return 1;
+  }
   if (!AppendRecord(ScanFileTail, path, data)) return FailLevel(search, path);
   ++ScanFileCount;
   if (ScanProgress != nullptr && ScanProgress(ScanFileCount) != 0) return 2;
@@ -87,7 +95,6 @@ int ScanLevel(const WideString &relative) {
   WIN32_FIND_DATAW data;
   HANDLE search = FindFirstFileW(pattern.c_str(), &data);
   if (search == INVALID_HANDLE_VALUE) return FailLevel(search, pattern);
-  // FindNextFileW returning 0 ends the entries, whatever the reason.
   do {
     int result = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                      ? ScanSubfolder(search, relative, data)
@@ -98,6 +105,9 @@ int ScanLevel(const WideString &relative) {
       return 1;
     }
   } while (FindNextFileW(search, &data));
+  // Only "no more files" ends the entries; any other failure (a network drive
+  // that dropped, an I/O error) leaves the list short, so the folder fails.
+  if (GetLastError() != ERROR_NO_MORE_FILES) return FailLevel(search, pattern);
   FindClose(search);
 
   if (!ScanRecurse || relative.empty()) return 1;
@@ -111,12 +121,13 @@ int ScanLevel(const WideString &relative) {
 
 int ScanFolder(const WideString &root, const char *pattern, EntryLink *fileTail, int32_t *fileCount,
                EntryLink *folderTail, int32_t *folderCount, int32_t recurse, int (*progress)(int),
-               int enterLinks) {
+               int links) {
   *fileCount = 0;
   *folderCount = 0;
   if (CancelFlag) return 0;
   ScanRecurse = recurse;
-  ScanEnterLinks = enterLinks;
+  ScanEnterLinks = links & kEnterLinks;
+  ScanDropLeftovers = links & kDropLeftovers;
   ScanFileTail = fileTail;
   ScanFolderTail = folderTail;
   ScanProgress = progress;

@@ -13,11 +13,16 @@
 // removes the link, never what it points to.
 constexpr int kEnterLinks = 1;
 constexpr int kRecordLinks = 0;
+// Added to kRecordLinks by the destination scan: a file whose name marks it as
+// the leftover of an unfinished copy (sync/FileOps.h) is removed and never
+// recorded, so it is never counted, saved, copied or deleted as a user file.
+constexpr int kDropLeftovers = 2;
 
 // Lists `root` (absolute, in the \\?\ form, ending in a backslash) with the
-// search pattern `pattern` (code page 932).
+// search pattern `pattern` (code page 932). A listing that ends with any
+// failure but "no more files" is a failure of its folder, never a short list.
 int ScanFolder(const WideString &root, const char *pattern, EntryLink *fileTail, int32_t *fileCount,
                EntryLink *folderTail, int32_t *folderCount, int32_t recurse, int (*progress)(int),
-               int enterLinks);
+               int links);
 
 #endif

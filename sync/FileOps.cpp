@@ -18,10 +18,15 @@ HANDLE OpenForReading(const WideString &path) {
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-uint64_t SizeOf(HANDLE file) {
+// An open file's size; false when it cannot be had (a low part of all ones
+// is a size only when no error is set).
+bool SizeOf(HANDLE file, uint64_t *size) {
   DWORD high = 0;
+  SetLastError(ERROR_SUCCESS);
   DWORD low = GetFileSize(file, &high);
-  return (static_cast<uint64_t>(high) << 32) | low;
+  if (low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) return false;
+  *size = (static_cast<uint64_t>(high) << 32) | low;
+  return true;
 }
 
 // Where the folders of a path begin: after its root (\\?\X:\ or
@@ -57,7 +62,7 @@ enum class WalkShortcut { kAllThere, kFails, kWalk };
 // a file, the walk would fail there. Only a path whose prefixes the walk
 // resolves the same way qualifies: no empty name, no "." or ".." and no name
 // ending in a dot or a space. Anything else, and a missing folder, takes the
-// walk.
+// walk; a lookup that fails is the failure of the path.
 WalkShortcut LookAtDeepestFolder(const WideString &path, size_t first) {
   size_t last = WideString::npos;
   size_t nameStart = first;
@@ -71,8 +76,15 @@ WalkShortcut LookAtDeepestFolder(const WideString &path, size_t first) {
     nameStart = i + 1;
   }
   if (last == WideString::npos) return WalkShortcut::kWalk;
-  DWORD found = GetFileAttributesW(path.substr(0, last).c_str());
-  if (found == INVALID_FILE_ATTRIBUTES) return WalkShortcut::kWalk;
+  DWORD found = 0;
+  switch (LookUp(path.substr(0, last), &found)) {
+    case Presence::kAbsent:
+      return WalkShortcut::kWalk;
+    case Presence::kFailed:  // the folder could not be asked: no walk past it
+      return WalkShortcut::kFails;
+    case Presence::kPresent:
+      break;
+  }
   return (found & FILE_ATTRIBUTE_DIRECTORY) ? WalkShortcut::kAllThere : WalkShortcut::kFails;
 }
 
@@ -92,7 +104,8 @@ bool ReadChunk(HANDLE file, char *buffer, DWORD bytes) {
 // Moves the source's data into the destination chunk by chunk. Returns 1 when
 // the data is complete, 2 when the callback asked to stop, 0 on a failure.
 int CopyData(HANDLE source, HANDLE destination, ProgressCallback progress) {
-  uint64_t size = SizeOf(source);
+  uint64_t size = 0;
+  if (!SizeOf(source, &size)) return 0;
   uint64_t remaining = size;
   while (remaining > 0) {
     DWORD chunk = remaining < kChunkBytes ? static_cast<DWORD>(remaining) : kChunkBytes;
@@ -164,20 +177,6 @@ HANDLE CreatePartial(const WideString &partial) {
   return open();
 }
 
-// The file at `path` takes the letter case that the path spells: a replaced
-// name may keep the old spelling, and an update leaves the source's.
-void SpellAsGiven(const WideString &path) {
-  WIN32_FIND_DATAW data;
-  HANDLE search = FindFirstFileW(path.c_str(), &data);
-  if (search == INVALID_HANDLE_VALUE) return;
-  FindClose(search);
-  size_t name = path.rfind('\\') + 1;
-  if (path.compare(name, WideString::npos, data.cFileName) == 0) return;
-  WideString spelled(path, 0, name);
-  spelled += data.cFileName;
-  MoveFileExW(spelled.c_str(), path.c_str(), 0);  // a failure leaves the old spelling only
-}
-
 // Moves the whole new file over the target in one step. A read-only target
 // has its bit cleared just before, and set again when the move fails.
 bool PutInPlace(const WideString &partial, const WideString &target, Presence present,
@@ -188,10 +187,7 @@ bool PutInPlace(const WideString &partial, const WideString &target, Presence pr
       return false;
     cleared = true;
   }
-  if (MoveFileExW(partial.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    if (present == Presence::kPresent) SpellAsGiven(target);
-    return true;
-  }
+  if (MoveFileExW(partial.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
   if (cleared) SetFileAttributesW(target.c_str(), targetAttributes);
   return false;
 }
@@ -263,8 +259,28 @@ int CopyOverTarget(const WideString &source, const WideString &destination,
     }
   }
   if (created) RemoveLeftover(partial);
+  return ShowCopyError(source, destination);
+}
+
+int ShowCopyError(const WideString &source, const WideString &destination) {
   return ShowError("■ファイルコピーエラー", "ファイルをコピーするのに失敗しました。\n\n%s\n%s",
                    ShownPath(source), ShownPath(destination));
+}
+
+int SpellAs(const WideString &source, const WideString &root, const WCHAR *spelledNow,
+            const WCHAR *spelling) {
+  const WCHAR *nowName = spelledNow;
+  for (const WCHAR *c = spelledNow; *c != 0; ++c)
+    if (*c == '\\') nowName = c + 1;
+  const WCHAR *name = spelling;
+  for (const WCHAR *c = spelling; *c != 0; ++c)
+    if (*c == '\\') name = c + 1;
+  WideString now = root + spelledNow;
+  if (WideString(nowName) == name) return 1;
+  WideString spelled(now, 0, now.size() - WideString(nowName).size());
+  spelled += name;
+  if (MoveFileExW(now.c_str(), spelled.c_str(), 0)) return 1;
+  return ShowCopyError(source, spelled);
 }
 
 int RestampFile(const WideString &path, const FILETIME times[3]) {
@@ -293,8 +309,10 @@ int CompareFileContents(const WideString &first, const WideString &second,
     return 0;
   }
   int result = 1;
-  uint64_t size = SizeOf(a);
-  if (size != SizeOf(b)) {
+  uint64_t size = 0, otherSize = 0;
+  if (!SizeOf(a, &size) || !SizeOf(b, &otherSize)) {
+    result = 0;
+  } else if (size != otherSize) {
     *equal = 0;
   } else {
     uint64_t remaining = size;

@@ -36,6 +36,15 @@ int CopyFileWithProgress(const WideString &source, const WideString &destination
 // The same, for a caller that has just looked the destination up.
 int CopyOverTarget(const WideString &source, const WideString &destination,
                    ProgressCallback progress, Presence target, DWORD targetAttributes);
+// The copy error box for a file that could not be copied from `source` to
+// `destination`; returns 0.
+int ShowCopyError(const WideString &source, const WideString &destination);
+// A file replaced in place may keep its former letter case: the file at
+// root + spelledNow takes the name (after the last backslash) that
+// `spelling` gives, as a copy made anew would. Returns 1 when the name is so,
+// else 0 after the copy error box (naming `source`).
+int SpellAs(const WideString &source, const WideString &root, const WCHAR *spelledNow,
+            const WCHAR *spelling);
 // Gives a file these three times again, read-only or not: some file systems
 // (fusefat) date a file anew when it is renamed. Returns 1 when they are set.
 int RestampFile(const WideString &path, const FILETIME times[3]);

@@ -160,7 +160,10 @@ PassResult SourcePass(const RunOptions &run) {
       }
     }
     if (!same && !run.preview) {
-      if (!CopyKeepingOld(sourceRoot, destRoot, run.differenceRoot, s->path)) {
+      // An update keeps the source's letter case, as a new copy has it.
+      if (!CopyKeepingOld(sourceRoot, destRoot, run.differenceRoot, s->path) ||
+          (matched && (!JoinPath(sourcePath, sourceRoot, s->path) ||
+                       !SpellAs(sourcePath, destRoot, d->path, s->path)))) {
         if (!run.keepGoing) return kFailed;
         // The counterpart stays as it is: neither replaced nor deleted.
         FileFailLine(n, s->path);
@@ -199,7 +202,9 @@ int DeletionPass(const RunOptions &run) {
     if (!JoinPath(destPath, destRoot, d->path)) return 0;
     if (kept) {
       FileDeleteLine(m, d->path);
-      if (!run.preview && !DeleteFileForced(destPath, GetFileAttributesW(destPath.c_str()))) {
+      DWORD attributes = 0;
+      if (!run.preview && (LookUp(destPath, &attributes) != Presence::kPresent ||
+                           !DeleteFileForced(destPath, attributes))) {
         if (!run.keepGoing) return 0;
         kept = 0;
       }

@@ -12,8 +12,7 @@ namespace {
 
 // Every failure: one box naming the from path and the to path, result 0.
 int CopyFailed(const WideString &fromPath, const WideString &toPath) {
-  return ShowError("■ファイルコピーエラー", "ファイルをコピーするのに失敗しました。\n\n%s\n%s",
-                   ShownPath(fromPath), ShownPath(toPath));
+  return ShowCopyError(fromPath, toPath);
 }
 
 // The folder (root and relative folder, up to its last backslash) that the

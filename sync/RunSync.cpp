@@ -127,6 +127,20 @@ int CheckFolders(const RunOptions &run) {
   return 1;
 }
 
+// The log's path is the difference root as Config.dat holds it: a path that
+// code page 932 can spell.
+std::string LogPathOf(const RunOptions &run) { return std::string(run.difference) + "Twinmirror.log"; }
+
+// Ends the log with its footer. A write that failed on the way (a full disk)
+// or a failed close makes the log incomplete: returns 0 then.
+bool CloseLog() {
+  LogFooter();
+  bool written = fflush(RunLog) == 0 && !ferror(RunLog);
+  bool closed = fclose(RunLog) == 0;
+  RunLog = nullptr;
+  return written && closed;
+}
+
 // A run that would delete at least 10 of the destination's files and more
 // than half of them (a source that is nearly empty, or the wrong folder) asks
 // first, before anything changes. An empty source has had its own question.
@@ -151,9 +165,7 @@ int ConfirmDeletions() {
 // when a phase begins or ends.
 RunEnd RunPhases(const RunOptions &run) {
   if (run.writeLog && run.difference[0] != '\0' && !run.preview) {
-    // The log's path is the difference root as Config.dat holds it: a path
-    // that code page 932 can spell.
-    std::string logPath = std::string(run.difference) + "Twinmirror.log";
+    std::string logPath = LogPathOf(run);
     RunLog = OpenTextStream(logPath.c_str(), "w");
     if (RunLog == nullptr) {
       AppendProgressLine("結果出力ファイルの作成に失敗しました\r\n%s\r\n", logPath.c_str());
@@ -183,7 +195,7 @@ RunEnd RunPhases(const RunOptions &run) {
   // Links in the destination are recorded, never entered, so that removing
   // one can never reach what it points to.
   scanned = ScanFolder(run.destinationRoot, "*.*", &DestFiles, &DestFileCount, &DestFolders,
-                       &DestFolderCount, run.searchSubfolders, ShowDestScanCount, kRecordLinks);
+                       &DestFolderCount, run.searchSubfolders, ShowDestScanCount, kRecordLinks | kDropLeftovers);
   FlushProgress();
   if (!scanned) {
     AppendProgressLine("検索結果：同期先の検索に失敗しました\r\n%s\r\n", run.destination);
@@ -266,14 +278,13 @@ int RunSync(const RunOptions &options, RunReport &report, RunEnd *end) {
   if (run.preview) PreviewCountLine();
 
   ReleaseLists();
+  if (RunLog != nullptr && !CloseLog()) {
+    AppendProgressLine("結果出力ファイルの作成に失敗しました\r\n%s\r\n", LogPathOf(run).c_str());
+    if (ended == RunEnd::kFinished) ended = RunEnd::kFailed;
+  }
   AppendProgressLine(CancelFlag ? "■処理が中断されました\r\n" : "■処理が終了しました\r\n");
   if (CancelFlag) ended = RunEnd::kCancelled;
   report.ShowEnd();
-  if (RunLog != nullptr) {
-    LogFooter();
-    fclose(RunLog);
-    RunLog = nullptr;
-  }
   PreviewFlag = 0;
   report.WaitUntilClosed();
   ActiveReport = previous;

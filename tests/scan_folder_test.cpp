@@ -2,6 +2,7 @@
 // Only scans that show no box are here, so that they also run under Wine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -50,11 +51,11 @@ struct Scan {
   int32_t folderCount = -1;
   int result = -1;
 
-  Scan(const std::string &root, int recurse, int stopAt = -1) {
+  Scan(const std::string &root, int recurse, int stopAt = -1, int links = kEnterLinks) {
     Calls.clear();
     StopAt = stopAt;
     result = ScanFolder(LongPath(root), "*.*", &files, &fileCount, &folders, &folderCount, recurse,
-                        Progress, kEnterLinks);
+                        Progress, links);
   }
   ~Scan() {
     FreeEntryList(files.next, 0, 1, nullptr);
@@ -92,6 +93,37 @@ TEST(ScanFolder, ListsFilesDepthFirstAndFoldersAfterTheirContents) {
   EXPECT_EQ(Calls, (std::vector<int>{0, 1, 2, 3}));
   EXPECT_EQ(scan.fileCount, 3);
   EXPECT_EQ(scan.folderCount, 2);
+}
+
+// Files named as the leftovers of unfinished copies: the source scan lists
+// them as any file; the destination scan removes them, read-only or not, and
+// lists only the real files.
+TEST(ScanFolder, TheDestinationScanRemovesLeftoversAndListsTheRest) {
+  TempDir dir;
+  MakeExampleTree(dir);
+  WriteBytes(dir / "a.txt.Twinmirror-partial", "part of a");
+  WriteBytes(dir / "d\\x.txt.Twinmirror-partial", "part of x");
+  ASSERT_TRUE(SetFileAttributesA((dir / "d\\x.txt.Twinmirror-partial").c_str(),
+                                 FILE_ATTRIBUTE_READONLY));
+  WriteBytes(dir / "d\\.Twinmirror-partial", "no name before the suffix");
+  const Paths all = {"a.txt", "a.txt.Twinmirror-partial", "d\\.Twinmirror-partial", "d\\x.txt",
+                     "d\\x.txt.Twinmirror-partial", "z.txt"};
+  {
+    Scan source(dir.path(), 1);
+    Paths listed = source.FilePaths();
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, all);
+  }
+  Scan dest(dir.path(), 1, -1, kRecordLinks | kDropLeftovers);
+  EXPECT_EQ(dest.result, 1);
+  Paths listed = dest.FilePaths();
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (Paths{"a.txt", "d\\.Twinmirror-partial", "d\\x.txt", "z.txt"}));
+  EXPECT_EQ(dest.fileCount, 4);
+  EXPECT_EQ(GetFileAttributesA((dir / "a.txt.Twinmirror-partial").c_str()),
+            INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesA((dir / "d\\x.txt.Twinmirror-partial").c_str()),
+            INVALID_FILE_ATTRIBUTES);
 }
 
 TEST(ScanFolder, WithoutRecursionListsOnlyTheRootsFiles) {

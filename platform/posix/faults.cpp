@@ -42,6 +42,7 @@ struct Faults {
   CountedFault counted[kKinds];  // by kind, kAny last
   int calls[kKinds] = {};        // since the last arming
   bool fired = false;
+  FileCall firedKind = FileCall::kAny;
   bool diskLimited = false;
   uint64_t diskLeft = 0;
   std::vector<std::string> vanishing;  // host paths
@@ -108,6 +109,20 @@ bool FaultFired() {
   return faults.fired;
 }
 
+FileCall FiredKind() {
+  std::lock_guard<std::mutex> lock(faultLock);
+  return faults.firedKind;
+}
+
+const char *FileCallName(FileCall kind) {
+  static const char *const kNames[kKinds] = {
+      "open",          "read",         "write",         "flush",         "get size",
+      "get times",     "set times",    "get attributes", "set attributes", "delete",
+      "create folder", "remove folder", "find first",   "find next",     "move",
+      "volume",        "any"};
+  return kNames[(int)kind];
+}
+
 void FailNthRead(int n, DWORD error) { Arm(FileCall::kRead, n, error, FaultMode::kOnce); }
 void FailNthWrite(int n, DWORD error) { Arm(FileCall::kWrite, n, error, FaultMode::kOnce); }
 void FailNthOpen(int n, DWORD error) { Arm(FileCall::kOpen, n, error, FaultMode::kOnce); }
@@ -168,7 +183,10 @@ DWORD CallFault(FileCall kind) {
   DWORD ofKind = faults.counted[(int)kind].Next();
   DWORD ofAny = faults.counted[(int)FileCall::kAny].Next();
   DWORD error = ofKind ? ofKind : ofAny;
-  if (error) faults.fired = true;
+  if (error && !faults.fired) {
+    faults.fired = true;
+    faults.firedKind = kind;
+  }
   return error;
 }
 

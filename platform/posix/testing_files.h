@@ -52,6 +52,10 @@ int FileCallsMade(FileCall kind = FileCall::kAny);
 // Whether an armed fault has failed a call since the last arming or
 // ResetFaults.
 bool FaultFired();
+// The kind of the first call that an armed fault failed (kAny before one
+// did), and a kind's name, for a test's message.
+FileCall FiredKind();
+const char *FileCallName(FileCall kind);
 
 // The same table, by the names of the first tests:
 // the n-th ReadFile (WriteFile, CreateFileA/W) from now fails with `error`

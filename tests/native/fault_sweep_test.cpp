@@ -59,11 +59,13 @@ void Sweep(bool persistent) {
                         persistent ? tmtest::FaultMode::kFromThenOn : tmtest::FaultMode::kOnce);
     RunOutcome faulted = RunToTheEnd(run);
     const bool fired = tmtest::FaultFired();
+    const char *kind = tmtest::FileCallName(tmtest::FiredKind());
     tmtest::ResetFaults();
     if (!fired) {
       EXPECT_TRUE(faulted.Finished()) << faulted.report;
       break;
     }
+    SCOPED_TRACE(std::string("the call failed first: ") + kind);
     ++points;
     for (const std::string &failure : snapshot::CheckNothingLost(before, Now(dir), true))
       ADD_FAILURE() << failure;

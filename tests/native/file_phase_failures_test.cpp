@@ -69,12 +69,13 @@ TEST_F(FilePhaseFailuresTest, AFailureEndsThePhaseAndLosesNothing) {
        {{"sub\\", ""}, {"sub\\a.txt", "old"}},
        {{"sub\\", ""}}},
       // A failed final copy shows the same pair twice; the former version
-      // is in the difference folder.
+      // is in the difference folder and, as the copy never replaced it, in
+      // the destination too.
       {"the disk fills up during the copy",
        true,
        [](FilePhaseFailuresTest &) { tmtest::FailNthWrite(2, ERROR_DISK_FULL); },
        {{"s:sub\\a.txt", "d:sub\\a.txt"}, {"s:sub\\a.txt", "d:sub\\a.txt"}},
-       {{"sub\\", ""}},
+       {{"sub\\", ""}, {"sub\\a.txt", "old"}},
        {{"sub\\", ""}, {"sub\\a.txt", "old"}}},
       // A source file that vanished after the scan takes no file with it.
       {"the source file vanished, with a difference folder",
@@ -137,10 +138,11 @@ TEST_F(FilePhaseFailuresTest, AnExtraFileThatVanishedFailsTheDeletionPass) {
 }
 
 // The files that the time check and the date fix open: the copy opens the
-// source (1) and creates the copy (2); the check opens both (3, 4); the fix
-// opens the source for writing (5).
+// source (1) and creates the copy (2); the check opens both (3, 4); the copy
+// is dated once more and its times read again (5, 6), which may fail without
+// harm, as the date question follows; the fix opens the source for writing (7).
 TEST_F(FilePhaseFailuresTest, AFileThatCannotBeOpenedForTheTimesFailsThePhase) {
-  for (int open : {3, 4, 5}) {
+  for (int open : {3, 4, 7}) {
     SCOPED_TRACE(open);
     NextCase();
     DateErrorAsked = 1;
@@ -155,7 +157,7 @@ TEST_F(FilePhaseFailuresTest, AFileThatCannotBeOpenedForTheTimesFailsThePhase) {
 
     EXPECT_TRUE(tmtest::MessageBoxes().empty());
     std::string expected = Lines({trees::kRule, "■ファイルの同期"});
-    if (open == 5) expected += Lines({kDateError});
+    if (open == 7) expected += Lines({kDateError});
     EXPECT_EQ(CloseLog(), expected);
     EXPECT_EQ(List(dest_), (Listing{{"a.txt", "a"}}));
     EXPECT_EQ(Units(trees::WriteTime(source_ + "a.txt")), Units(TimeAt(101, 5)));

@@ -82,7 +82,8 @@ TEST_F(FilePhaseProgressTest, StatusLineNamesTheFileBeingLookedUp) {
                                             " checking : c.txt", "checking : -", ""}));
 }
 
-// Each row presses CANCEL when a bar has been set a given number of times.
+// Each row presses CANCEL when a bar has been set a given number of times. A
+// cut copy or save leaves the file it would have replaced as it was.
 TEST_F(FilePhaseProgressTest, CancelStopsAtTheNextPointAndLeavesNothingHalfWritten) {
   struct Case {
     const char *name;
@@ -124,7 +125,7 @@ TEST_F(FilePhaseProgressTest, CancelStopsAtTheNextPointAndLeavesNothingHalfWritt
        1,
        1,
        {{"big.bin", "5242880 x o"}},
-       {},
+       {{"big.bin", "older"}},
        {}},
       {"during the save of a small update",
        both({put("s", "a.txt", "new", 2), put("d", "a.txt", "old", 1)}),
@@ -139,7 +140,7 @@ TEST_F(FilePhaseProgressTest, CancelStopsAtTheNextPointAndLeavesNothingHalfWritt
        true,
        3,
        1,
-       {},
+       {{"big.bin", "old"}},
        {{"big.bin", "old"}},
        {}},
       {"during the copy of a new file", put("s", "big.bin", Big('n'), 1), true, 1, 1, {}, {}, {}},

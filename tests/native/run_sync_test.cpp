@@ -672,6 +672,21 @@ TEST_F(RunSyncTest, LogThatCannotBeCreatedEndsTheRunBeforeAnyScan) {
   EXPECT_TRUE(seen.unlockedAfter);
 }
 
+// A disk that fills while the log is written: the run's own changes are
+// made, and the report says that the log is not whole before it ends.
+TEST_F(RunSyncTest, ALogThatCannotBeWrittenWholeIsReported) {
+  Put(source_ + "a.txt", "a", kTime);
+  Put(dest_ + "a.txt", "a", kTime);
+  onStart_ = [] { tmtest::DiskFullAfter(16); };  // Config.dat is saved before
+  RunSeen seen = Execute();
+  const std::string tail = kReleaseLine + std::string("結果出力ファイルの作成に失敗しました\r\n") +
+                           diff_ + "Twinmirror.log\r\n" + kFinished;
+  ASSERT_GE(seen.report.size(), tail.size());
+  EXPECT_EQ(seen.report.substr(seen.report.size() - tail.size()), tail);
+  EXPECT_EQ(Log().size(), 16u);
+  EXPECT_TRUE(tmtest::MessageBoxes().empty());
+}
+
 TEST_F(RunSyncTest, ScanAndPhaseFailuresAreReportedAndTheRunStillEnds) {
   const std::string fileError =
       "ファイルの同期中にエラーが発生しました。\r\n"

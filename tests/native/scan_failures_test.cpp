@@ -113,6 +113,37 @@ TEST_F(ScanFailure, ADeepFailureShowsOneBoxPerLevelInnermostFirst) {
   EXPECT_EQ(BoxPaths(), Shown({dir / "a\\b\\c\\*.*", "a\\b\\c\\", "a\\b\\", "a\\"}));
 }
 
+// A listing that breaks off (a network drive that drops) fails its folder
+// and every level above it, as a failed search does: never a short list.
+TEST_F(ScanFailure, AListingCutShortFailsItsFolder) {
+  struct Case {
+    int failingNext;
+    Paths boxes;
+  };
+  TempDir dir;
+  Put(dir.hostPath() + "/a/1.txt");
+  Put(dir.hostPath() + "/a/2.txt");
+  // The root's search meets ".", then its next calls "..", "a" and (after
+  // the folder) the end; a's search meets ".", then "..", 1.txt, 2.txt and
+  // the end. Whether a name or the end was due, the folder fails.
+  const Case cases[] = {
+      {2, Paths{dir / "*.*"}},
+      {4, Shown({dir / "a\\*.*", "a\\"})},
+      {6, Shown({dir / "a\\*.*", "a\\"})},
+      {7, Paths{dir / "*.*"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.failingNext);
+    tmtest::ResetWindows();
+    tmtest::FailNthCall(tmtest::FileCall::kFindNext, c.failingNext, ERROR_IO_DEVICE);
+    Scan scan(dir.path(), 1, kEnterLinks);
+    tmtest::ResetFaults();
+    EXPECT_EQ(scan.result, 0);
+    EXPECT_EQ(scan.fileCount, 0);
+    EXPECT_EQ(BoxPaths(), c.boxes);
+  }
+}
+
 // No limit of the scanner's own stands before the file system's: relative
 // paths far beyond MAX_PATH are listed whole, and where the file system's
 // limit is passed, the box names the search that failed.

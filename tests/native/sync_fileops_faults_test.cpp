@@ -95,19 +95,33 @@ TEST_F(FileOpsFault, AVanishedSourceLeavesNothingAtEitherPath) {
   ExpectCopyErrorBox(source, destination);
 }
 
-TEST_F(FileOpsFault, AFailedCopyKeepsAFileItNeverOpened) {
-  // A destination that the copy could not replace, or never reached because
-  // the source was missing, is not deleted by the failure.
+// A copy over a read-only file that fails, because the source is missing or
+// because the final move is refused, leaves the target as it was, bit and
+// bytes, and no leftover beside it; one that succeeds replaces it whole.
+TEST_F(FileOpsFault, AFailedCopyLeavesTheTargetAsItWas) {
   TempDir dir;
   std::string destination = dir / "kept.txt";
   WriteBytes(destination, "older");
   ASSERT_TRUE(SetFileAttributesA(destination.c_str(), FILE_ATTRIBUTE_READONLY));
   WriteBytes(dir / "source.txt", "newer");
-  EXPECT_EQ(CopyFileWithProgress(LongPath(dir / "source.txt"), LongPath(destination), NoStop), 0);
+  auto expectKept = [&](const char *what) {
+    EXPECT_EQ(fs::file_size(dir.hostPath() + "/kept.txt"), 5u) << what;
+    EXPECT_TRUE(GetFileAttributesA(destination.c_str()) & FILE_ATTRIBUTE_READONLY) << what;
+    EXPECT_FALSE(fs::exists(dir.hostPath() + "/kept.txt.Twinmirror-partial")) << what;
+  };
+
   EXPECT_EQ(CopyFileWithProgress(LongPath(dir / "missing.txt"), LongPath(destination), NoStop), 0);
+  expectKept("missing source");
+  tmtest::FailNthCall(tmtest::FileCall::kMove, 1, ERROR_ACCESS_DENIED);
+  EXPECT_EQ(CopyFileWithProgress(LongPath(dir / "source.txt"), LongPath(destination), NoStop), 0);
+  expectKept("refused move");
   EXPECT_EQ(tmtest::MessageBoxes().size(), 2u);
+
+  tmtest::ResetFaults();
+  EXPECT_EQ(CopyFileWithProgress(LongPath(dir / "source.txt"), LongPath(destination), NoStop), 1);
   EXPECT_EQ(fs::file_size(dir.hostPath() + "/kept.txt"), 5u);
-  EXPECT_TRUE(GetFileAttributesA(destination.c_str()) & FILE_ATTRIBUTE_READONLY);
+  EXPECT_FALSE(GetFileAttributesA(destination.c_str()) & FILE_ATTRIBUTE_READONLY);
+  EXPECT_FALSE(fs::exists(dir.hostPath() + "/kept.txt.Twinmirror-partial"));
 }
 
 TEST_F(FileOpsFault, AStopShowsNoBox) {

@@ -88,7 +88,11 @@ TEST_F(VolumesTest, AFullDiskDuringAnUpdateLosesNothing) {
   EXPECT_EQ(Units(trees::WriteTime(source)), Units(TimeAt(2)));
   EXPECT_TRUE(Bytes(diff_ + "big.bin") == former);
   EXPECT_EQ(Units(trees::WriteTime(diff_ + "big.bin")), Units(TimeAt(1)));
-  EXPECT_FALSE(trees::Exists(dest));
+  // The copy never reached the real name: the former version is there too,
+  // and no part of the new one is left beside it.
+  EXPECT_TRUE(Bytes(dest) == former);
+  EXPECT_EQ(Units(trees::WriteTime(dest)), Units(TimeAt(1)));
+  EXPECT_FALSE(trees::Exists(dest + ".Twinmirror-partial"));
   EXPECT_EQ(CloseLog(), Lines({trees::kRule, "■ファイルの同期"}));
 }
 

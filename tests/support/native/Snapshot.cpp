@@ -107,7 +107,7 @@ std::vector<std::string> CheckNothingLost(const World &before, const World &afte
   auto diffBefore = ByFoldedName(before.diff);
 
   for (const auto &[path, old] : before.dest) {
-    if (old.folder) continue;
+    if (old.folder || IsPartial(path)) continue;  // a leftover is no version to keep
     const Entry *here = Find(destAfter, path);
     const Entry *kept = Find(diffAfter, path);
     if (!(here && here->bytes == old.bytes) && !(kept && kept->bytes == old.bytes))
