@@ -7,6 +7,7 @@ EntryLink SourceFiles;
 EntryLink SourceFolders;
 EntryLink DestFiles;
 EntryLink DestFolders;
+EntryLink Leftovers;
 int32_t SourceFileCount;
 int32_t SourceFolderCount;
 int32_t DestFileCount;
@@ -35,6 +36,14 @@ void RemoveEntry(EntryRecord *record) {
   record->prev->next = record->next;
   if (record->next != nullptr) record->next->prev = record->prev;
   free(record);
+}
+
+void MoveEntry(EntryRecord *record, EntryLink *tail) {
+  record->prev->next = record->next;
+  if (record->next != nullptr) record->next->prev = record->prev;
+  record->next = nullptr;
+  record->prev = tail;
+  tail->next = record;
 }
 
 void FreeEntryList(EntryRecord *first, int32_t start, int32_t total, int (*progress)(int)) {

@@ -30,6 +30,9 @@ extern EntryLink SourceFiles;
 extern EntryLink SourceFolders;
 extern EntryLink DestFiles;
 extern EntryLink DestFolders;
+// Files that the destination scan set aside by their name as the leftovers
+// of unfinished copies; the run settles them after the scan.
+extern EntryLink Leftovers;
 extern int32_t SourceFileCount;
 extern int32_t SourceFolderCount;
 extern int32_t DestFileCount;
@@ -38,6 +41,9 @@ extern int32_t DestFolderCount;
 EntryRecord *NewEntry(EntryLink *tail, const WCHAR *path, size_t length,
                       const WIN32_FIND_DATAW *data);
 void RemoveEntry(EntryRecord *record);
+// Unlinks a record from its list and appends it after `tail`, the last
+// record of another list (or its anchor, when that list is empty).
+void MoveEntry(EntryRecord *record, EntryLink *tail);
 void FreeEntryList(EntryRecord *first, int32_t start, int32_t total, int (*progress)(int));
 int CountEntries(const EntryRecord *first);
 

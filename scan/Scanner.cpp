@@ -17,7 +17,7 @@ const char kSearchErrorCaption[] = "■検索エラー";
 // Scanner state, set by ScanFolder for one scan at a time.
 int32_t ScanRecurse;
 int ScanEnterLinks;
-int ScanDropLeftovers;
+EntryLink *ScanLeftoverTail;  // null: leftovers are listed as any file
 EntryLink *ScanFileTail;
 EntryLink *ScanFolderTail;
 int (*ScanProgress)(int);
@@ -72,13 +72,12 @@ int ScanSubfolder(HANDLE search, const WideString &relative, const WIN32_FIND_DA
   return CancelFlag ? 2 : 1;
 }
 
-// Appends one file's record; returns as ScanSubfolder does. The leftover of
-// an unfinished copy is removed instead, when the scan drops leftovers; one
-// that cannot be removed now is removed by the next write to its path.
+// Appends one file's record; returns as ScanSubfolder does. A leftover of an
+// unfinished copy goes to its own list, when the scan sets those aside.
 int ScanFile(HANDLE search, const WideString &relative, const WIN32_FIND_DATAW &data) {
   WideString path = relative + data.cFileName;
-  if (ScanDropLeftovers && IsPartialName(data.cFileName)) {
-    DeleteFileForced(ScanRoot + path, data.dwFileAttributes);
+  if (ScanLeftoverTail != nullptr && IsPartialName(data.cFileName)) {
+    if (!AppendRecord(ScanLeftoverTail, path, data)) return FailLevel(search, path);
     return 1;
   }
   if (!AppendRecord(ScanFileTail, path, data)) return FailLevel(search, path);
@@ -127,7 +126,11 @@ int ScanFolder(const WideString &root, const char *pattern, EntryLink *fileTail,
   if (CancelFlag) return 0;
   ScanRecurse = recurse;
   ScanEnterLinks = links & kEnterLinks;
-  ScanDropLeftovers = links & kDropLeftovers;
+  ScanLeftoverTail = nullptr;
+  if (links & kDropLeftovers) {
+    ScanLeftoverTail = &Leftovers;
+    while (ScanLeftoverTail->next != nullptr) ScanLeftoverTail = ScanLeftoverTail->next;
+  }
   ScanFileTail = fileTail;
   ScanFolderTail = folderTail;
   ScanProgress = progress;

@@ -14,8 +14,8 @@
 constexpr int kEnterLinks = 1;
 constexpr int kRecordLinks = 0;
 // Added to kRecordLinks by the destination scan: a file whose name marks it as
-// the leftover of an unfinished copy (sync/FileOps.h) is removed and never
-// recorded, so it is never counted, saved, copied or deleted as a user file.
+// the leftover of an unfinished copy (sync/FileOps.h) is set aside in the
+// Leftovers list, uncounted, instead of the file list.
 constexpr int kDropLeftovers = 2;
 
 // Lists `root` (absolute, in the \\?\ form, ending in a backslash) with the

@@ -177,6 +177,15 @@ HANDLE CreatePartial(const WideString &partial) {
   return open();
 }
 
+// Whether the file at `path` is listed under exactly `name`.
+bool HasName(const WideString &path, const WCHAR *name) {
+  WIN32_FIND_DATAW data;
+  HANDLE search = FindFirstFileW(path.c_str(), &data);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return WideString(data.cFileName) == name;
+}
+
 // Moves the whole new file over the target in one step. A read-only target
 // has its bit cleared just before, and set again when the move fails.
 bool PutInPlace(const WideString &partial, const WideString &target, Presence present,
@@ -269,17 +278,22 @@ int ShowCopyError(const WideString &source, const WideString &destination) {
 
 int SpellAs(const WideString &source, const WideString &root, const WCHAR *spelledNow,
             const WCHAR *spelling) {
-  const WCHAR *nowName = spelledNow;
-  for (const WCHAR *c = spelledNow; *c != 0; ++c)
-    if (*c == '\\') nowName = c + 1;
-  const WCHAR *name = spelling;
+  const WideString now = root + spelledNow;
+  const size_t name = now.rfind('\\') + 1;
+  const WCHAR *wanted = spelling;
   for (const WCHAR *c = spelling; *c != 0; ++c)
-    if (*c == '\\') name = c + 1;
-  WideString now = root + spelledNow;
-  if (WideString(nowName) == name) return 1;
-  WideString spelled(now, 0, now.size() - WideString(nowName).size());
-  spelled += name;
-  if (MoveFileExW(now.c_str(), spelled.c_str(), 0)) return 1;
+    if (*c == '\\') wanted = c + 1;
+  if (now.compare(name, WideString::npos, wanted) == 0) return 1;
+  WideString spelled(now, 0, name);
+  spelled += wanted;
+  if (MoveFileExW(now.c_str(), spelled.c_str(), 0) && HasName(spelled, wanted)) return 1;
+  // Wine on a case-sensitive file system takes a rename to the same name in
+  // other letters for no change: the file goes by its leftover name, so a
+  // stop between the two moves leaves nothing that the source lacks.
+  const WideString interim = PartialPathOf(spelled);
+  if (MoveFileExW(now.c_str(), interim.c_str(), MOVEFILE_REPLACE_EXISTING) &&
+      MoveFileExW(interim.c_str(), spelled.c_str(), 0))
+    return 1;
   return ShowCopyError(source, spelled);
 }
 

@@ -15,6 +15,15 @@ int CopyFailed(const WideString &fromPath, const WideString &toPath) {
   return ShowCopyError(fromPath, toPath);
 }
 
+// Whether the file opens for reading as the copy opens it.
+bool Readable(const WideString &path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
+}
+
 // The folder (root and relative folder, up to its last backslash) that the
 // last check found free of links. The files of one folder come one after the
 // other, so most checks are answered from it; a run starts with it empty.
@@ -113,8 +122,9 @@ int CopyKeepingOld(const WideString &fromRoot, const WideString &toRoot,
 
   // The new file is written beside the target and moved over it whole, so
   // a source that vanished after the scan, one that another program holds
-  // open, a full disk or a cut-short run leave the target as it was.
-  if (LookUp(fromPath) != Presence::kPresent) return CopyFailed(fromPath, toPath);
+  // open, a full disk or a cut-short run leave the target as it was. A
+  // source that cannot be read now fails with this one box alone.
+  if (!Readable(fromPath)) return CopyFailed(fromPath, toPath);
   if (!CopyOverTarget(fromPath, toPath, SetFileProgress, target, targetAttributes))
     return CopyFailed(fromPath, toPath);
   return 1;

@@ -14,6 +14,7 @@
 #include "scan/EntryList.h"
 #include "scan/Scanner.h"
 #include "sync/DeletionCount.h"
+#include "sync/FileOps.h"
 #include "sync/FilePhase.h"
 #include "sync/FolderPhase.h"
 #include "sync/Paths.h"
@@ -141,6 +142,31 @@ bool CloseLog() {
   return written && closed;
 }
 
+// The files that the destination scan set aside by their leftover name. One
+// that a source file of the same path explains is that file's copy and joins
+// the destination's files; the others are removed (a preview leaves them) and
+// are never counted, saved, copied or deleted as user files. One that cannot
+// be removed now goes at the next write to its path.
+void SettleLeftovers(const RunOptions &run) {
+  if (Leftovers.next == nullptr) return;
+  PathIndex sources;
+  BuildPathIndex(sources, SourceFiles.next, INT32_MAX);
+  EntryLink *tail = &DestFiles;
+  while (tail->next != nullptr) tail = tail->next;
+  WideString path;
+  while (EntryRecord *record = Leftovers.next) {
+    if (FindInIndex(sources, record) != nullptr) {
+      MoveEntry(record, tail);
+      tail = record;
+      ++DestFileCount;
+      continue;
+    }
+    if (!run.preview && JoinPath(path, run.destinationRoot, record->path))
+      DeleteFileForced(path, record->attributes);
+    RemoveEntry(record);
+  }
+}
+
 // A run that would delete at least 10 of the destination's files and more
 // than half of them (a source that is nearly empty, or the wrong folder) asks
 // first, before anything changes. An empty source has had its own question.
@@ -195,8 +221,10 @@ RunEnd RunPhases(const RunOptions &run) {
   // Links in the destination are recorded, never entered, so that removing
   // one can never reach what it points to.
   scanned = ScanFolder(run.destinationRoot, "*.*", &DestFiles, &DestFileCount, &DestFolders,
-                       &DestFolderCount, run.searchSubfolders, ShowDestScanCount, kRecordLinks | kDropLeftovers);
+                       &DestFolderCount, run.searchSubfolders, ShowDestScanCount,
+                       kRecordLinks | kDropLeftovers);
   FlushProgress();
+  if (scanned) SettleLeftovers(run);
   if (!scanned) {
     AppendProgressLine("検索結果：同期先の検索に失敗しました\r\n%s\r\n", run.destination);
     return RunEnd::kFailed;
@@ -248,6 +276,8 @@ void ReleaseLists() {
   FreeEntryList(DestFiles.next, a, total, SetOverallProgress);
   FreeEntryList(SourceFolders.next, a + b, total, SetOverallProgress);
   FreeEntryList(DestFolders.next, a + b + c, total, SetOverallProgress);
+  FreeEntryList(Leftovers.next, 0, 0, nullptr);  // set aside by a scan that failed
+  Leftovers.next = nullptr;
   SourceFiles.next = nullptr;
   DestFiles.next = nullptr;
   SourceFolders.next = nullptr;

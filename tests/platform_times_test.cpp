@@ -84,15 +84,22 @@ TEST(FileTime, CompareFileTimeOrdersBy64Bits) {
   }
 }
 
-// Milliseconds that never go back: a pause of 40 ms shows as at least 20
-// (Windows' ticks step by up to 16 ms) and far less than ten seconds.
+// Milliseconds that never go back and that do go forward: after a pause the
+// clock reaches 20 ms more within ten seconds (under Wine the tick that the
+// server keeps can lag on a loaded machine, so it is waited for, not timed).
 TEST(TickClock, CountsMillisecondsForward) {
-  ULONGLONG before = GetTickCount64();
-  EXPECT_GE(GetTickCount64(), before);
-  Sleep(40);
-  ULONGLONG after = GetTickCount64();
-  EXPECT_GE(after - before, 20u);
-  EXPECT_LT(after - before, 10000u);
+  const ULONGLONG before = GetTickCount64();
+  ULONGLONG last = before;
+  bool backwards = false;
+  for (int pause = 0; pause < 1000 && last - before < 20; ++pause) {
+    Sleep(10);
+    const ULONGLONG now = GetTickCount64();
+    backwards |= now < last;
+    last = now;
+  }
+  EXPECT_FALSE(backwards);
+  EXPECT_GE(last - before, 20u);
+  EXPECT_LT(last - before, 10000u);
 }
 
 TEST(LocaleFormat, TimeIsHmmssOfTheJapaneseLocale) {

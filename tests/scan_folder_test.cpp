@@ -96,34 +96,33 @@ TEST(ScanFolder, ListsFilesDepthFirstAndFoldersAfterTheirContents) {
 }
 
 // Files named as the leftovers of unfinished copies: the source scan lists
-// them as any file; the destination scan removes them, read-only or not, and
-// lists only the real files.
-TEST(ScanFolder, TheDestinationScanRemovesLeftoversAndListsTheRest) {
+// them as any file; the destination scan sets them aside, uncounted, and lists
+// only the rest.
+TEST(ScanFolder, TheDestinationScanSetsLeftoversAside) {
   TempDir dir;
   MakeExampleTree(dir);
   WriteBytes(dir / "a.txt.Twinmirror-partial", "part of a");
   WriteBytes(dir / "d\\x.txt.Twinmirror-partial", "part of x");
-  ASSERT_TRUE(SetFileAttributesA((dir / "d\\x.txt.Twinmirror-partial").c_str(),
-                                 FILE_ATTRIBUTE_READONLY));
   WriteBytes(dir / "d\\.Twinmirror-partial", "no name before the suffix");
-  const Paths all = {"a.txt", "a.txt.Twinmirror-partial", "d\\.Twinmirror-partial", "d\\x.txt",
-                     "d\\x.txt.Twinmirror-partial", "z.txt"};
+  auto sorted = [](Paths paths) {
+    std::sort(paths.begin(), paths.end());
+    return paths;
+  };
   {
     Scan source(dir.path(), 1);
-    Paths listed = source.FilePaths();
-    std::sort(listed.begin(), listed.end());
-    EXPECT_EQ(listed, all);
+    EXPECT_EQ(sorted(source.FilePaths()),
+              (Paths{"a.txt", "a.txt.Twinmirror-partial", "d\\.Twinmirror-partial", "d\\x.txt",
+                     "d\\x.txt.Twinmirror-partial", "z.txt"}));
+    EXPECT_EQ(Leftovers.next, nullptr);
   }
   Scan dest(dir.path(), 1, -1, kRecordLinks | kDropLeftovers);
   EXPECT_EQ(dest.result, 1);
-  Paths listed = dest.FilePaths();
-  std::sort(listed.begin(), listed.end());
-  EXPECT_EQ(listed, (Paths{"a.txt", "d\\.Twinmirror-partial", "d\\x.txt", "z.txt"}));
+  EXPECT_EQ(sorted(dest.FilePaths()), (Paths{"a.txt", "d\\.Twinmirror-partial", "d\\x.txt", "z.txt"}));
   EXPECT_EQ(dest.fileCount, 4);
-  EXPECT_EQ(GetFileAttributesA((dir / "a.txt.Twinmirror-partial").c_str()),
-            INVALID_FILE_ATTRIBUTES);
-  EXPECT_EQ(GetFileAttributesA((dir / "d\\x.txt.Twinmirror-partial").c_str()),
-            INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(sorted(Scan::Of(Leftovers)),
+            (Paths{"a.txt.Twinmirror-partial", "d\\x.txt.Twinmirror-partial"}));
+  FreeEntryList(Leftovers.next, 0, 0, nullptr);
+  Leftovers.next = nullptr;
 }
 
 TEST(ScanFolder, WithoutRecursionListsOnlyTheRootsFiles) {
