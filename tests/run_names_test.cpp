@@ -57,21 +57,6 @@ class UnattendedWindows : public WindowReport {
   }
 };
 
-// The log with its two stamps replaced by DATE and TIME.
-std::string MaskStamps(std::string log) {
-  for (const char *label : {"実行日時：", "終了日時："}) {
-    size_t date = log.find(label);
-    if (date == std::string::npos) continue;
-    date += strlen(label);
-    size_t open = log.find("（", date);
-    size_t close = log.find("）\r\n", open);
-    if (open == std::string::npos || close == std::string::npos) return log;
-    log.replace(open + 2, close - open - 2, "TIME");
-    log.replace(date, open - date, "DATE");
-  }
-  return log;
-}
-
 // A text's lines, each with its end, so that a difference names its line.
 std::vector<std::string> SplitLines(const std::string &text) {
   std::vector<std::string> lines;
@@ -226,7 +211,7 @@ TEST_F(RunNamesTest, MirrorsEveryNameAsItIsAndKeepsWhatItReplaces) {
   EXPECT_EQ(ReadHost(dest_, colon), "old colon");
   // The old versions, under the names the source now has.
   Listing kept = ListWide(run_.differenceRoot);
-  std::string log = MaskStamps(kept["Twinmirror.log"]);
+  std::string log = trees::MaskStamps(kept["Twinmirror.log"]);
   kept.erase("Twinmirror.log");
   EXPECT_EQ(kept, (Listing{{"\xef\xbc\xa1.txt", "old a"},
                            {"Index.html", "old index"},

@@ -40,21 +40,6 @@ const char kEmptySourceBox[] =
 
 std::u16string Wide(const std::string &ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
-// The log with the text of each of its two stamps replaced by DATE and TIME.
-std::string MaskStamps(std::string log) {
-  for (const char *label : {"実行日時：", "終了日時："}) {
-    size_t date = log.find(label);
-    if (date == std::string::npos) continue;
-    date += strlen(label);
-    size_t open = log.find("（", date);
-    size_t close = log.find("）\r\n", open);
-    if (open == std::string::npos || close == std::string::npos) return log;
-    log.replace(open + 2, close - open - 2, "TIME");
-    log.replace(date, open - date, "DATE");
-  }
-  return log;
-}
-
 std::string LogHeader() {
   return Lines({kRule, "■《Twinmirror》同期結果■", "実行日時：DATE（TIME）"});
 }
@@ -163,7 +148,7 @@ class CommandLineTest : public ::testing::Test {
   }
 
   std::string Report() const { return trees::Bytes(report_); }
-  std::string Log() const { return MaskStamps(trees::Bytes(diff_ + "Twinmirror.log")); }
+  std::string Log() const { return trees::MaskStamps(trees::Bytes(diff_ + "Twinmirror.log")); }
 
   TempDir dir_;
   TempDir config_;

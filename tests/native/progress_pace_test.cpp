@@ -62,15 +62,6 @@ class WatchedReport : public WindowReport {
 // The five parts of the window that a run changes.
 std::vector<HWND> Shows() { return {ProgressWindow, StatusLine, OverallBar, FileBar, ReportBox}; }
 
-// The log with its two stamps left out.
-std::string MaskStamps(std::string log) {
-  for (const char *label : {"実行日時：", "終了日時："}) {
-    size_t at = log.find(label);
-    if (at != std::string::npos) log.erase(at, log.find("\r\n", at) - at);
-  }
-  return log;
-}
-
 struct Outcome {
   std::vector<std::string> seen;  // at each boundary, box, cancel and the end
   std::string log;
@@ -159,7 +150,7 @@ class ProgressPaceTest : public ::testing::Test {
     EXPECT_EQ(ProgressOpenFlag, 0) << "the window was never closed";
 
     out.seen = report.seen;
-    out.log = MaskStamps(trees::Bytes(diff_ + "Twinmirror.log"));
+    out.log = trees::MaskStamps(trees::Bytes(diff_ + "Twinmirror.log"));
     out.dest = trees::List(dest_);
     out.diff = trees::List(diff_);
     out.diff.erase("Twinmirror.log");

@@ -61,24 +61,6 @@ bool Unlocked() {
   return BusyFlag == 0 && enabled;
 }
 
-// The log with the text of each of its two stamps, which must not be empty,
-// replaced by DATE and TIME.
-std::string MaskStamps(std::string log) {
-  for (const char *label : {"実行日時：", "終了日時："}) {
-    size_t date = log.find(label);
-    if (date == std::string::npos) continue;
-    date += strlen(label);
-    size_t open = log.find("（", date);
-    size_t close = log.find("）\r\n", open);
-    if (open == std::string::npos || close == std::string::npos || open == date ||
-        close == open + 2)
-      return log;
-    log.replace(open + 2, close - open - 2, "TIME");
-    log.replace(date, open - date, "DATE");
-  }
-  return log;
-}
-
 // The box of a containment check: `inner` lies inside `outer`.
 std::string InsideText(const char *inner, const char *outer) {
   return std::string(inner) + "が" + outer + "の中にあります。\n\n処理上問題が発生しますので\n" +
@@ -217,7 +199,7 @@ class RunSyncTest : public ::testing::Test {
     return seen;
   }
 
-  std::string Log() const { return MaskStamps(trees::Bytes(diff_ + "Twinmirror.log")); }
+  std::string Log() const { return trees::MaskStamps(trees::Bytes(diff_ + "Twinmirror.log")); }
 
   TempDir dir_;
   TempDir home_;  // the current directory, where Config.dat goes

@@ -178,6 +178,22 @@ Listing ListWide(const WideString &root) {
   return out;
 }
 
+std::string MaskStamps(std::string log) {
+  for (const char *label : {"実行日時：", "終了日時："}) {
+    size_t date = log.find(label);
+    if (date == std::string::npos) continue;
+    date += strlen(label);
+    size_t open = log.find("（", date);
+    size_t close = log.find("）\r\n", open);
+    if (open == std::string::npos || close == std::string::npos || open == date ||
+        close == open + 2)
+      return log;
+    log.replace(open + 2, close - open - 2, "TIME");
+    log.replace(date, open - date, "DATE");
+  }
+  return log;
+}
+
 std::string Lines(std::initializer_list<const char *> lines) {
   std::string out;
   for (const char *line : lines) out += std::string(line) + "\r\n";

@@ -47,6 +47,10 @@ Listing List(const std::string &root);
 void PutWide(const WideString &path, const std::string &bytes, const FILETIME &time);
 Listing ListWide(const WideString &root);
 
+// A log with the text of each of its two stamps, which must not be empty,
+// replaced by DATE and TIME.
+std::string MaskStamps(std::string log);
+
 // Log lines, each given without its end, joined with CR LF after each.
 std::string Lines(std::initializer_list<const char *> lines);
 
