@@ -1,7 +1,7 @@
 // Twinmirror.exe started with a command line from a console, as a person
-// starts a scheduled run by hand: a Ctrl+C there stops the run as CANCEL
-// does, with exit code 3 and nothing lost. The driver makes a console of its
-// own for each run.
+// starts a scheduled run by hand: its report and usage appear there, and a
+// Ctrl+C there stops the run as CANCEL does, with exit code 3 and nothing
+// lost. The driver makes a console of its own for each run.
 #include <stdio.h>
 
 #include <vector>
@@ -34,6 +34,36 @@ class OwnConsole {
   OwnConsole(const OwnConsole &) = delete;
   OwnConsole &operator=(const OwnConsole &) = delete;
   bool Made() const { return made_; }
+
+  // The screen's rows up to the last one written, without their trailing
+  // blanks, each ending in CR LF, in code page 932.
+  std::string Text() const {
+    HANDLE screen =
+        CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    std::string text, row;
+    if (screen == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(screen, &info)) return text;
+    std::vector<WCHAR> cells(static_cast<size_t>(info.dwSize.X));
+    for (SHORT y = 0; y < info.dwSize.Y; ++y) {
+      DWORD got = 0;
+      if (!ReadConsoleOutputCharacterW(screen, cells.data(), static_cast<DWORD>(cells.size()),
+                                       COORD{0, y}, &got)) {
+        break;
+      }
+      while (got > 0 && cells[got - 1] == L' ') --got;
+      char bytes[1024] = {0};
+      int length = WideCharToMultiByte(932, 0, cells.data(), static_cast<int>(got), bytes,
+                                       sizeof bytes, nullptr, nullptr);
+      row += std::string(bytes, static_cast<size_t>(length > 0 ? length : 0)) + "\r\n";
+      if (got > 0) {
+        text += row;
+        row.clear();
+      }
+    }
+    CloseHandle(screen);
+    return text;
+  }
 
  private:
   static constexpr DWORD kStd[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
@@ -164,6 +194,53 @@ bool Exists(const std::string &path) {
 BOOL WINAPI KeepDriver(DWORD event) { return event == CTRL_C_EVENT; }
 
 }  // namespace
+
+// With no report file and no standard output, the report of a run, and the
+// usage for a line it does not understand, go to the console it was started
+// from, and no window appears.
+E2E_CASE(UnattendedReportToItsConsole) {
+  const std::string source = Join(ctx.folder, "元\\");
+  const std::string dest = Join(ctx.folder, "先\\");
+  const TreeEntry files[] = {{"a.txt", "A", 1001, false}};
+  REQUIRE(BuildTree(ctx, source, files, Count(files)) && BuildTree(ctx, dest, nullptr, 0), "trees");
+  const ConfigImage config = SlotThree(source, dest, "");
+  REQUIRE(WriteConfig(ctx, config), "config");
+  struct Case {
+    const char *name;
+    std::string arguments;
+    long code;
+    std::string console;  // what the console shows, from its first row
+    bool whole;           // all of it, or only its start
+  };
+  const Case cases[] = {
+      {"a run", "/run 3" + ConfigSwitch(ctx), 0,
+       std::string("■同期処理を開始します。\r\n      1：a.txt\r\n") +
+           "■同期先の余分なファイルを削除します。\r\n■フォルダの同期を取ります。\r\n" +
+           "■削除フォルダの確認。\r\n" + kRunEnd + "■処理が終了しました\r\n",
+       true},
+      {"a line it does not understand", "/run 10", 64, "使い方：Twinmirror.exe /run N", false},
+  };
+  for (const Case &c : cases) {
+    Log("  %s", c.name);
+    OwnConsole console(ctx);
+    App app;
+    if (!console.Made() || !StartInConsole(ctx, app, c.arguments)) continue;
+    bool window = false;
+    WaitWatching(app, window, [] { return false; });
+    long code = WaitExitCode(app);
+    EXPECT(code == c.code, "%s: exit code %ld, want %ld", c.name, code, c.code);
+    EXPECT(!window, "%s: a window appeared", c.name);
+    std::string shown = console.Text();
+    if (c.whole) {
+      EXPECT_TEXT(c.name, shown, c.console);
+    } else {
+      EXPECT(shown.rfind(c.console, 0) == 0, "%s: the console shows \"%s\"", c.name, shown.c_str());
+    }
+  }
+  const TreeEntry destAfter[] = {{"a.txt", "A", 1001, false}};
+  EXPECT_TREE(dest, destAfter);
+  EXPECT_CONFIG(config);
+}
 
 // A Ctrl+C in the console while the file pass is under way ends the run as
 // CANCEL does: exit code 3, the report and the log of a cancelled run, no
