@@ -51,7 +51,10 @@ void EndStopWatch() { Stop.store(0); }
 void WatchConsoleStop() {
 #ifdef _WIN32
   NoteInheritedOutput();
-  Attached = AttachConsole(ATTACH_PARENT_PROCESS) != 0;
+  // A process that has a console already is refused with ERROR_ACCESS_DENIED
+  // and writes to the console it has. Wine gives a child its parent's console
+  // whatever the child's subsystem, so a run started there is one of these.
+  Attached = AttachConsole(ATTACH_PARENT_PROCESS) != 0 || GetLastError() == ERROR_ACCESS_DENIED;
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 #endif
 }
