@@ -28,7 +28,9 @@ constexpr DWORD kPumpPaceMs = 10;
 
 // The progress window shows the run's steps at a human pace: the title, the
 // status line and the bars are set only when their value changed and at
-// most once per `pace`, report texts are gathered and appended together.
+// most once per `pace`, report texts are gathered and appended together at
+// most once per `reportPace`, and the pump looks at the message queue at
+// most once per `pumpPace`.
 // Whatever is held back is shown at each boundary (Flush), before each box
 // and question, at the pump that sees CANCEL pressed, and at the end, so the
 // window then shows exactly what it would after every single step.
