@@ -185,9 +185,9 @@ void ShowHeld(DWORD pace, bool withReport = true) {
   Paced.shownAt = now;
 }
 
-// An insertion into the report box costs as much as every other change of
-// the window together (under Wine it redraws both scroll bars), whatever it
-// inserts: the held texts go in at the report's own, slower pace.
+// An insertion into the report box costs ten times what every other change
+// of the window costs together (under Wine it redraws both scroll bars),
+// whatever it inserts: the held texts go in at the report's own, slower pace.
 void ShowIfDue(DWORD pace, DWORD reportPace) {
   if (pace == 0) {
     ShowHeld(pace);
