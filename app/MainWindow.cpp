@@ -92,6 +92,7 @@ static INT_PTR StartMainWindow(HWND window) {
   WindowsReport.instance = AppInstance;
   WindowsReport.owner = window;
   WindowsReport.lock = EnableMainControls;
+  WindowsReport.pumpPace = kPumpPaceMs;
   if (!SetWindowIcon()) return EndMainDialog(-1);
   LoadSettings();
   ShowSlot(-1);

@@ -45,8 +45,8 @@ struct PacedBar {
 
 // Report texts given and not yet in the box, one after the other; text i
 // ends at ends[i]. When it is full, the held texts go into the box first.
-constexpr size_t kHeldReportUnits = 64 * 1024;
-constexpr int kHeldReportTexts = 1024;
+constexpr size_t kHeldReportUnits = 256 * 1024;
+constexpr int kHeldReportTexts = 8192;
 struct HeldReport {
   WCHAR text[kHeldReportUnits + 1];
   size_t length;
@@ -63,7 +63,11 @@ struct Pacing {
   HeldReport report;
   bool shownOnce;
   ULONGLONG shownAt;
+  bool reportShownOnce;
+  ULONGLONG reportShownAt;
   bool cancelShown;
+  bool pumpedOnce;
+  ULONGLONG pumpedAt;
 };
 Pacing Paced;
 
@@ -164,20 +168,34 @@ void ShowBar(PacedBar &b, HWND bar, bool everyStep) {
   b.known = true;
 }
 
-void ShowHeld(DWORD pace) {
+// Shows what is held; the report texts too unless `withReport` is false.
+void ShowHeld(DWORD pace, bool withReport = true) {
   bool everyStep = pace == 0;
   ShowText(Paced.title, ProgressWindow, everyStep);
   ShowText(Paced.status, StatusLine, everyStep);
   ShowBar(Paced.bars[0], OverallBar, everyStep);
   ShowBar(Paced.bars[1], FileBar, everyStep);
-  ShowReport();
+  ULONGLONG now = everyStep ? 0 : GetTickCount64();
+  if (withReport) {
+    ShowReport();
+    Paced.reportShownOnce = true;
+    Paced.reportShownAt = now;
+  }
   Paced.shownOnce = true;
-  Paced.shownAt = everyStep ? 0 : GetTickCount64();
+  Paced.shownAt = now;
 }
 
-void ShowIfDue(DWORD pace) {
-  if (pace != 0 && Paced.shownOnce && GetTickCount64() - Paced.shownAt < pace) return;
-  ShowHeld(pace);
+// An insertion into the report box costs ten times what every other change
+// of the window costs together (under Wine it redraws both scroll bars),
+// whatever it inserts: the held texts go in at the report's own, slower pace.
+void ShowIfDue(DWORD pace, DWORD reportPace) {
+  if (pace == 0) {
+    ShowHeld(pace);
+    return;
+  }
+  ULONGLONG now = GetTickCount64();
+  if (Paced.shownOnce && now - Paced.shownAt < pace) return;
+  ShowHeld(pace, !Paced.reportShownOnce || now - Paced.reportShownAt >= reportPace);
 }
 
 // Holds a text for the window; one too long to hold is set at once.
@@ -191,6 +209,18 @@ bool HoldText(PacedText &t, HWND window, const WCHAR *text) {
   }
   memcpy(t.given, text, (length + 1) * sizeof(WCHAR));
   t.held = true;
+  return true;
+}
+
+// Each look at the queue is a round trip to the window system (under Wine
+// to its server), while the clock costs nothing: with a pace, the queue is
+// looked at only when `pumpPace` has passed since the last look.
+bool PumpDue(DWORD pace, DWORD pumpPace) {
+  if (pace == 0 || pumpPace == 0) return true;
+  ULONGLONG now = GetTickCount64();
+  if (Paced.pumpedOnce && now - Paced.pumpedAt < pumpPace) return false;
+  Paced.pumpedOnce = true;
+  Paced.pumpedAt = now;
   return true;
 }
 
@@ -239,18 +269,18 @@ void WindowReport::Open() {
 }
 
 void WindowReport::SetTitle(const WCHAR *text) {
-  if (HoldText(Paced.title, ProgressWindow, text)) ShowIfDue(pace);
+  if (HoldText(Paced.title, ProgressWindow, text)) ShowIfDue(pace, reportPace);
 }
 
 void WindowReport::SetStatus(const WCHAR *text) {
-  if (HoldText(Paced.status, StatusLine, text)) ShowIfDue(pace);
+  if (HoldText(Paced.status, StatusLine, text)) ShowIfDue(pace, reportPace);
 }
 
 void WindowReport::SetBar(Bar bar, int position) {
   PacedBar &b = Paced.bars[bar == Bar::kOverall ? 0 : 1];
   b.given = position;
   b.held = true;
-  ShowIfDue(pace);
+  ShowIfDue(pace, reportPace);
 }
 
 void WindowReport::Append(const WCHAR *text) {
@@ -264,12 +294,12 @@ void WindowReport::Append(const WCHAR *text) {
   memcpy(r.text + r.length, text, length * sizeof(WCHAR));
   r.length += length;
   r.ends[r.count++] = r.length;
-  ShowIfDue(pace);
+  ShowIfDue(pace, reportPace);
 }
 
 // The pump that sees CANCEL pressed shows every step given before it.
 void WindowReport::Pump() {
-  PumpWindowMessages();
+  if (PumpDue(pace, pumpPace)) PumpWindowMessages();
   if (CancelFlag && !Paced.cancelShown) {
     Paced.cancelShown = true;
     ShowHeld(pace);

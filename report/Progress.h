@@ -20,10 +20,17 @@ void PumpWindowMessages();
 
 // How often the progress window changes at most: every 50 ms.
 constexpr DWORD kProgressPaceMs = 50;
+// How often the report box changes at most, unless a boundary shows it:
+// every 250 ms.
+constexpr DWORD kReportPaceMs = 250;
+// How often a run looks at the message queue at most: every 10 ms.
+constexpr DWORD kPumpPaceMs = 10;
 
 // The progress window shows the run's steps at a human pace: the title, the
 // status line and the bars are set only when their value changed and at
-// most once per `pace`, report texts are gathered and appended together.
+// most once per `pace`, report texts are gathered and appended together at
+// most once per `reportPace`, and the pump looks at the message queue at
+// most once per `pumpPace`.
 // Whatever is held back is shown at each boundary (Flush), before each box
 // and question, at the pump that sees CANCEL pressed, and at the end, so the
 // window then shows exactly what it would after every single step.
@@ -38,6 +45,13 @@ class WindowReport : public RunReport {
   // The shortest time between two changes of the window, in milliseconds;
   // 0 passes every step to the window as it comes.
   DWORD pace = kProgressPaceMs;
+  // With a pace, the shortest time between two insertions into the report
+  // box, in milliseconds.
+  DWORD reportPace = kReportPaceMs;
+  // With a pace, the shortest time between two looks at the message queue
+  // during a run, in milliseconds; 0 looks at every step. The program sets
+  // kPumpPaceMs when its main window opens.
+  DWORD pumpPace = 0;
 
   void ShowBox(const WCHAR *caption, const WCHAR *text) override;
   int Ask(Question question, const WCHAR *caption, const WCHAR *text, UINT style) override;
