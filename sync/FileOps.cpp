@@ -120,10 +120,10 @@ int CopyData(HANDLE source, HANDLE destination, ProgressCallback progress) {
   return 1;
 }
 
-int CarryTimes(HANDLE source, HANDLE destination) {
-  FILETIME creation, lastAccess, lastWrite;
-  if (!GetFileTime(source, &creation, &lastAccess, &lastWrite)) return 0;
-  return SetFileTime(destination, &creation, &lastAccess, &lastWrite) ? 1 : 0;
+// Gives the copy the source's three times, and keeps them in `times`.
+int CarryTimes(HANDLE source, HANDLE destination, FILETIME times[3]) {
+  if (!GetFileTime(source, &times[0], &times[1], &times[2])) return 0;
+  return SetFileTime(destination, &times[0], &times[1], &times[2]) ? 1 : 0;
 }
 
 }  // namespace
@@ -138,6 +138,7 @@ Presence LookUp(const WideString &path, DWORD *attributes) {
 }
 
 const WCHAR kPartialSuffix[] = WTEXT(".Twinmirror-partial");
+FILETIME CopiedTimes[3];
 
 namespace {
 
@@ -160,7 +161,8 @@ bool RemoveLeftover(const WideString &partial) {
 }
 
 // Opens the leftover for writing, truncating one that an earlier write left;
-// a read-only one (made so just before its move) is removed first.
+// one that refuses (read-only, hidden or system: its attributes were set just
+// before its move) is removed first.
 HANDLE CreatePartial(const WideString &partial) {
   auto open = [&] {
     return CreateFileW(partial.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
@@ -168,9 +170,11 @@ HANDLE CreatePartial(const WideString &partial) {
   };
   HANDLE out = open();
   if (out != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ACCESS_DENIED) return out;
+  constexpr DWORD kRefusing =
+      FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
   DWORD attributes = 0;
-  if (LookUp(partial, &attributes) != Presence::kPresent ||
-      !(attributes & FILE_ATTRIBUTE_READONLY) || !RemoveLeftover(partial)) {
+  if (LookUp(partial, &attributes) != Presence::kPresent || !(attributes & kRefusing) ||
+      !RemoveLeftover(partial)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
@@ -246,7 +250,8 @@ int CopyOverTarget(const WideString &source, const WideString &destination,
     } else {
       created = true;
       int copied = CopyData(in, out, progress);
-      int timed = copied == 1 && CarryTimes(in, out);
+      FILETIME times[3];
+      int timed = copied == 1 && CarryTimes(in, out, times);
       // An old version is replaced only by a new one that is on the disk.
       int stored = timed && (target == Presence::kAbsent || FlushFileBuffers(out));
       CloseHandle(in);
@@ -257,11 +262,14 @@ int CopyOverTarget(const WideString &source, const WideString &destination,
       }
       if (stored) {
         // Set only after both handles are closed, so a read-only copy is
-        // complete; then the whole file takes the target's name.
+        // complete; a new file already has the plain ARCHIVE of most files.
+        // Then the whole file takes the target's name.
         DWORD attributes = GetFileAttributesW(source.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES &&
-            SetFileAttributesW(partial.c_str(), attributes) &&
+            (attributes == FILE_ATTRIBUTE_ARCHIVE ||
+             SetFileAttributesW(partial.c_str(), attributes)) &&
             PutInPlace(partial, destination, target, targetAttributes)) {
+          memcpy(CopiedTimes, times, sizeof times);
           return 1;
         }
       }

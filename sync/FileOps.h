@@ -33,6 +33,10 @@ bool IsPartialName(const WCHAR *name);
 // a stop or a failure removes the leftover and leaves the target as it was.
 int CopyFileWithProgress(const WideString &source, const WideString &destination,
                          ProgressCallback progress);
+// The three times that the last copy that succeeded gave its file, as the
+// source's handle read them: the file phase checks the copy against them
+// without opening the source again.
+extern FILETIME CopiedTimes[3];
 // The same, for a caller that has just looked the destination up.
 int CopyOverTarget(const WideString &source, const WideString &destination,
                    ProgressCallback progress, Presence target, DWORD targetAttributes);

@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 #include <stdio.h>
+#include <string.h>
 
 #include "platform.h"
 #include "report/RunLog.h"
@@ -71,14 +72,17 @@ int ReadTimes(const WideString &path, FILETIME times[3]) {
   return read;
 }
 
-// After a copy: does the copy carry the source's last-write time?
+// After a copy: does the copy carry the source's last-write time, as the
+// destination's file system keeps it?
 int CheckCopiedTimes(const WideString &sourceRoot, const WideString &destRoot, const WCHAR *path) {
   WideString sourcePath;
   WideString destPath;
   FILETIME sourceTimes[3];
   FILETIME destTimes[3];
   if (!JoinPath(sourcePath, sourceRoot, path) || !JoinPath(destPath, destRoot, path)) return 0;
-  if (!ReadTimes(sourcePath, sourceTimes) || !ReadTimes(destPath, destTimes)) return 0;
+  // The copy, the last of CopyKeepingOld, carried the source's times.
+  memcpy(sourceTimes, CopiedTimes, sizeof sourceTimes);
+  if (!ReadTimes(destPath, destTimes)) return 0;
   if (SameWriteTime(sourceTimes[2], destTimes[2])) return 1;
   // The copy took its times before it was moved into place; a file system
   // that dates a renamed file anew gets them once more.

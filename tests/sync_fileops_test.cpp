@@ -140,6 +140,22 @@ TEST(CopyFileWithProgress, AReadOnlySourceGivesAReadOnlyCopyThatCanBeDeleted) {
   EXPECT_EQ(DeleteFileForced(LongPath(source), GetFileAttributesA(source.c_str())), 1);
 }
 
+// A leftover of an earlier cut copy to the same path, read-only and hidden as
+// its attributes were set just before its move, does not stand in the way:
+// the copy replaces it and leaves none.
+TEST(CopyFileWithProgress, ALeftoverOfTheSamePathIsReplaced) {
+  TempDir dir;
+  std::string source = dir / "a.txt", copy = dir / "copy.txt";
+  std::string leftover = copy + ".Twinmirror-partial";
+  WriteBytes(source, "whole");
+  WriteBytes(leftover, "part");
+  ASSERT_TRUE(SetFileAttributesA(leftover.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+  ResetProgress();
+  ASSERT_EQ(CopyFileWithProgress(LongPath(source), LongPath(copy), Progress), 1);
+  EXPECT_EQ(ReadBytes(copy), "whole");
+  EXPECT_FALSE(Exists(leftover));
+}
+
 TEST(CompareFileContents, ComparesSizesFirstThenChunks) {
   struct Case {
     const char *what;

@@ -138,11 +138,12 @@ TEST_F(FilePhaseFailuresTest, AnExtraFileThatVanishedFailsTheDeletionPass) {
 }
 
 // The files that the time check and the date fix open: the copy opens the
-// source (1) and creates the copy (2); the check opens both (3, 4); the copy
-// is dated once more and its times read again (5, 6), which may fail without
-// harm, as the date question follows; the fix opens the source for writing (7).
+// source (1) and creates the copy (2); the check opens the copy (3), whose
+// times it compares with those the copy carried; the copy is dated once more
+// and its times read again (4, 5), which may fail without harm, as the date
+// question follows; the fix opens the source for writing (6).
 TEST_F(FilePhaseFailuresTest, AFileThatCannotBeOpenedForTheTimesFailsThePhase) {
-  for (int open : {3, 4, 7}) {
+  for (int open : {3, 6}) {
     SCOPED_TRACE(open);
     NextCase();
     DateErrorAsked = 1;
@@ -157,7 +158,7 @@ TEST_F(FilePhaseFailuresTest, AFileThatCannotBeOpenedForTheTimesFailsThePhase) {
 
     EXPECT_TRUE(tmtest::MessageBoxes().empty());
     std::string expected = Lines({trees::kRule, "■ファイルの同期"});
-    if (open == 7) expected += Lines({kDateError});
+    if (open == 6) expected += Lines({kDateError});
     EXPECT_EQ(CloseLog(), expected);
     EXPECT_EQ(List(dest_), (Listing{{"a.txt", "a"}}));
     EXPECT_EQ(Units(trees::WriteTime(source_ + "a.txt")), Units(TimeAt(101, 5)));
