@@ -14,8 +14,10 @@ PACKAGES=(
   cmake g++ make ninja-build googletest clang-format python3 unicode-data
   # Windows build: mingw-w64 with posix threads
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  # Wine 8 (64-bit only; "wine32 is missing" is harmless)
-  wine wine64 fonts-wine fonts-ipafont-gothic
+  # Wine 8 (64-bit only; "wine32 is missing" is harmless) and its fonts:
+  # Japanese, Hangul, symbols and emoji (python3-fonttools: wine-prefix.sh
+  # adds the emoji to the Japanese fonts)
+  wine wine64 fonts-wine fonts-ipafont-gothic fonts-nanum fonts-symbola python3-fonttools
   # display, screenshots, window lookup
   xvfb xauth x11-utils xdotool imagemagick
   # Japanese locale, so that Wine's ANSI code page is 932
@@ -82,6 +84,10 @@ if [ ! -d /usr/src/googletest ]; then
 fi
 if ! locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\?8'; then
   echo "install-deps.sh: locale ja_JP.UTF-8 could not be generated" >&2
+  exit 1
+fi
+if ! /usr/bin/python3 -c 'import fontTools.ttLib' 2>/dev/null; then
+  echo "install-deps.sh: /usr/bin/python3 cannot import fontTools (python3-fonttools)" >&2
   exit 1
 fi
 echo "install-deps.sh: all dependencies present"

@@ -20,7 +20,14 @@
 #                                                window costs no 2 s wait)
 #   HKCU\Software\Wine\Drivers     Graphics=null (with --graphics null only)
 #   HKCU\Software\Wine\Fonts\Replacements: the Japanese dialog fonts
-#     (ＭＳ Ｐゴシック, ＭＳ ゴシック, MS UI Gothic, ...) -> IPA Gothic fonts
+#     (ＭＳ Ｐゴシック, ＭＳ ゴシック, MS UI Gothic, ...) -> the IPA Gothic fonts
+#     with Symbola's glyphs beyond U+FFFF (emoji) added, built by
+#     font-add-symbols.py as "Twinmirror PGothic" and "Twinmirror Gothic" in
+#     C:\windows\Fonts: Wine 8 draws such a character only from the selected
+#     font itself
+#   HKLM\...\CurrentVersion\FontLink\SystemLink: those fonts fall back to
+#     Nanum Gothic (Hangul) and Symbola (symbols) for the characters up to
+#     U+FFFF that they lack, as Windows falls back through font linking
 #   Wine's own fonts (fonts-wine: Marlett for the caption buttons, Tahoma,
 #     MS Sans Serif...) copied into C:\windows\Fonts
 #   HKLM\...\CurrentVersion\AeDebug Debugger="" and
@@ -100,8 +107,32 @@ cleanup() {
     rm -rf -- "$tmp"
   fi
   rm -f -- "$log"
+  for job in "${font_jobs[@]}"; do kill "$job" 2>/dev/null || true; done
+  if [ -n "${fonts:-}" ]; then
+    wait 2>/dev/null || true
+    rm -rf -- "$fonts"
+  fi
 }
+font_jobs=()
 trap cleanup EXIT
+
+# The fonts with the emoji added take a few seconds to build: done while
+# wineboot runs, in a folder beside the new prefix.
+here=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")" && pwd)
+ipa=/usr/share/fonts/opentype/ipafont-gothic
+symbola=/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf
+for font in "$ipa/ipag.ttf" "$ipa/ipagp.ttf" "$symbola"; do
+  [ -f "$font" ] || { echo "wine-prefix.sh: $font is missing (run scripts/install-deps.sh)" >&2; exit 1; }
+done
+fonts=$tmp.fonts
+mkdir -- "$fonts"
+build_font() {
+  /usr/bin/python3 "$here/font-add-symbols.py" "$1" "$symbola" "$2" "$fonts/$3" \
+    >"$fonts/$3.log" 2>&1 &
+  font_jobs+=($!)
+}
+build_font "$ipa/ipag.ttf" "Twinmirror Gothic" twinmirror-gothic.ttf
+build_font "$ipa/ipagp.ttf" "Twinmirror PGothic" twinmirror-pgothic.ttf
 
 export WINEPREFIX=$tmp
 # wineboot's output is shown only when it fails.
@@ -121,6 +152,28 @@ if [ -d /usr/share/wine/fonts ]; then
 fi
 [ -f "$tmp/drive_c/windows/Fonts/marlett.ttf" ] ||
   { echo "wine-prefix.sh: marlett.ttf is missing (install fonts-wine)" >&2; exit 1; }
+for job in "${font_jobs[@]}"; do
+  wait "$job" || {
+    cat -- "$fonts"/*.log >&2
+    echo "wine-prefix.sh: font-add-symbols.py failed" >&2
+    exit 1
+  }
+done
+font_jobs=()
+mkdir -p -- "$tmp/drive_c/windows/Fonts"
+mv -- "$fonts"/*.ttf "$tmp/drive_c/windows/Fonts/"
+rm -rf -- "$fonts"
+fonts=
+
+# One REG_MULTI_SZ value of a .reg file: "NAME"=hex(7): and the UTF-16LE
+# bytes of each string with its NUL, then the closing NUL.
+multi_sz() {
+  local name=$1 hex
+  shift
+  hex=$({ printf '%s\0' "$@"; printf '\0'; } | iconv -f UTF-8 -t UTF-16LE | od -An -v -tx1 |
+    tr -s ' \n' ',' | sed 's/^,//; s/,$//')
+  printf '"%s"=hex(7):%s\r\n' "$name" "$hex"
+}
 
 # The registry settings, as a UTF-16LE .reg file so that the Japanese font
 # names arrive whole whatever the code page.
@@ -133,12 +186,16 @@ fi
     printf '"Graphics"="null"\r\n\r\n'
   fi
   printf '[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n'
-  printf '"ＭＳ Ｐゴシック"="IPAPGothic"\r\n'
-  printf '"ＭＳ ゴシック"="IPAGothic"\r\n'
-  printf '"ＭＳ ＵＩ ゴシック"="IPAPGothic"\r\n'
-  printf '"MS PGothic"="IPAPGothic"\r\n'
-  printf '"MS Gothic"="IPAGothic"\r\n'
-  printf '"MS UI Gothic"="IPAPGothic"\r\n'
+  printf '"ＭＳ Ｐゴシック"="Twinmirror PGothic"\r\n'
+  printf '"ＭＳ ゴシック"="Twinmirror Gothic"\r\n'
+  printf '"ＭＳ ＵＩ ゴシック"="Twinmirror PGothic"\r\n'
+  printf '"MS PGothic"="Twinmirror PGothic"\r\n'
+  printf '"MS Gothic"="Twinmirror Gothic"\r\n'
+  printf '"MS UI Gothic"="Twinmirror PGothic"\r\n'
+  printf '\r\n'
+  printf '[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink]\r\n'
+  multi_sz 'Twinmirror PGothic' 'NanumGothic.ttf,NanumGothic' 'Symbola_hint.ttf,Symbola'
+  multi_sz 'Twinmirror Gothic' 'NanumGothicCoding.ttf,NanumGothicCoding' 'Symbola_hint.ttf,Symbola'
   printf '\r\n'
   printf '[HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]\r\n'
   printf '"ShowCrashDialog"=dword:00000000\r\n\r\n'
@@ -158,13 +215,18 @@ rm -f -- "$tmp/drive_c/twinmirror-settings.reg"
 fail() { echo "wine-prefix.sh: $*" >&2; exit 1; }
 grep -q '^"ACP"="932"' "$tmp/system.reg" || fail "ANSI code page is not 932"
 grep -q '^"Managed"="N"' "$tmp/user.reg" || fail "X11 Driver\\Managed was not set"
-grep -q '^"MS UI Gothic"="IPAPGothic"' "$tmp/user.reg" || fail "font replacements were not set"
+grep -q '^"MS UI Gothic"="Twinmirror PGothic"' "$tmp/user.reg" || fail "font replacements were not set"
+for font in twinmirror-gothic.ttf twinmirror-pgothic.ttf; do
+  [ -s "$tmp/drive_c/windows/Fonts/$font" ] || fail "$font is missing from C:\\windows\\Fonts"
+done
+links='"NanumGothic.ttf,NanumGothic\0Symbola_hint.ttf,Symbola\0"'
+grep -qF "\"Twinmirror PGothic\"=str(7):$links" "$tmp/system.reg" || fail "font links were not set"
 grep -q '^"Debugger"=""' "$tmp/system.reg" || fail "AeDebug\\Debugger was not cleared"
 if [ "$graphics" = null ]; then
   grep -q '^"Graphics"="null"' "$tmp/user.reg" || fail "Drivers\\Graphics was not set"
 fi
 # The stamp: wine-run remakes a prefix of ours whose script hash is stale.
-script_hash=$(sha256sum <"${BASH_SOURCE[0]}" | cut -c1-16)
+script_hash=$(cat -- "${BASH_SOURCE[0]}" "$here/font-add-symbols.py" | sha256sum | cut -c1-16)
 printf 'graphics=%s\nscript=%s\n' "$graphics" "$script_hash" >"$tmp/twinmirror-prefix.txt"
 
 # Put it in place.
