@@ -23,6 +23,9 @@ int32_t ScanFileCount;
 int32_t ScanFolderCount;
 WideString ScanRoot;
 WideString ScanPattern;
+// The path of the file being recorded, kept from file to file so that its
+// room is taken once.
+WideString ScanFilePath;
 
 const WIN32_FIND_DATAW kNoFindData = {};
 
@@ -72,7 +75,7 @@ int ScanSubfolder(HANDLE search, const WideString &relative, const WIN32_FIND_DA
 
 // Appends one file's record; returns as ScanSubfolder does.
 int ScanFile(HANDLE search, const WideString &relative, const WIN32_FIND_DATAW &data) {
-  WideString path = relative + data.cFileName;
+  WideString &path = ScanFilePath.assign(relative).append(data.cFileName);
   if (!AppendRecord(ScanFileTail, path, data)) return FailLevel(search, path);
   ++ScanFileCount;
   if (ScanProgress != nullptr && ScanProgress(ScanFileCount) != 0) return 2;
