@@ -72,7 +72,8 @@ int SetFileProgress(int position) {
 }
 
 int SetStatusLine(const WideString &text) {
-  ActiveReport->SetStatus(text.substr(0, WholeCharactersWithin(text, kStatusBytes)).c_str());
+  size_t kept = WholeCharactersWithin(text, kStatusBytes);
+  ActiveReport->SetStatus(kept == text.size() ? text.c_str() : text.substr(0, kept).c_str());
   return Step();
 }
 

@@ -1,14 +1,17 @@
 #include "report/Text.h"
 
-#include <stdio.h>
 #include <string.h>
 
+#include <charconv>
 #include <unordered_map>
 #include <vector>
 
 namespace {
 
 constexpr UINT kShiftJis = 932;
+
+// Room for a report line with its path, taken at once rather than grown.
+constexpr size_t kUsualTextUnits = 160;
 
 bool IsHighSurrogate(WCHAR unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(WCHAR unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
@@ -136,9 +139,15 @@ size_t WholeCharactersWithin(const WideString &text, size_t bytes) {
 void TextArg::AppendTo(WideString &out, int width, bool zeros) const {
   switch (kind_) {
     case kNumber: {
-      char digits[24];
-      snprintf(digits, sizeof digits, zeros ? "%0*d" : "%*d", width, number_);
-      for (const char *c = digits; *c != '\0'; ++c) out += static_cast<WCHAR>(*c);
+      // As "%*d" and "%0*d" print it: zeros go after the sign, spaces before it.
+      char digits[16];
+      char *end = std::to_chars(digits, digits + sizeof digits, number_).ptr;
+      size_t length = static_cast<size_t>(end - digits);
+      size_t pad = static_cast<size_t>(width) > length ? static_cast<size_t>(width) - length : 0;
+      const char *c = digits;
+      if (zeros && *c == '-') out += static_cast<WCHAR>(*c++);
+      out.append(pad, zeros ? '0' : ' ');
+      for (; c != end; ++c) out += static_cast<WCHAR>(*c);
       break;
     }
     case kWide:
@@ -152,6 +161,7 @@ void TextArg::AppendTo(WideString &out, int width, bool zeros) const {
 
 WideString FormatText(const char *format, std::initializer_list<TextArg> args) {
   WideString out;
+  out.reserve(kUsualTextUnits);
   const TextArg *next = args.begin();
   for (const Piece &piece : ParsedOnce(format).pieces) {
     if (!piece.value) {

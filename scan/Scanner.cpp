@@ -25,6 +25,9 @@ int32_t ScanFileCount;
 int32_t ScanFolderCount;
 WideString ScanRoot;
 WideString ScanPattern;
+// The path of the file being recorded, kept from file to file so that its
+// room is taken once.
+WideString ScanFilePath;
 
 const WIN32_FIND_DATAW kNoFindData = {};
 
@@ -75,7 +78,7 @@ int ScanSubfolder(HANDLE search, const WideString &relative, const WIN32_FIND_DA
 // Appends one file's record; returns as ScanSubfolder does. A leftover of an
 // unfinished copy goes to its own list, when the scan sets those aside.
 int ScanFile(HANDLE search, const WideString &relative, const WIN32_FIND_DATAW &data) {
-  WideString path = relative + data.cFileName;
+  WideString &path = ScanFilePath.assign(relative).append(data.cFileName);
   if (ScanLeftoverTail != nullptr && IsPartialName(data.cFileName)) {
     if (!AppendRecord(ScanLeftoverTail, path, data)) return FailLevel(search, path);
     return 1;

@@ -12,8 +12,9 @@ int CountFilesToDelete() {
   BuildPathIndex(index, DestFiles.next, INT32_MAX);
   int matched = 0;
   for (const EntryRecord *s = SourceFiles.next; s != nullptr; s = s->next) {
-    if (EntryRecord *d = FindInIndex(index, s)) {
-      ForgetInIndex(index, d);
+    const uint32_t hash = PathHash(s);
+    if (EntryRecord *d = FindInIndex(index, s, hash)) {
+      ForgetInIndex(index, d, hash);
       ++matched;
     }
   }

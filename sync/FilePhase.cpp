@@ -7,6 +7,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <vector>
+
 #include "platform.h"
 #include "report/RunLog.h"
 #include "report/RunReport.h"
@@ -21,9 +23,10 @@ int FixSourceDates = 0;
 
 namespace {
 
-// A matched destination record leaves the list and the index together.
-void RemoveMatched(PathIndex &index, EntryRecord *record) {
-  ForgetInIndex(index, record);
+// A matched destination record leaves the list and the index together; it
+// hashes as the source path it matched.
+void RemoveMatched(PathIndex &index, EntryRecord *record, uint32_t hash) {
+  ForgetInIndex(index, record, hash);
   RemoveEntry(record);
 }
 
@@ -96,39 +99,59 @@ int CheckCopiedTimes(const WideString &sourceRoot, const WideString &destRoot, c
 // replaced nor deleted.
 void SkipFile(PathIndex &index, int n, const EntryRecord *s, uint32_t hash, const char *reason) {
   AppendProgressLine("%7d：%s　（%s）\r\n", n, s->path, reason);
-  if (EntryRecord *d = FindInIndex(index, s, hash)) RemoveMatched(index, d);
+  if (EntryRecord *d = FindInIndex(index, s, hash)) RemoveMatched(index, d, hash);
   FileSkipLine(n, s->path, reason);
 }
 
 enum PassResult { kFailed, kDone, kCancelled };
 
+// What the pass needs of every source file, in list order: its hash, and
+// whether it differs only in letter case from a file listed before it
+// (possible in a case-sensitive folder). An index of the source files finds
+// those and is freed before the pass, which then holds one index, not two.
+struct SourceFacts {
+  std::vector<uint32_t> hashes;
+  std::vector<bool> repeated;
+};
+
+SourceFacts LearnSources() {
+  PathIndex sources;
+  BuildPathIndex(sources, SourceFiles.next, INT32_MAX);
+  SourceFacts facts;
+  facts.hashes.reserve(sources.slots.size());
+  facts.repeated.reserve(sources.slots.size());
+  for (const PathIndex::Slot &slot : sources.slots) {
+    facts.hashes.push_back(slot.hash);
+    facts.repeated.push_back(FindInIndex(sources, slot.record, slot.hash) != slot.record);
+  }
+  return facts;
+}
+
 // Why a source file is left out by its name, or null. Its name is one that a
 // Windows folder cannot hold, or it differs only in letter case from a file
-// listed before it (possible in a case-sensitive folder): copied, it would
-// take the place of that other file.
-const char *SkipReason(const PathIndex &sources, const EntryRecord *s, uint32_t hash) {
+// listed before it: copied, it would take the place of that other file.
+const char *SkipReason(const EntryRecord *s, bool repeated) {
   if (!WindowsCanHold(s)) return "Windows では使えない名前です";
-  if (FindInIndex(sources, s, hash) != s)
-    return "大文字と小文字だけが違う名前のファイルが既にあります";
+  if (repeated) return "大文字と小文字だけが違う名前のファイルが既にあります";
   return nullptr;
 }
 
 PassResult SourcePass(const RunOptions &run) {
   const WideString &sourceRoot = run.sourceRoot;
   const WideString &destRoot = run.destinationRoot;
+  const SourceFacts sources = LearnSources();
   // The first match in list order, found without walking the list per file.
   PathIndex index;
   BuildPathIndex(index, DestFiles.next, INT32_MAX);
-  PathIndex sources;
-  BuildPathIndex(sources, SourceFiles.next, INT32_MAX);
   WideString sourcePath;
   WideString destPath;
   int destOnFat = -1;  // asked of the volume at the first file too large for FAT
   int n = 1;
   for (EntryRecord *s = SourceFiles.next; s != nullptr; s = s->next, ++n) {
-    // The source index holds every source file in list order, with its hash.
-    const uint32_t hash = sources.hashes[static_cast<size_t>(n - 1)];
-    const char *reason = SkipReason(sources, s, hash);
+    // The facts cover every source file, in list order.
+    const size_t k = static_cast<size_t>(n - 1);
+    const uint32_t hash = sources.hashes[k];
+    const char *reason = SkipReason(s, sources.repeated[k]);
     if (reason == nullptr && s->size >= kFatFileLimit) {
       if (destOnFat < 0) destOnFat = OnFatVolume(destRoot);
       if (destOnFat) reason = "同期先のファイルシステムには大きすぎるファイルです";
@@ -159,7 +182,7 @@ PassResult SourcePass(const RunOptions &run) {
         }
         if (equal) {
           same = 1;
-          RemoveMatched(index, d);
+          RemoveMatched(index, d, hash);
         }
       }
     }
@@ -171,14 +194,14 @@ PassResult SourcePass(const RunOptions &run) {
         if (!run.keepGoing) return kFailed;
         // The counterpart stays as it is: neither replaced nor deleted.
         FileFailLine(n, s->path);
-        if (matched) RemoveMatched(index, d);
+        if (matched) RemoveMatched(index, d, hash);
         if (SetOverallProgress(ItemPosition(n, SourceFileCount))) return kCancelled;
         continue;
       }
       if (CancelFlag) return kCancelled;
       if (!CheckCopiedTimes(sourceRoot, destRoot, s->path)) return kFailed;
     }
-    if (!same && matched) RemoveMatched(index, d);
+    if (!same && matched) RemoveMatched(index, d, hash);
     FileEntryLine(n, same ? "[ Same ]" : matched ? "[Update]" : "[ Copy ]", s->path);
     if (SetOverallProgress(ItemPosition(n, SourceFileCount))) return kCancelled;
   }

@@ -53,31 +53,44 @@ int PathsMatch(const EntryRecord *a, const EntryRecord *b) {
   return FoldedEqual(a->path, b->path, static_cast<size_t>(a->pathLength)) ? 1 : 0;
 }
 
+namespace {
+
+constexpr uint64_t Bit(int c) { return uint64_t{1} << (c & 63); }
+
+// The ASCII characters that no Windows name holds: the controls and : * ? " < > |
+constexpr uint64_t kForbiddenBelow64 =
+    0xFFFFFFFFu | Bit('"') | Bit('*') | Bit(':') | Bit('<') | Bit('>') | Bit('?');
+constexpr uint64_t kForbiddenFrom64 = Bit('|');
+
+bool Forbidden(WCHAR c) {
+  if (c < 64) return (kForbiddenBelow64 >> c) & 1;
+  return c < 128 && ((kForbiddenFrom64 >> (c - 64)) & 1);
+}
+
+}  // namespace
+
 bool WindowsCanHold(const EntryRecord *record) {
-  WCHAR previous = '\\';
-  for (int32_t i = 0; i <= record->pathLength; ++i) {
-    WCHAR c = i < record->pathLength ? record->path[i] : '\\';
-    if (c == '\\') {
-      if (previous == '.' || previous == ' ') return false;
-    } else if (c < 0x20 || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' ||
-               c == '|') {
-      return false;
-    }
-    previous = c;
+  const WCHAR *path = record->path;
+  const int32_t length = record->pathLength;
+  for (int32_t i = 0; i < length; ++i) {
+    WCHAR c = path[i];
+    if (Forbidden(c)) return false;
+    // A name ends before a backslash or at the end of the path.
+    if ((c == '.' || c == ' ') && (i + 1 == length || path[i + 1] == '\\')) return false;
   }
   return true;
 }
 
-// Hashes the folded units, so paths that match hash alike.
+// Hashes the folded units, so paths that match hash alike; the last steps
+// carry the high bits of the units down into the bits that pick a bucket.
 uint32_t PathHash(const EntryRecord *record) {
   const WCHAR *fold = Folds().units;
   uint32_t hash = 2166136261u ^ static_cast<uint32_t>(record->pathLength);
-  for (int32_t i = 0; i < record->pathLength; ++i) {
-    WCHAR c = fold[record->path[i]];
-    hash = (hash ^ (c & 0xFF)) * 16777619u;
-    hash = (hash ^ (c >> 8)) * 16777619u;
-  }
-  return hash;
+  for (int32_t i = 0; i < record->pathLength; ++i)
+    hash = (hash ^ fold[record->path[i]]) * 16777619u;
+  hash ^= hash >> 16;
+  hash *= 0x85EBCA6Bu;
+  return hash ^ (hash >> 13);
 }
 
 namespace {
@@ -88,22 +101,23 @@ size_t Bucket(const PathIndex &index, uint32_t hash) { return hash & (index.head
 
 void BuildPathIndex(PathIndex &index, EntryRecord *first, int count) {
   index.slots.clear();
+  // Counted first, so that the slots take no more room than they need.
+  size_t records = 0;
+  for (EntryRecord *r = first; r != nullptr && records < static_cast<size_t>(count); r = r->next)
+    ++records;
+  index.slots.reserve(records);
   for (EntryRecord *r = first; r != nullptr && static_cast<int>(index.slots.size()) < count;
        r = r->next) {
-    index.slots.push_back(r);
+    index.slots.push_back(PathIndex::Slot{r, PathHash(r), 0});
   }
   size_t buckets = 16;
   while (buckets < index.slots.size() * 2) buckets *= 2;
   index.heads.assign(buckets, 0);
-  index.next.assign(index.slots.size(), 0);
-  index.hashes.resize(index.slots.size());
   // Inserted from the back at each bucket's head, so every chain runs in list order.
   for (size_t i = index.slots.size(); i-- > 0;) {
-    uint32_t hash = PathHash(index.slots[i]);
-    index.hashes[i] = hash;
-    size_t bucket = Bucket(index, hash);
-    index.next[i] = index.heads[bucket];
-    index.heads[bucket] = static_cast<uint32_t>(i + 1);
+    uint32_t &head = index.heads[Bucket(index, index.slots[i].hash)];
+    index.slots[i].next = head;
+    head = static_cast<uint32_t>(i + 1);
   }
 }
 
@@ -114,16 +128,21 @@ EntryRecord *FindInIndex(const PathIndex &index, const EntryRecord *path) {
 // A record that is in the index matches itself: met before any other match,
 // it is the first.
 EntryRecord *FindInIndex(const PathIndex &index, const EntryRecord *path, uint32_t hash) {
-  for (uint32_t slot = index.heads[Bucket(index, hash)]; slot != 0; slot = index.next[slot - 1]) {
-    EntryRecord *candidate = index.slots[slot - 1];
-    if (candidate == path) return candidate;
-    if (index.hashes[slot - 1] == hash && PathsMatch(path, candidate)) return candidate;
+  for (uint32_t at = index.heads[Bucket(index, hash)]; at != 0;) {
+    const PathIndex::Slot &slot = index.slots[at - 1];
+    if (slot.record == path) return slot.record;
+    if (slot.hash == hash && PathsMatch(path, slot.record)) return slot.record;
+    at = slot.next;
   }
   return nullptr;
 }
 
 void ForgetInIndex(PathIndex &index, const EntryRecord *record) {
-  uint32_t *link = &index.heads[Bucket(index, PathHash(record))];
-  while (*link != 0 && index.slots[*link - 1] != record) link = &index.next[*link - 1];
-  if (*link != 0) *link = index.next[*link - 1];
+  ForgetInIndex(index, record, PathHash(record));
+}
+
+void ForgetInIndex(PathIndex &index, const EntryRecord *record, uint32_t hash) {
+  uint32_t *link = &index.heads[Bucket(index, hash)];
+  while (*link != 0 && index.slots[*link - 1].record != record) link = &index.slots[*link - 1].next;
+  if (*link != 0) *link = index.slots[*link - 1].next;
 }

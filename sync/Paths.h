@@ -48,10 +48,15 @@ bool WindowsCanHold(const EntryRecord *record);
 // matches a path, exactly as a search from the head would. Records that are
 // removed from their list must be forgotten first.
 struct PathIndex {
+  // A record with its hash and the link of its bucket's chain together, so
+  // that a step along a chain reads one place.
+  struct Slot {
+    EntryRecord *record;
+    uint32_t hash;
+    uint32_t next;  // next slot + 1 in the same bucket, or 0
+  };
   std::vector<uint32_t> heads;  // per bucket: first slot + 1, or 0
-  std::vector<uint32_t> next;   // per slot: next slot + 1 in the same bucket
-  std::vector<EntryRecord *> slots;
-  std::vector<uint32_t> hashes;
+  std::vector<Slot> slots;      // in list order
 };
 
 void BuildPathIndex(PathIndex &index, EntryRecord *first, int count);
@@ -60,5 +65,7 @@ EntryRecord *FindInIndex(const PathIndex &index, const EntryRecord *path);
 EntryRecord *FindInIndex(const PathIndex &index, const EntryRecord *path, uint32_t hash);
 uint32_t PathHash(const EntryRecord *record);
 void ForgetInIndex(PathIndex &index, const EntryRecord *record);
+// The same with the record's hash known: that of any path it matches.
+void ForgetInIndex(PathIndex &index, const EntryRecord *record, uint32_t hash);
 
 #endif

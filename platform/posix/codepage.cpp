@@ -160,19 +160,33 @@ std::string AnsiToUtf8(std::string_view ansi) {
 }
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
-  std::u16string out;
+  std::u16string out(utf8.size(), u'\0');  // never more units than bytes
+  out.resize(Utf8ToUnits(utf8, out.data(), out.size()));
+  return out;
+}
+
+size_t Utf8ToUnits(std::string_view utf8, char16_t *out, size_t room) {
+  size_t n = 0;
   for (size_t i = 0; i < utf8.size();) {
+    unsigned char c = (unsigned char)utf8[i];
+    if (c < 0x80) {
+      if (n == room) break;
+      out[n++] = c;
+      ++i;
+      continue;
+    }
     long cp = NextCodePoint(utf8, i);
+    if (n + (cp >= 0x10000 ? 2 : 1) > room) break;
     if (cp < 0) {
-      out += (char16_t)0xFFFD;
+      out[n++] = 0xFFFD;
     } else if (cp >= 0x10000) {
-      out += (char16_t)(0xD800 + ((cp - 0x10000) >> 10));
-      out += (char16_t)(0xDC00 + ((cp - 0x10000) & 0x3FF));
+      out[n++] = (char16_t)(0xD800 + ((cp - 0x10000) >> 10));
+      out[n++] = (char16_t)(0xDC00 + ((cp - 0x10000) & 0x3FF));
     } else {
-      out += (char16_t)cp;
+      out[n++] = (char16_t)cp;
     }
   }
-  return out;
+  return n;
 }
 
 bool AppendUtf16AsUtf8(std::u16string_view units, std::string &out) {
@@ -193,6 +207,8 @@ bool AppendUtf16AsUtf8(std::u16string_view units, std::string &out) {
 }
 
 uint16_t AnsiCodeOf(char16_t unit) { return Get().toAnsi[unit]; }
+
+const uint16_t *AnsiCodes() { return Get().toAnsi; }
 
 char16_t UnitOfAnsiCode(uint16_t code) { return Get().toUnicode[code]; }
 

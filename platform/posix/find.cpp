@@ -62,10 +62,7 @@ void CopyName(const std::string &utf8Name, CHAR (&out)[MAX_PATH]) {
 // The name as UTF-16 units. A name of the file system here never passes
 // 255 units.
 void CopyName(const std::string &utf8Name, WCHAR (&out)[MAX_PATH]) {
-  std::u16string name = Utf8ToUtf16(utf8Name);
-  size_t length = std::min(name.size(), (size_t)MAX_PATH - 1);
-  std::copy(name.begin(), name.begin() + (long)length, out);
-  out[length] = 0;
+  out[Utf8ToUnits(utf8Name, out, MAX_PATH - 1)] = 0;
 }
 
 // A listed name and its search key. An ASCII name's UTF-16 units are its

@@ -30,6 +30,9 @@ std::string AnsiToUtf8(std::string_view ansi);
 std::string Utf8ToAnsi(std::string_view utf8);
 // UTF-16 units of a UTF-8 name (a byte that is not UTF-8 becomes U+FFFD).
 std::u16string Utf8ToUtf16(std::string_view utf8);
+// The same into `out`, as far as `room` units hold whole characters;
+// returns the units written.
+size_t Utf8ToUnits(std::string_view utf8, char16_t *out, size_t room);
 // UTF-16 units of a CP932 string, converted as AnsiToUtf8 does.
 std::u16string AnsiToUtf16(std::string_view ansi);
 // Appends the UTF-8 of UTF-16 units; false (with `out` incomplete) for an
@@ -39,6 +42,8 @@ bool AppendUtf16AsUtf8(std::u16string_view units, std::string &out);
 // character of a single byte or double-byte code, 0 when undefined.
 uint16_t AnsiCodeOf(char16_t unit);
 char16_t UnitOfAnsiCode(uint16_t code);
+// The CP932 codes of all 65,536 units, as AnsiCodeOf gives them one by one.
+const uint16_t *AnsiCodes();
 // Decodes one UTF-8 character at s[i], advancing i; returns -1 (and
 // advances by one byte) for a byte that does not start a valid sequence.
 long NextCodePoint(std::string_view s, size_t &i);

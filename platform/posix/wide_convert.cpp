@@ -136,18 +136,24 @@ bool EncodeUtf8(std::u16string_view in, bool strict, std::string &out) {
 
 void Encode932(std::u16string_view in, std::string_view defaultChar, std::string &out,
                bool &usedDefault) {
+  const uint16_t *codes = AnsiCodes();
+  // No unit takes more than two bytes, and the default character is one or two.
+  out.resize(in.size() * 2);
+  size_t n = 0;
   for (char16_t unit : in) {
-    uint16_t code = IsHigh(unit) || IsLow(unit) ? 0 : AnsiCodeOf(unit);
+    uint16_t code = IsHigh(unit) || IsLow(unit) ? 0 : codes[unit];
     if (code == 0 && unit != 0) {
-      out += defaultChar;  // each unit of a surrogate pair too, as Windows does
+      // Each unit of a surrogate pair too, as Windows does.
+      for (char c : defaultChar) out[n++] = c;
       usedDefault = true;
     } else if (code > 0xFF) {
-      out += (char)(code >> 8);
-      out += (char)(code & 0xFF);
+      out[n++] = (char)(code >> 8);
+      out[n++] = (char)(code & 0xFF);
     } else {
-      out += (char)code;
+      out[n++] = (char)code;
     }
   }
+  out.resize(n);
 }
 
 }  // namespace
