@@ -154,7 +154,14 @@ void TextArg::AppendTo(WideString &out, int width, bool zeros) const {
       if (wide_ != nullptr) out += wide_;
       break;
     case kNarrow:
-      if (narrow_ != nullptr) out += Widen(narrow_);
+      if (narrow_ != nullptr) {
+        size_t bytes = strlen(narrow_);
+        if (IsAscii(narrow_, bytes)) {
+          out.append(narrow_, narrow_ + bytes);  // its bytes are its UTF-16 units
+        } else {
+          out += Widen(narrow_, bytes);
+        }
+      }
       break;
   }
 }
