@@ -67,12 +67,13 @@ int HandleDateError(const WideString &sourcePath, const FILETIME times[3]) {
 
 // Reads the creation, last-access and last-write times of one file.
 int ReadTimes(const WideString &path, FILETIME times[3]) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return 0;
-  int read = GetFileTime(file, &times[0], &times[1], &times[2]) ? 1 : 0;
-  CloseHandle(file);
-  return read;
+  // One lookup by name: no open, which costs a file system far more.
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+  times[0] = data.ftCreationTime;
+  times[1] = data.ftLastAccessTime;
+  times[2] = data.ftLastWriteTime;
+  return 1;
 }
 
 // After a copy: does the copy carry the source's last-write time, as the

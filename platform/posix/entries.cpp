@@ -21,10 +21,12 @@ DWORD NoAttributes(DWORD error) {
   return INVALID_FILE_ATTRIBUTES;
 }
 
-DWORD GetAttributes(const WinPath &name) {
+// Looks the name up as GetFileAttributesA/W do: the attributes, or
+// INVALID_FILE_ATTRIBUTES with the last error set; `info` holds what was
+// found.
+DWORD LookUpAttributes(const WinPath &name, FileInfo &info) {
   if (DWORD error = CallFault(FileCall::kGetAttributes)) return NoAttributes(error);
   std::string host;
-  FileInfo info;
   int missing = 0;
   if (DWORD error = MapPath(name, host, &info, &missing)) return NoAttributes(error);
   if (VanishIfArmed(host)) missing = StatPath(host, info);
@@ -32,6 +34,28 @@ DWORD GetAttributes(const WinPath &name) {
   // "name\" names a folder; for a file it is a path through a file.
   if (name.EndsWithSeparator() && !info.isDirectory) return NoAttributes(ERROR_PATH_NOT_FOUND);
   return AttributesOf(LastName(host), info);
+}
+
+DWORD GetAttributes(const WinPath &name) {
+  FileInfo info;
+  return LookUpAttributes(name, info);
+}
+
+// The attributes, times and size of one lookup, without opening the file.
+// A folder's size is 0, as its search entry shows.
+BOOL GetAttributesEx(const WinPath &name, GET_FILEEX_INFO_LEVELS level, LPVOID information) {
+  if (level != GetFileExInfoStandard || !information) return Fail(ERROR_INVALID_PARAMETER);
+  FileInfo info;
+  DWORD attributes = LookUpAttributes(name, info);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return FALSE;
+  auto *data = static_cast<WIN32_FILE_ATTRIBUTE_DATA *>(information);
+  data->dwFileAttributes = attributes;
+  data->ftCreationTime = info.creation;
+  data->ftLastAccessTime = info.lastAccess;
+  data->ftLastWriteTime = info.lastWrite;
+  data->nFileSizeHigh = (DWORD)(info.size >> 32);
+  data->nFileSizeLow = (DWORD)info.size;
+  return TRUE;
 }
 
 // Only READONLY is kept, in the write bits: setting it clears all three,
@@ -102,6 +126,12 @@ BOOL RemoveFolder(const WinPath &name) {
 
 DWORD GetFileAttributesA(LPCSTR name) { return GetAttributes(WinPath(name)); }
 DWORD GetFileAttributesW(LPCWSTR name) { return GetAttributes(WinPath(name)); }
+BOOL GetFileAttributesExA(LPCSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID information) {
+  return GetAttributesEx(WinPath(name), level, information);
+}
+BOOL GetFileAttributesExW(LPCWSTR name, GET_FILEEX_INFO_LEVELS level, LPVOID information) {
+  return GetAttributesEx(WinPath(name), level, information);
+}
 BOOL SetFileAttributesA(LPCSTR name, DWORD attributes) {
   return SetAttributes(WinPath(name), attributes);
 }

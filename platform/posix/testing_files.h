@@ -24,7 +24,7 @@ enum class FileCall {
   kGetSize,        // GetFileSize
   kGetTimes,       // GetFileTime
   kSetTimes,       // SetFileTime
-  kGetAttributes,  // GetFileAttributesA/W
+  kGetAttributes,  // GetFileAttributesA/W, GetFileAttributesExA/W
   kSetAttributes,  // SetFileAttributesA/W
   kDelete,         // DeleteFileA/W
   kCreateFolder,   // CreateDirectoryA/W
@@ -74,7 +74,7 @@ void DiskFullAfter(uint64_t bytes);
 
 // The file or folder (with everything in it) at this Windows path is
 // deleted right before the next CreateFileA/W, FindFirstFileA/W (searching
-// in it or for it) or GetFileAttributesA/W that names it: a file that
+// in it or for it) or GetFileAttributes(Ex)A/W that names it: a file that
 // vanishes between two calls. Once only; several paths may be armed; a path
 // whose folder does not exist arms nothing.
 void VanishBeforeOpen(const char *windowsPath);

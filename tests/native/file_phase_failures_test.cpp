@@ -137,14 +137,24 @@ TEST_F(FilePhaseFailuresTest, AnExtraFileThatVanishedFailsTheDeletionPass) {
   }
 }
 
-// The files that the time check and the date fix open: the copy opens the
-// source (1) and creates the copy (2); the check opens the copy (3), whose
-// times it compares with those the copy carried; the copy is dated once more
-// and its times read again (4, 5), which may fail without harm, as the date
-// question follows; the fix opens the source for writing (6).
-TEST_F(FilePhaseFailuresTest, AFileThatCannotBeOpenedForTheTimesFailsThePhase) {
-  for (int open : {3, 6}) {
-    SCOPED_TRACE(open);
+// The calls that the time check and the date fix make: the copy looks its
+// names up four times, opens the source (open 1) and creates the copy (open
+// 2); the check reads the copy's times by name (lookup 5) to compare them
+// with those the copy carried; the copy is dated once more (lookup 6, open
+// 3) and its times read again (lookup 7), which may fail without harm, as the
+// date question follows; the fix opens the source for writing (open 4).
+TEST_F(FilePhaseFailuresTest, ACopyWhoseTimesCannotBeReadFailsThePhase) {
+  struct Case {
+    const char *name;
+    tmtest::FileCall kind;
+    int n;
+    bool dateError;  // the log shows the date error before the phase ends
+  } cases[] = {
+      {"the check cannot read the copy's times", tmtest::FileCall::kGetAttributes, 5, false},
+      {"the fix cannot open the source", tmtest::FileCall::kOpen, 4, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
     NextCase();
     DateErrorAsked = 1;
     FixSourceDates = 1;
@@ -152,13 +162,14 @@ TEST_F(FilePhaseFailuresTest, AFileThatCannotBeOpenedForTheTimesFailsThePhase) {
     tmtest::ShiftWriteTimesBelow(dest_.c_str(), kBeyondAStep);
     Scan();
     OpenLog();
-    tmtest::FailNthOpen(open, ERROR_SHARING_VIOLATION);
+    tmtest::FailNthCall(c.kind, c.n, ERROR_SHARING_VIOLATION);
 
     EXPECT_EQ(SyncFiles(run_), 0);
 
+    EXPECT_TRUE(tmtest::FaultFired());
     EXPECT_TRUE(tmtest::MessageBoxes().empty());
     std::string expected = Lines({trees::kRule, "■ファイルの同期"});
-    if (open == 6) expected += Lines({kDateError});
+    if (c.dateError) expected += Lines({kDateError});
     EXPECT_EQ(CloseLog(), expected);
     EXPECT_EQ(List(dest_), (Listing{{"a.txt", "a"}}));
     EXPECT_EQ(Units(trees::WriteTime(source_ + "a.txt")), Units(TimeAt(101, 5)));
