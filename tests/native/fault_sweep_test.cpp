@@ -5,7 +5,6 @@
 // faults then makes the destination equal the source.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -18,18 +17,14 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using trees::Put;
 using trees::TimeAt;
 
 // Same, updated, new and extra files, new and removed folders, a read-only
 // file and an earlier saved copy, with a file beside the three folders.
 void MakeWorld(const TempDir &dir) {
-  std::error_code error;
-  for (const char *folder : {"src", "dst", "dif", "outside.txt"})
-    fs::remove_all(dir.hostPath() + "/" + folder, error);
-  const std::string s = dir / "src\\", d = dir / "dst\\", k = dir / "dif\\";
-  for (const std::string &root : {s, d, k}) trees::MakeFolders(root);
+  const Roots roots = FreshRoots(dir.path(), dir.hostPath());
+  const std::string &s = roots.source, &d = roots.dest, &k = roots.diff;
   Put(s + "same.txt", "same", TimeAt(10));
   Put(d + "same.txt", "same", TimeAt(10));
   Put(s + "upd.txt", "new version of upd", TimeAt(30));

@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -21,7 +20,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using trees::Put;
 using trees::TimeAt;
 
@@ -33,11 +31,8 @@ std::string Large(char fill, size_t mebibytes) { return std::string(mebibytes <<
 // some the destination lacks, some it holds in an older version, some it
 // holds alone; an earlier run's saved copies in the difference folder.
 void MakeWorld(const TempDir &dir) {
-  std::error_code error;
-  for (const char *folder : {"src", "dst", "dif", "outside.txt"})
-    fs::remove_all(dir.hostPath() + "/" + folder, error);
-  const std::string s = dir / "src\\", d = dir / "dst\\", k = dir / "dif\\";
-  for (const std::string &root : {s, d, k}) trees::MakeFolders(root);
+  const Roots roots = FreshRoots(dir.path(), dir.hostPath());
+  const std::string &s = roots.source, &d = roots.dest, &k = roots.diff;
   Put(s + "big\\new.bin", Large('n', 9), TimeAt(100));
   Put(s + "big\\upd.bin", Large('u', 10), TimeAt(200));
   Put(d + "big\\upd.bin", Large('o', 11), TimeAt(150));

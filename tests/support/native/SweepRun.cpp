@@ -2,9 +2,13 @@
 
 #include <stdio.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "posix/testing.h"
 #include "report/Progress.h"
 #include "res/resource.h"
+#include "support/Trees.h"
 #include "support/WindowText.h"
 #include "sync/FilePhase.h"
 #include "sync/RunSync.h"
@@ -47,6 +51,15 @@ RunOutcome RunToTheEnd(const RunOptions &run) {
     outcome.boxes.push_back(box.caption + "\n" + box.text);
   tmtest::ResetWindows();
   return outcome;
+}
+
+Roots FreshRoots(const std::string &base, const std::string &hostBase) {
+  std::error_code error;
+  for (const char *name : {"src", "dst", "dif", "outside.txt"})
+    std::filesystem::remove_all(hostBase + "/" + name, error);
+  Roots roots{base + "src\\", base + "dst\\", base + "dif\\"};
+  for (const std::string &root : {roots.source, roots.dest, roots.diff}) trees::MakeFolders(root);
+  return roots;
 }
 
 RunOptions AllOn(const std::string &source, const std::string &dest, const std::string &diff) {

@@ -20,6 +20,14 @@ struct RunOutcome {
 
 RunOutcome RunToTheEnd(const RunOptions &run);
 
+// The three folders src\, dst\ and dif\ below `base` (a Windows path ending
+// in a backslash, its host folder `hostBase`), made empty again, with the
+// file outside.txt beside them removed; returns their Windows paths.
+struct Roots {
+  std::string source, dest, diff;
+};
+Roots FreshRoots(const std::string &base, const std::string &hostBase);
+
 // A run of three folders below a Windows path base, everything on.
 RunOptions AllOn(const std::string &source, const std::string &dest, const std::string &diff);
 
