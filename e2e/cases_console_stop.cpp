@@ -107,14 +107,6 @@ std::string ConfigSwitch(const CaseContext &ctx) {
   return " /config \"" + folder + "\"";
 }
 
-ConfigImage SlotThree(const std::string &source, const std::string &dest, const std::string &diff) {
-  ConfigImage image = RunConfig("", "", "", 1, 0, 1);
-  SetPath(image, kSourceTable, 3, source.c_str());
-  SetPath(image, kDestTable, 3, dest.c_str());
-  SetPath(image, kDiffTable, 3, diff.c_str());
-  return image;
-}
-
 const char kRunEnd[] = "■使用したメモリの解放を開始します。\r\n";
 
 // ---- The tree that the stopped run works on -------------------------------

@@ -71,15 +71,6 @@ Unattended RunProgram(CaseContext &ctx, const std::string &arguments, bool pipe)
   return result;
 }
 
-// Slot 3 holds the three folders; the current slot is 0 with nothing set.
-ConfigImage SlotThree(const std::string &source, const std::string &dest, const std::string &diff) {
-  ConfigImage image = RunConfig("", "", "", 1, 0, 1);
-  SetPath(image, kSourceTable, 3, source.c_str());
-  SetPath(image, kDestTable, 3, dest.c_str());
-  SetPath(image, kDiffTable, 3, diff.c_str());
-  return image;
-}
-
 struct Roots {
   std::string source, dest, diff, report;
   explicit Roots(const CaseContext &ctx)

@@ -45,6 +45,14 @@ ConfigImage RunConfig(const std::string &source, const std::string &dest, const 
   return image;
 }
 
+ConfigImage SlotThree(const std::string &source, const std::string &dest, const std::string &diff) {
+  ConfigImage image = RunConfig("", "", "", 1, 0, 1);
+  SetPath(image, kSourceTable, 3, source.c_str());
+  SetPath(image, kDestTable, 3, dest.c_str());
+  SetPath(image, kDiffTable, 3, diff.c_str());
+  return image;
+}
+
 HWND FindProgressWindow(const App &app) { return FindProcessWindow(app, HasFileBar, nullptr); }
 
 HWND WaitProgressWindow(CaseContext &ctx, const App &app) {

@@ -52,6 +52,9 @@ FILETIME LastWriteTime(const std::string &path);  // zero when it cannot be read
 // A Config.dat with slot 0 current holding the three folders.
 ConfigImage RunConfig(const std::string &source, const std::string &dest, const std::string &diff,
                       int subfolders, int compare, int writeLog);
+// A Config.dat whose slot 3 holds the three folders (subfolders on, no
+// comparison, the log on); the current slot is 0 with nothing set.
+ConfigImage SlotThree(const std::string &source, const std::string &dest, const std::string &diff);
 // The process's visible progress window (dialog 103), or null.
 HWND FindProgressWindow(const App &app);
 HWND WaitProgressWindow(CaseContext &ctx, const App &app);
