@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds one or more of the three builds.
-# Usage: scripts/build.sh [native] [asan] [win] [--target NAME]...
-#   (default: all three builds, every target; --target builds only the named
+# Configures and builds one or more of the four builds.
+# Usage: scripts/build.sh [native] [asan] [tsan] [win] [--target NAME]...
+#   (default: all four builds, every target; --target builds only the named
 #   targets, e.g. --target Twinmirror for the program alone)
 set -euo pipefail
 root=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)
@@ -16,11 +16,12 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-[ ${#builds[@]} -gt 0 ] || builds=(native asan win)
+[ ${#builds[@]} -gt 0 ] || builds=(native asan tsan win)
 for b in "${builds[@]}"; do
   case "$b" in
     native) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
     asan) args=(-DCMAKE_BUILD_TYPE=Debug -DTWINMIRROR_SANITIZE=ON) ;;
+    tsan) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTWINMIRROR_TSAN=ON) ;;
     win) args=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake") ;;
     *) echo "build.sh: unknown build $b" >&2; exit 2 ;;
   esac
