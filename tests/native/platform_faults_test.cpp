@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "platform.h"
-#include "posix/testing_files.h"
+#include "posix/testing/testing_files.h"
 #include "support/PlatformFiles.h"
 #include "support/TempDir.h"
-#include "support/WideFiles.h"
 #include "support/WideFiles.h"
 
 using tmtest::FaultMode;
@@ -49,10 +48,11 @@ TEST_F(Faults, CountedFaultsHitTheNthCallOnceOrFromThenOn) {
     ASSERT_TRUE(platformtest::WriteBytes(path_, "abcde"));
     HANDLE file = Open(GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const FaultMode mode = c.persistent ? FaultMode::kFromThenOn : FaultMode::kOnce;
     if (c.reads)
-      (c.persistent ? tmtest::FailReadsFrom : tmtest::FailNthRead)(2, ERROR_READ_FAULT);
+      tmtest::FailNthCall(FileCall::kRead, 2, ERROR_READ_FAULT, mode);
     else
-      (c.persistent ? tmtest::FailWritesFrom : tmtest::FailNthWrite)(2, ERROR_WRITE_FAULT);
+      tmtest::FailNthCall(FileCall::kWrite, 2, ERROR_WRITE_FAULT, mode);
     std::string outcome;
     for (int call = 0; call < 5; call++) {
       char byte = 'x';
@@ -73,7 +73,7 @@ TEST_F(Faults, CountedFaultsHitTheNthCallOnceOrFromThenOn) {
 
 TEST_F(Faults, TheNthOpenFails) {
   ASSERT_TRUE(platformtest::WriteBytes(path_, "x"));
-  tmtest::FailNthOpen(2, ERROR_SHARING_VIOLATION);
+  tmtest::FailNthCall(FileCall::kOpen, 2, ERROR_SHARING_VIOLATION);
   HANDLE first = Open(GENERIC_READ, OPEN_EXISTING);
   EXPECT_NE(first, INVALID_HANDLE_VALUE);
   CloseHandle(first);  // opened without sharing, it would refuse the next opens itself
@@ -384,9 +384,9 @@ TEST_F(Faults, AFolderCanStandForTheRootOfAVolumeOfAnotherKind) {
 
 TEST_F(Faults, ResetDisarmsEverything) {
   ASSERT_TRUE(platformtest::WriteBytes(path_, "x"));
-  tmtest::FailNthOpen(1, ERROR_ACCESS_DENIED);
-  tmtest::FailReadsFrom(1, ERROR_READ_FAULT);
-  tmtest::FailWritesFrom(1, ERROR_WRITE_FAULT);
+  tmtest::FailNthCall(FileCall::kOpen, 1, ERROR_ACCESS_DENIED);
+  tmtest::FailNthCall(FileCall::kRead, 1, ERROR_READ_FAULT, FaultMode::kFromThenOn);
+  tmtest::FailNthCall(FileCall::kWrite, 1, ERROR_WRITE_FAULT, FaultMode::kFromThenOn);
   tmtest::DiskFullAfter(0);
   tmtest::VanishBeforeOpen(path_.c_str());
   tmtest::ResetFaults();
