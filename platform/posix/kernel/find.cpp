@@ -3,7 +3,9 @@
 // whatever order the file system keeps, so that both builds list a tree
 // alike. Each entry's size,
 // attributes and times are read when the entry is handed out; an entry that
-// has vanished by then is left out.
+// has vanished by then is left out. A folder whose reading breaks off hands
+// out what was read, then fails with the error instead of ERROR_NO_MORE_FILES,
+// as Windows fails FindNextFile when the file system does.
 #include <dirent.h>
 #include <errno.h>
 #include <string.h>
@@ -27,7 +29,8 @@ struct Search : KernelObject {
   std::string folder;              // host path
   std::vector<std::string> names;  // UTF-8, in the order handed out
   size_t next = 0;
-  DIR *dir = nullptr;  // kept open so entries are looked up by name within it
+  DWORD endError = ERROR_NO_MORE_FILES;  // what ends the listing
+  DIR *dir = nullptr;                    // kept open so entries are looked up by name within it
   ~Search() override {
     if (dir) closedir(dir);
   }
@@ -126,10 +129,31 @@ bool IsUtf8(std::string_view name) {
   return true;
 }
 
+// The error that ends a folder's reading part way (readdir setting errno),
+// by the layer's one mapping: EIO is ERROR_IO_DEVICE, as Windows answers a
+// device's I/O error. One that would read as "not there" is
+// ERROR_READ_FAULT: the folder was there, its listing broke off.
+DWORD ReadingError(int error) {
+  DWORD mapped = ErrorFromErrno(error);
+  return mapped == ERROR_FILE_NOT_FOUND || mapped == ERROR_PATH_NOT_FOUND ? ERROR_READ_FAULT
+                                                                          : mapped;
+}
+
+// The next entry of an open folder, or null at its end or when reading
+// fails, with `error` then set to the error.
+dirent *ReadEntry(DIR *dir, DWORD &error) {
+  if ((error = CallFault(FileCall::kReadFolder)) != ERROR_SUCCESS) return nullptr;
+  errno = 0;
+  dirent *entry = readdir(dir);
+  if (!entry && errno != 0) error = ReadingError(errno);
+  return entry;
+}
+
 // The matching names of a folder in search order, "." and ".." first. A
 // folder that holds a name that is not UTF-8 is not listed at all: a name
 // changed to fit could only name another file, and a listing without it
-// would let a run delete its counterpart.
+// would let a run delete its counterpart. A folder whose reading fails part
+// way keeps the names read before, and the error for the end of its listing.
 DWORD ListFolder(Search &search, const std::u16string &pattern) {
   const std::string &folder = search.folder;
   std::vector<std::string> &names = search.names;
@@ -139,7 +163,8 @@ DWORD ListFolder(Search &search, const std::u16string &pattern) {
   const bool everything = pattern == u"*" || pattern == u"*.*";  // what a scan asks for
   std::vector<Listed> entries;
   bool dot = false, dotDot = false;
-  while (dirent *entry = readdir(dir)) {
+  DWORD readError = ERROR_SUCCESS;
+  while (dirent *entry = ReadEntry(dir, readError)) {
     Listed listed;
     listed.name = entry->d_name;
     listed.ascii = IsAscii(listed.name);
@@ -158,12 +183,15 @@ DWORD ListFolder(Search &search, const std::u16string &pattern) {
   if (dot) names.push_back(".");
   if (dotDot) names.push_back("..");
   for (Listed &entry : entries) names.push_back(std::move(entry.name));
+  if (readError != ERROR_SUCCESS) search.endError = readError;
   return ERROR_SUCCESS;
 }
 
 template <class Data>
 HANDLE Start(std::unique_ptr<Search> search, Data *data) {
-  if (!NextEntry(*search, data)) return FailHandle(ERROR_FILE_NOT_FOUND);
+  if (!NextEntry(*search, data))
+    return FailHandle(search->endError == ERROR_NO_MORE_FILES ? ERROR_FILE_NOT_FOUND
+                                                              : search->endError);
   return AddHandle(std::move(search));
 }
 
@@ -210,7 +238,7 @@ BOOL FindNext(HANDLE handle, Data *data) {
   if (DWORD error = CallFault(FileCall::kFindNext)) return Fail(error);
   Search *search = Lookup<Search>(handle);
   if (!search) return Fail(ERROR_INVALID_HANDLE);
-  if (!NextEntry(*search, data)) return Fail(ERROR_NO_MORE_FILES);
+  if (!NextEntry(*search, data)) return Fail(search->endError);
   return TRUE;
 }
 

@@ -115,23 +115,10 @@ FileCall FiredKind() {
 }
 
 const char *FileCallName(FileCall kind) {
-  static const char *const kNames[kKinds] = {"open",
-                                             "read",
-                                             "write",
-                                             "flush",
-                                             "get size",
-                                             "get times",
-                                             "set times",
-                                             "get attributes",
-                                             "set attributes",
-                                             "delete",
-                                             "create folder",
-                                             "remove folder",
-                                             "find first",
-                                             "find next",
-                                             "move",
-                                             "volume",
-                                             "any"};
+  static const char *const kNames[kKinds] = {
+      "open",       "read",           "write",          "flush",  "get size",      "get times",
+      "set times",  "get attributes", "set attributes", "delete", "create folder", "remove folder",
+      "find first", "find next",      "read folder",    "move",   "volume",        "any"};
   return kNames[(int)kind];
 }
 

@@ -31,6 +31,9 @@ enum class FileCall {
   kRemoveFolder,   // RemoveDirectoryA/W
   kFindFirst,      // FindFirstFileA/W
   kFindNext,       // FindNextFileA/W
+  kReadFolder,     // reading a folder's next entry (readdir), within FindFirstFileA/W: the
+                   // search hands out what was read, then FindNextFileA/W fails with the
+                   // error (FindFirstFileA/W, when nothing was read)
   kMove,           // MoveFileExA/W
   kVolume,         // GetVolumePathNameW, GetVolumeInformationW
   kAny,            // every call of the kinds above
