@@ -24,7 +24,7 @@
 
 #include "app/MainWindow.h"
 #include "app/Settings.h"
-#include "posix/testing.h"
+#include "posix/testing/testing.h"
 #include "report/Progress.h"
 #include "res/resource.h"
 #include "scan/EntryList.h"

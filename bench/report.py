@@ -60,7 +60,7 @@ Measured from {started} to {finished} by `{command}`, on {code}.
 ## Window operations per file
 
 What the run asked of its windows from Execute until "OK", counted in the
-headless window layer (`platform/posix/testing_counts.h`) and divided by the
+headless window layer (`platform/posix/testing/testing_counts.h`) and divided by the
 files of the source tree: texts set (`WM_SETTEXT`: the title, the status line,
 the button), bar positions (`PBM_SETPOS`), report lines appended
 (`EM_REPLACESEL`), `PeekMessageA` calls (one per pump while nothing is

@@ -6,17 +6,20 @@
 #include <stdio.h>
 
 #ifdef _WIN32
+// windows.h first: the other two build on it.
+// clang-format off
 #include <windows.h>
 #include <commctrl.h>
 #include <shlobj.h>
+// clang-format on
 
 // Opens a buffered text-mode stream; on Windows the C runtime does it all.
 inline FILE *OpenTextStream(LPCSTR path, LPCSTR mode) { return fopen(path, mode); }
 #else
+#include "posix/kernel/win_kernel.h"
+#include "posix/user/win_shell.h"
+#include "posix/user/win_user.h"
 #include "posix/win_types.h"
-#include "posix/win_kernel.h"
-#include "posix/win_user.h"
-#include "posix/win_shell.h"
 #endif
 
 // A UTF-16 literal of type WCHAR on both builds: Windows' WCHAR is wchar_t,

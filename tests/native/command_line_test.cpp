@@ -14,7 +14,7 @@
 #include "app/CommandLine.h"
 #include "app/ReportOutput.h"
 #include "app/Settings.h"
-#include "posix/testing.h"
+#include "posix/testing/testing.h"
 #include "report/RunReport.h"
 #include "support/TempDir.h"
 #include "support/Trees.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform.h"
-#include "posix/testing.h"
+#include "posix/testing/testing.h"
 #include "support/TempDir.h"
 #include "support/Trees.h"
 #include "support/native/Snapshot.h"
@@ -39,7 +39,9 @@ void MakeWorld(const TempDir &dir) {
   std::ofstream(dir.hostPath() + "/outside.txt") << "beside the three folders";
 }
 
-snapshot::World Now(const TempDir &dir) { return snapshot::Take(dir.hostPath(), "src", "dst", "dif"); }
+snapshot::World Now(const TempDir &dir) {
+  return snapshot::Take(dir.hostPath(), "src", "dst", "dif");
+}
 
 void Sweep(bool persistent) {
   TempDir dir;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform.h"
-#include "posix/testing.h"
+#include "posix/testing/testing.h"
 #include "report/Progress.h"
 #include "scan/EntryList.h"
 #include "support/Trees.h"
@@ -64,7 +64,9 @@ TEST_F(FilePhaseFailuresTest, AFailureEndsThePhaseAndLosesNothing) {
       // The copy's own box comes first, then the box of the save.
       {"the disk fills up during the save",
        true,
-       [](FilePhaseFailuresTest &) { tmtest::FailNthWrite(1, ERROR_DISK_FULL); },
+       [](FilePhaseFailuresTest &) {
+         tmtest::FailNthCall(tmtest::FileCall::kWrite, 1, ERROR_DISK_FULL);
+       },
        {{"d:sub\\a.txt", "k:sub\\a.txt"}, {"s:sub\\a.txt", "d:sub\\a.txt"}},
        {{"sub\\", ""}, {"sub\\a.txt", "old"}},
        {{"sub\\", ""}}},
@@ -73,7 +75,9 @@ TEST_F(FilePhaseFailuresTest, AFailureEndsThePhaseAndLosesNothing) {
       // the destination too.
       {"the disk fills up during the copy",
        true,
-       [](FilePhaseFailuresTest &) { tmtest::FailNthWrite(2, ERROR_DISK_FULL); },
+       [](FilePhaseFailuresTest &) {
+         tmtest::FailNthCall(tmtest::FileCall::kWrite, 2, ERROR_DISK_FULL);
+       },
        {{"s:sub\\a.txt", "d:sub\\a.txt"}, {"s:sub\\a.txt", "d:sub\\a.txt"}},
        {{"sub\\", ""}, {"sub\\a.txt", "old"}},
        {{"sub\\", ""}, {"sub\\a.txt", "old"}}},

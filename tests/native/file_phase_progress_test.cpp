@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "posix/testing.h"
+#include "posix/testing/testing.h"
 #include "report/Progress.h"
 #include "scan/EntryList.h"
 #include "support/Trees.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "posix/testing.h"
+#include "posix/testing/testing.h"
 #include "report/Progress.h"
 #include "support/Trees.h"
 #include "sync/FolderPhase.h"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform.h"
-#include "posix/testing.h"
+#include "posix/testing/testing.h"
 #include "support/TempDir.h"
 #include "support/Trees.h"
 #include "support/native/Snapshot.h"
@@ -95,8 +95,7 @@ TEST(KillSweepTest, ARunKilledAnywhereLosesNothingAndTheNextRunCompletes) {
     const snapshot::World afterNext = Now(dir);
     for (const std::string &failure : snapshot::CheckNothingLost(afterKill, afterNext, true))
       ADD_FAILURE() << "in the next run: " << failure;
-    for (const std::string &failure : snapshot::CheckMirrored(afterNext))
-      ADD_FAILURE() << failure;
+    for (const std::string &failure : snapshot::CheckMirrored(afterNext)) ADD_FAILURE() << failure;
     for (const std::string &path : snapshot::LeftoversWritten(afterKill, afterNext))
       ADD_FAILURE() << "a leftover where the next run saved: " << path;
     if (::testing::Test::HasFailure()) break;

@@ -13,10 +13,10 @@
 
 #include "app/MainWindow.h"
 #include "app/Settings.h"
-#include "posix/testing.h"
+#include "posix/testing/testing.h"
 #include "res/resource.h"
-#include "support/native/MainWindowRun.h"
 #include "support/TempDir.h"
+#include "support/native/MainWindowRun.h"
 
 namespace {
 

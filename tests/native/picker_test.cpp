@@ -12,7 +12,7 @@
 #include "app/FolderPicker.h"
 #include "app/MainWindow.h"
 #include "app/Settings.h"
-#include "posix/testing_user.h"
+#include "posix/testing/testing_user.h"
 #include "report/Progress.h"
 #include "res/resource.h"
 #include "support/PlatformFiles.h"

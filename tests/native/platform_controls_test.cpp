@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform.h"
-#include "posix/testing.h"
+#include "posix/testing/testing.h"
 #include "res/resource.h"
 
 namespace {
@@ -15,7 +15,8 @@ namespace {
 std::vector<WORD> Notifications;
 
 INT_PTR CALLBACK TestProc(HWND, UINT message, WPARAM wParam, LPARAM) {
-  if (message == WM_COMMAND && LOWORD(wParam) == IDC_REPORT) Notifications.push_back(HIWORD(wParam));
+  if (message == WM_COMMAND && LOWORD(wParam) == IDC_REPORT)
+    Notifications.push_back(HIWORD(wParam));
   return FALSE;
 }
 
@@ -40,7 +41,8 @@ class ControlsTest : public ::testing::Test {
   }
   std::string Text() const {
     std::string text(static_cast<size_t>(GetWindowTextLengthA(report_)) + 1, '\0');
-    text.resize(static_cast<size_t>(GetWindowTextA(report_, text.data(), static_cast<int>(text.size()))));
+    text.resize(
+        static_cast<size_t>(GetWindowTextA(report_, text.data(), static_cast<int>(text.size()))));
     return text;
   }
 
@@ -67,9 +69,9 @@ TEST_F(ControlsTest, LineIndexFollowsInsertionsAnywhere) {
     std::vector<LRESULT> starts;
   };
   const Case cases[] = {
-      {"a\r", 2, "\nb", {0, 3}},          // completes a "\r\n"
-      {"a\r\nb", 2, "x", {0}},            // splits one
-      {"a\nb", 1, "\r", {0, 3}},          // makes one from a bare "\n"
+      {"a\r", 2, "\nb", {0, 3}},  // completes a "\r\n"
+      {"a\r\nb", 2, "x", {0}},    // splits one
+      {"a\nb", 1, "\r", {0, 3}},  // makes one from a bare "\n"
       {"a\r\nb\r\nc", 0, "z\r\n", {0, 3, 6, 9}},
       {"ab\r\ncd", 4, "\r\n", {0, 4, 6}},
   };

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform.h"
-#include "posix/testing.h"
+#include "posix/testing/testing.h"
 #include "res/resource.h"
 
 namespace {
@@ -98,18 +98,18 @@ TEST_F(DialogsTest, EndDialogDuringInitReturnsWithoutShowingOrIdling) {
     return FALSE;
   };
   // No idle hook: a loop that went idle would abort the test.
-  EXPECT_EQ(DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_MAIN), nullptr,
-                            TestProc, 5),
-            -1);
+  EXPECT_EQ(
+      DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_MAIN), nullptr, TestProc, 5),
+      -1);
   std::vector<UINT> seen = MessagesOnly();
   EXPECT_EQ(std::find(seen.begin(), seen.end(), static_cast<UINT>(WM_SHOWWINDOW)), seen.end());
   EXPECT_TRUE(tmtest::TopLevelWindows().empty());
 }
 
 TEST_F(DialogsTest, IdleModalLoopWithNothingLeftToDoAborts) {
-  EXPECT_DEATH(DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_MAIN), nullptr,
-                               TestProc, 0),
-               "modal loop idle with nothing left to do");
+  EXPECT_DEATH(
+      DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_MAIN), nullptr, TestProc, 0),
+      "modal loop idle with nothing left to do");
 }
 
 // What the dialog manager does with the messages that the procedure leaves.
@@ -119,10 +119,10 @@ TEST_F(DialogsTest, DefaultDialogProcedureTurnsCloseIntoCancelAndSizesTheWindow)
     WPARAM wParam;
     bool cancel, zoomed, iconic;
   };
-  for (Case c : {Case{WM_CLOSE, 0, true, false, false},
-                 Case{WM_SYSCOMMAND, SC_CLOSE, true, false, false},
-                 Case{WM_SYSCOMMAND, SC_MAXIMIZE, false, true, false},
-                 Case{WM_SYSCOMMAND, SC_MINIMIZE, false, false, true}}) {
+  for (Case c :
+       {Case{WM_CLOSE, 0, true, false, false}, Case{WM_SYSCOMMAND, SC_CLOSE, true, false, false},
+        Case{WM_SYSCOMMAND, SC_MAXIMIZE, false, true, false},
+        Case{WM_SYSCOMMAND, SC_MINIMIZE, false, false, true}}) {
     HWND dialog = Open(IDD_MAIN);
     Messages.clear();
     SendMessageA(dialog, c.message, c.wParam, 0);
@@ -149,7 +149,9 @@ TEST_F(DialogsTest, MaximisingAsksForTheRectangleThenReportsTheNewSize) {
   Messages.clear();
   ShowWindow(dialog, SW_MAXIMIZE);
   std::vector<UINT> seen = MessagesOnly();
-  auto at = [&](UINT message) { return std::find(seen.begin(), seen.end(), message) - seen.begin(); };
+  auto at = [&](UINT message) {
+    return std::find(seen.begin(), seen.end(), message) - seen.begin();
+  };
   EXPECT_LT(at(WM_GETMINMAXINFO), at(WM_WINDOWPOSCHANGING));
   EXPECT_LT(at(WM_WINDOWPOSCHANGING), at(WM_WINDOWPOSCHANGED));
   EXPECT_LT(at(WM_WINDOWPOSCHANGED), at(WM_SIZE));

@@ -2,15 +2,15 @@
 #include <gtest/gtest.h>
 #include <stdint.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform.h"
-#include "posix/testing_files.h"
+#include "posix/testing/testing_files.h"
 #include "support/PlatformFiles.h"
 #include "support/TempDir.h"
-#include "support/WideFiles.h"
 #include "support/WideFiles.h"
 
 using tmtest::FaultMode;
@@ -49,10 +49,11 @@ TEST_F(Faults, CountedFaultsHitTheNthCallOnceOrFromThenOn) {
     ASSERT_TRUE(platformtest::WriteBytes(path_, "abcde"));
     HANDLE file = Open(GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const FaultMode mode = c.persistent ? FaultMode::kFromThenOn : FaultMode::kOnce;
     if (c.reads)
-      (c.persistent ? tmtest::FailReadsFrom : tmtest::FailNthRead)(2, ERROR_READ_FAULT);
+      tmtest::FailNthCall(FileCall::kRead, 2, ERROR_READ_FAULT, mode);
     else
-      (c.persistent ? tmtest::FailWritesFrom : tmtest::FailNthWrite)(2, ERROR_WRITE_FAULT);
+      tmtest::FailNthCall(FileCall::kWrite, 2, ERROR_WRITE_FAULT, mode);
     std::string outcome;
     for (int call = 0; call < 5; call++) {
       char byte = 'x';
@@ -73,7 +74,7 @@ TEST_F(Faults, CountedFaultsHitTheNthCallOnceOrFromThenOn) {
 
 TEST_F(Faults, TheNthOpenFails) {
   ASSERT_TRUE(platformtest::WriteBytes(path_, "x"));
-  tmtest::FailNthOpen(2, ERROR_SHARING_VIOLATION);
+  tmtest::FailNthCall(FileCall::kOpen, 2, ERROR_SHARING_VIOLATION);
   HANDLE first = Open(GENERIC_READ, OPEN_EXISTING);
   EXPECT_NE(first, INVALID_HANDLE_VALUE);
   CloseHandle(first);  // opened without sharing, it would refuse the next opens itself
@@ -228,15 +229,17 @@ TEST_F(Faults, AFaultOfAnyKindHitsTheNthCallAndARunCountsItsCalls) {
     ok = MoveFileExW((folder + WTEXT("한글.txt")).c_str(), (folder + WTEXT("moved.txt")).c_str(),
                      MOVEFILE_REPLACE_EXISTING) &&
          ok;
-    ok = widetest::Search(folder + WTEXT("*")).size() == 3 && ok;  // a first and three nexts
+    // A first, its four reads of the folder (three names and the end) and three nexts.
+    ok = widetest::Search(folder + WTEXT("*")).size() == 3 && ok;
     ok = DeleteFileW((folder + WTEXT("moved.txt")).c_str()) && ok;
     return ok;
   };
   tmtest::ResetFaults();
   EXPECT_TRUE(run());
   const int calls = tmtest::FileCallsMade();
-  EXPECT_EQ(calls, 9);
+  EXPECT_EQ(calls, 13);
   EXPECT_EQ(tmtest::FileCallsMade(FileCall::kFindNext), 3);
+  EXPECT_EQ(tmtest::FileCallsMade(FileCall::kReadFolder), 4);
   EXPECT_FALSE(tmtest::FaultFired());
   for (int n = 1; n <= calls + 1; n++) {
     SCOPED_TRACE(n);
@@ -249,6 +252,56 @@ TEST_F(Faults, AFaultOfAnyKindHitsTheNthCallAndARunCountsItsCalls) {
     }
     DeleteFileW((folder + WTEXT("한글.txt")).c_str());
     DeleteFileW((folder + WTEXT("moved.txt")).c_str());
+  }
+}
+
+// A folder whose reading breaks off: the search hands out the names read
+// before, then fails with the error, never with "no more files"; when the
+// very first read fails, so does the search's start.
+TEST_F(Faults, AFolderWhoseReadingFailsEndsItsSearchWithTheError) {
+  const std::string folder = dir_ / "list\\";
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  const std::vector<std::string> all = {".", "..", "a.txt", "b.txt", "c.txt", "d.txt"};
+  for (size_t i = 2; i < all.size(); i++)
+    ASSERT_TRUE(platformtest::WriteBytes(folder + all[i], "x"));
+  struct Case {
+    int failingRead;  // of seven: six names, then the end
+    bool wide;
+    DWORD firstError;  // of FindFirstFileA/W, or 0 when it succeeds
+    size_t names;      // handed out
+    DWORD endError;    // of the last FindNextFileA/W
+  } cases[] = {
+      {1, false, ERROR_IO_DEVICE, 0, 0},     {2, true, 0, 1, ERROR_IO_DEVICE},
+      {4, false, 0, 3, ERROR_IO_DEVICE},     {7, true, 0, 6, ERROR_IO_DEVICE},
+      {8, false, 0, 6, ERROR_NO_MORE_FILES},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.failingRead);
+    tmtest::ResetFaults();
+    tmtest::FailNthCall(FileCall::kReadFolder, c.failingRead, ERROR_IO_DEVICE);
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA a;
+    WIN32_FIND_DATAW w;
+    auto take = [&] { names.push_back(c.wide ? widetest::Ansi(w.cFileName) : a.cFileName); };
+    HANDLE search = c.wide ? FindFirstFileW(widetest::Wide(folder + "*").c_str(), &w)
+                           : FindFirstFileA((folder + "*").c_str(), &a);
+    if (c.firstError != 0) {
+      EXPECT_EQ(search, INVALID_HANDLE_VALUE);
+      EXPECT_EQ(GetLastError(), c.firstError);
+      EXPECT_TRUE(tmtest::FaultFired());
+      continue;
+    }
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    do take();
+    while (c.wide ? FindNextFileW(search, &w) : FindNextFileA(search, &a));
+    EXPECT_EQ(GetLastError(), c.endError);
+    FindClose(search);
+    EXPECT_EQ(tmtest::FaultFired(), c.endError != ERROR_NO_MORE_FILES);
+    // Whichever names the file system gave first, in search order.
+    ASSERT_EQ(names.size(), c.names);
+    for (const std::string &name : names)
+      EXPECT_NE(std::find(all.begin(), all.end(), name), all.end()) << name;
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
   }
 }
 
@@ -384,9 +437,9 @@ TEST_F(Faults, AFolderCanStandForTheRootOfAVolumeOfAnotherKind) {
 
 TEST_F(Faults, ResetDisarmsEverything) {
   ASSERT_TRUE(platformtest::WriteBytes(path_, "x"));
-  tmtest::FailNthOpen(1, ERROR_ACCESS_DENIED);
-  tmtest::FailReadsFrom(1, ERROR_READ_FAULT);
-  tmtest::FailWritesFrom(1, ERROR_WRITE_FAULT);
+  tmtest::FailNthCall(FileCall::kOpen, 1, ERROR_ACCESS_DENIED);
+  tmtest::FailNthCall(FileCall::kRead, 1, ERROR_READ_FAULT, FaultMode::kFromThenOn);
+  tmtest::FailNthCall(FileCall::kWrite, 1, ERROR_WRITE_FAULT, FaultMode::kFromThenOn);
   tmtest::DiskFullAfter(0);
   tmtest::VanishBeforeOpen(path_.c_str());
   tmtest::ResetFaults();

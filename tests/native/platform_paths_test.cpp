@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform.h"
-#include "posix/kernel_internal.h"
+#include "posix/kernel/kernel_internal.h"
 #include "support/PlatformFiles.h"
 #include "support/TempDir.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform.h"
-#include "posix/testing.h"
+#include "posix/testing/testing.h"
 #include "res/resource.h"
 
 namespace {

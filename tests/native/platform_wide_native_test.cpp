@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform.h"
-#include "posix/testing_files.h"
+#include "posix/testing/testing_files.h"
 #include "support/Mounts.h"
 #include "support/TempDir.h"
 #include "support/WideFiles.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform.h"
-#include "posix/testing.h"
+#include "posix/testing/testing.h"
 #include "res/resource.h"
 #include "support/WindowText.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "posix/testing.h"
+#include "posix/testing/testing.h"
 #include "report/Progress.h"
 #include "res/resource.h"
 #include "support/TempDir.h"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "posix/testing_user.h"
+#include "posix/testing/testing_user.h"
 #include "res/resource.h"
 #include "support/WindowText.h"
 

@@ -19,7 +19,7 @@
 
 #include "app/MainWindow.h"
 #include "app/Settings.h"
-#include "posix/testing.h"
+#include "posix/testing/testing.h"
 #include "report/Progress.h"
 #include "res/resource.h"
 #include "support/TempDir.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/testing.h"
+#include "platform/posix/testing/testing.h"
 #include "report/Progress.h"
 #include "scan/Scanner.h"
 #include "support/TempDir.h"

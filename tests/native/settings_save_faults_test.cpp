@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/Settings.h"
-#include "posix/testing.h"
+#include "posix/testing/testing.h"
 #include "support/PlatformFiles.h"
 #include "support/TempDir.h"
 
@@ -20,10 +20,14 @@ TEST(SettingsSave, AFailureAtAnyPointLeavesThePreviousFileWhole) {
     std::function<void()> arm;
   };
   const Case cases[] = {
-      {"the new file cannot be created", [] { tmtest::FailNthOpen(1, ERROR_ACCESS_DENIED); }},
-      {"the first field cannot be written", [] { tmtest::FailNthWrite(1, ERROR_WRITE_FAULT); }},
-      {"the fourth field cannot be written", [] { tmtest::FailNthWrite(4, ERROR_WRITE_FAULT); }},
-      {"the last field cannot be written", [] { tmtest::FailNthWrite(8, ERROR_WRITE_FAULT); }},
+      {"the new file cannot be created",
+       [] { tmtest::FailNthCall(tmtest::FileCall::kOpen, 1, ERROR_ACCESS_DENIED); }},
+      {"the first field cannot be written",
+       [] { tmtest::FailNthCall(tmtest::FileCall::kWrite, 1, ERROR_WRITE_FAULT); }},
+      {"the fourth field cannot be written",
+       [] { tmtest::FailNthCall(tmtest::FileCall::kWrite, 4, ERROR_WRITE_FAULT); }},
+      {"the last field cannot be written",
+       [] { tmtest::FailNthCall(tmtest::FileCall::kWrite, 8, ERROR_WRITE_FAULT); }},
       {"the disk fills up half way", [] { tmtest::DiskFullAfter(4000); }},
   };
   for (const Case &c : cases) {

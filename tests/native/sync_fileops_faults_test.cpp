@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/posix/testing.h"
+#include "platform/posix/testing/testing.h"
 #include "support/TempDir.h"
 #include "support/WidePaths.h"
 #include "sync/FileOps.h"
@@ -59,14 +59,24 @@ TEST_F(FileOpsFault, AFailedCopyLeavesNoPartialDestination) {
     const char *what;
     std::function<void()> arm;
   } cases[] = {
-      {"first read fails", [] { tmtest::FailNthRead(1, ERROR_READ_FAULT); }},
-      {"third read fails", [] { tmtest::FailNthRead(3, ERROR_READ_FAULT); }},
-      {"first write fails", [] { tmtest::FailNthWrite(1, ERROR_WRITE_FAULT); }},
-      {"second write fails", [] { tmtest::FailNthWrite(2, ERROR_WRITE_FAULT); }},
-      {"every write from the second fails", [] { tmtest::FailWritesFrom(2, ERROR_WRITE_FAULT); }},
+      {"first read fails",
+       [] { tmtest::FailNthCall(tmtest::FileCall::kRead, 1, ERROR_READ_FAULT); }},
+      {"third read fails",
+       [] { tmtest::FailNthCall(tmtest::FileCall::kRead, 3, ERROR_READ_FAULT); }},
+      {"first write fails",
+       [] { tmtest::FailNthCall(tmtest::FileCall::kWrite, 1, ERROR_WRITE_FAULT); }},
+      {"second write fails",
+       [] { tmtest::FailNthCall(tmtest::FileCall::kWrite, 2, ERROR_WRITE_FAULT); }},
+      {"every write from the second fails",
+       [] {
+         tmtest::FailNthCall(tmtest::FileCall::kWrite, 2, ERROR_WRITE_FAULT,
+                             tmtest::FaultMode::kFromThenOn);
+       }},
       {"disk full after 5 MiB", [] { tmtest::DiskFullAfter(5 * 1024 * 1024); }},
-      {"source cannot be opened", [] { tmtest::FailNthOpen(1, ERROR_SHARING_VIOLATION); }},
-      {"destination cannot be created", [] { tmtest::FailNthOpen(2, ERROR_ACCESS_DENIED); }},
+      {"source cannot be opened",
+       [] { tmtest::FailNthCall(tmtest::FileCall::kOpen, 1, ERROR_SHARING_VIOLATION); }},
+      {"destination cannot be created",
+       [] { tmtest::FailNthCall(tmtest::FileCall::kOpen, 2, ERROR_ACCESS_DENIED); }},
   };
   TempDir dir;
   std::string source = dir / "big.bin", destination = dir / "copy.bin";
@@ -139,7 +149,7 @@ TEST_F(FileOpsFault, AComparisonThatCannotReadFailsWithoutABox) {
   WriteBytes(dir / "second", std::string(6291456, 'f'));
   for (int nth : {1, 2, 3, 4}) {
     tmtest::ResetFaults();
-    tmtest::FailNthRead(nth, ERROR_READ_FAULT);
+    tmtest::FailNthCall(tmtest::FileCall::kRead, nth, ERROR_READ_FAULT);
     int equal = -1;
     EXPECT_EQ(
         CompareFileContents(LongPath(dir / "first"), LongPath(dir / "second"), NoStop, &equal), 0)

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "posix/testing.h"
+#include "posix/testing/testing.h"
 #include "report/Progress.h"
 #include "scan/EntryList.h"
 #include "support/Mounts.h"

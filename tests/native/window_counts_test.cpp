@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "platform.h"
-#include "posix/testing.h"
+#include "posix/testing/testing.h"
 #include "res/resource.h"
 
 namespace {

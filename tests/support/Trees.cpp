@@ -16,7 +16,7 @@
 #include "sync/Roots.h"
 
 #ifndef _WIN32
-#include "posix/testing.h"
+#include "posix/testing/testing.h"
 #endif
 
 namespace trees {

@@ -1,7 +1,7 @@
 #include "support/native/MainWindowRun.h"
 
 #include "app/MainWindow.h"
-#include "posix/testing.h"
+#include "posix/testing/testing.h"
 #include "res/resource.h"
 #include "support/WindowText.h"
 

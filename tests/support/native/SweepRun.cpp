@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "posix/testing.h"
+#include "posix/testing/testing.h"
 #include "report/Progress.h"
 #include "res/resource.h"
 #include "support/Trees.h"

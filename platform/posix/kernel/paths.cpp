@@ -1,0 +1,483 @@
+// Windows paths to host paths: the Z: drive is the Unix root, names are
+// found without regard to case as NTFS folds it (casefold.cpp), and a
+// per-folder index keeps that lookup cheap in folders of any size. A path
+// comes as UTF-16 (WinPath) from the ANSI and the wide calls alike; a plain
+// path is normalised as Windows does, a \\?\ path is taken as it is.
+#include <dirent.h>
+#include <errno.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "posix/kernel/kernel_internal.h"
+
+namespace {
+
+using tmkernel::FoldedName;
+using tmkernel::IsSeparator;
+using tmkernel::JoinPath;
+using tmkernel::kMaxNameBytes;
+using tmkernel::ParentOf;
+
+// One folder's names by their folded form. It follows our own creations and
+// removals, and is read again when the folder's change time shows that
+// someone else changed it. With multigrain time stamps (Linux 6.13 on, for
+// ext4, tmpfs, xfs and btrfs) a change right after a look always moves the
+// change time; elsewhere an outside change in the same clock tick as our
+// last look is seen only after the next change.
+struct FolderIndex {
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec changed{};
+  std::unordered_map<std::string, std::string> names;  // folded -> real
+  bool hasCaseTwins = false;                           // two real names with one folded form
+  uint64_t lastUse = 0;
+};
+
+constexpr size_t kMaxIndexes = 64;
+
+std::mutex indexLock;
+std::unordered_map<std::string, FolderIndex> indexes;
+uint64_t useClock = 0;
+
+// What the last steps found, to spare repeating a look right after it:
+// - the folder whose index the last index step found current, within the
+//   call being served (a change of our own right after that, in the same
+//   call, needs no second look at the folder);
+// - the path last found missing (looking it up again needs only the look at
+//   its folder: a current index that holds no such name settles it, as it
+//   does for any other name).
+uint64_t indexSteps = 0;
+std::string lastCurrentFolder;
+uint64_t lastCurrentStep = 0;
+std::string lastMissing;
+
+bool Matches(const FolderIndex &index, const struct stat &st) {
+  return index.device == st.st_dev && index.inode == st.st_ino &&
+         index.changed.tv_sec == st.st_ctim.tv_sec && index.changed.tv_nsec == st.st_ctim.tv_nsec;
+}
+
+void Record(FolderIndex &index, const struct stat &st) {
+  index.device = st.st_dev;
+  index.inode = st.st_ino;
+  index.changed = st.st_ctim;
+}
+
+void AddName(FolderIndex &index, const std::string &name) {
+  auto [it, inserted] = index.names.emplace(FoldedName(name), name);
+  if (!inserted && it->second != name) {
+    index.hasCaseTwins = true;
+    if (name < it->second) it->second = name;  // the same choice whatever the folder's order
+  }
+}
+
+// The current index of a folder, read anew when needed; null when the
+// folder cannot be read. Call with indexLock held.
+FolderIndex *CurrentIndex(const std::string &folder) {
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    indexes.erase(folder);
+    return nullptr;
+  }
+  auto it = indexes.find(folder);
+  if (it != indexes.end() && Matches(it->second, st)) {
+    it->second.lastUse = ++useClock;
+    lastCurrentFolder = folder;
+    lastCurrentStep = ++indexSteps;
+    return &it->second;
+  }
+  DIR *dir = opendir(folder.c_str());
+  if (!dir) {
+    indexes.erase(folder);
+    return nullptr;
+  }
+  if (it == indexes.end() && indexes.size() >= kMaxIndexes) {
+    auto oldest = indexes.begin();
+    for (auto i = indexes.begin(); i != indexes.end(); ++i)
+      if (i->second.lastUse < oldest->second.lastUse) oldest = i;
+    indexes.erase(oldest);
+  }
+  FolderIndex &index = indexes[folder];
+  index = FolderIndex{};
+  Record(index, st);  // taken before reading, so a change while reading shows next time
+  while (dirent *entry = readdir(dir)) {
+    if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+      AddName(index, entry->d_name);
+  }
+  closedir(dir);
+  index.lastUse = ++useClock;
+  lastCurrentFolder = folder;
+  lastCurrentStep = ++indexSteps;
+  return &index;
+}
+
+enum class Found { kName, kNoName, kNoFolder };
+
+// The real name in `folder` that equals `name` without regard to case.
+Found FindFolded(const std::string &folder, const std::string &name, std::string &real) {
+  std::lock_guard<std::mutex> lock(indexLock);
+  ++indexSteps;
+  FolderIndex *index = CurrentIndex(folder);
+  if (!index) return Found::kNoFolder;
+  auto it = index->names.find(FoldedName(name));
+  if (it == index->names.end()) return Found::kNoName;
+  real = it->second;
+  return Found::kName;
+}
+
+bool IsFolder(const std::string &hostPath) {
+  struct stat st;
+  return stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Whether a name holds a character that no Windows name may hold; in a
+// \\?\ path '/' is one of them, elsewhere it separates.
+struct InvalidUnits {
+  bool table[128] = {};
+  constexpr InvalidUnits() {
+    for (int c = 0; c < 0x20; c++) table[c] = true;
+    for (const char *c = "\"*:<>?|/"; *c; c++) table[(unsigned char)*c] = true;
+  }
+};
+constexpr InvalidUnits kInvalid;
+
+bool HasInvalidCharacter(std::u16string_view name) {
+  for (char16_t c : name)
+    if (c < 0x80 && kInvalid.table[c]) return true;
+  return false;
+}
+
+// A host path being built: the names so far, each after a '/', and where
+// each one starts, so that ".." can take the last one off again.
+struct HostPath {
+  std::string path;
+  std::vector<size_t> starts;
+  void Add(std::string_view name) {
+    starts.push_back(path.size());
+    path += '/';
+    path += name;
+  }
+  // Adds a name of a Windows path as the file system keeps it: UTF-8, of at
+  // most 255 bytes. A name that UTF-8 cannot hold (an unpaired surrogate)
+  // or that is "." or ".." here is refused, never changed.
+  DWORD Add(std::u16string_view name) {
+    if (name == u"." || name == u".." || HasInvalidCharacter(name)) return ERROR_INVALID_NAME;
+    size_t start = path.size();
+    path += '/';
+    bool whole = tmkernel::AppendUtf16AsUtf8(name, path);
+    DWORD error = !whole                                    ? ERROR_INVALID_NAME
+                  : path.size() - start - 1 > kMaxNameBytes ? ERROR_FILENAME_EXCED_RANGE
+                                                            : ERROR_SUCCESS;
+    if (error) {
+      path.resize(start);
+      return error;
+    }
+    starts.push_back(start);
+    return ERROR_SUCCESS;
+  }
+  void DropLast() {
+    path.resize(starts.back());
+    starts.pop_back();
+  }
+  std::string Prefix(size_t count) const {
+    return count == 0 ? "/" : path.substr(0, count < starts.size() ? starts[count] : path.size());
+  }
+  std::string Name(size_t i) const {
+    size_t from = starts[i] + 1;
+    size_t to = i + 1 < starts.size() ? starts[i + 1] : path.size();
+    return path.substr(from, to - from);
+  }
+};
+
+// Adds the names of a plain path as Windows normalises them. `known` counts
+// the names known to exist as spelled and shrinks when ".." climbs above
+// them.
+DWORD AddPlainNames(std::u16string_view names, HostPath &host, size_t &known) {
+  DWORD error = ERROR_SUCCESS;
+  tmkernel::WalkPlainNames(
+      names,
+      [&](std::u16string_view name) {
+        if (!error) error = host.Add(name);
+      },
+      [&] {
+        if (!host.starts.empty()) host.DropLast();
+        if (host.starts.size() < known) known = host.starts.size();
+      });
+  return error;
+}
+
+// Adds the names of a \\?\ path after its drive: each one as it is,
+// separated by single backslashes; only the last may be empty (a trailing
+// separator).
+DWORD AddLongNames(std::u16string_view names, HostPath &host) {
+  if (names.empty() || names[0] != u'\\') return ERROR_INVALID_NAME;
+  for (size_t i = 1; i < names.size();) {
+    size_t end = names.find(u'\\', i);
+    if (end == std::u16string_view::npos) end = names.size();
+    if (end == i) return ERROR_INVALID_NAME;
+    if (DWORD error = host.Add(names.substr(i, end - i))) return error;
+    i = end + 1;
+  }
+  return ERROR_SUCCESS;
+}
+
+bool IsDrive(std::u16string_view p) {
+  return p.size() >= 2 && ((p[0] >= u'A' && p[0] <= u'Z') || (p[0] >= u'a' && p[0] <= u'z')) &&
+         p[1] == u':';
+}
+
+// The names of a host path, as known to exist.
+void AddHostNames(const std::string &hostPath, HostPath &host) {
+  size_t start = 1;
+  while (start < hostPath.size()) {
+    size_t slash = hostPath.find('/', start);
+    if (slash == std::string::npos) slash = hostPath.size();
+    if (slash > start) host.Add(std::string_view(hostPath).substr(start, slash - start));
+    start = slash + 1;
+  }
+}
+
+// Resolves the names below the first `known` without regard to case, and
+// when `info` is given reads the facts of what the path names (`statError`
+// 0 or an errno value), so that a caller resolves the path only once.
+DWORD Resolve(HostPath &host, size_t known, std::string &hostPath, tmkernel::FileInfo *info,
+              int *statError) {
+  if (host.starts.empty()) host.path = "/";
+  std::string &exact = host.path;
+  if (known == host.starts.size()) {
+    hostPath = exact;
+    if (info) *statError = tmkernel::StatPath(hostPath, *info);
+    return ERROR_SUCCESS;
+  }
+  std::string parent = ParentOf(exact), real;
+  std::string last = host.Name(host.starts.size() - 1);
+  // A path just found missing, as a new file's is before its creation: if its
+  // folder's index is current and still holds no such name, it is missing yet.
+  bool wasMissing;
+  {
+    std::lock_guard<std::mutex> lock(indexLock);
+    wasMissing = exact == lastMissing;
+  }
+  if (wasMissing) {
+    if (FindFolded(parent, last, real) == Found::kNoName) {
+      hostPath = exact;
+      if (info) *statError = ENOENT;
+      return ERROR_SUCCESS;
+    }
+    std::lock_guard<std::mutex> lock(indexLock);
+    lastMissing.clear();
+  }
+  // Mostly the path exists as spelled, or only its last name is missing.
+  tmkernel::FileInfo found;
+  int error = tmkernel::StatPath(exact, found);
+  if (error == 0) {
+    hostPath = exact;
+    if (info) {
+      *info = found;
+      *statError = 0;
+    }
+    return ERROR_SUCCESS;
+  }
+  // Not there as spelled. Commonly the folder above is, and only the last
+  // name needs looking up without regard to case.
+  switch (FindFolded(parent, last, real)) {
+    case Found::kName:
+      hostPath = JoinPath(parent, real);
+      if (info) *statError = tmkernel::StatPath(hostPath, *info);
+      return ERROR_SUCCESS;
+    case Found::kNoName: {
+      hostPath = exact;
+      if (info) *statError = error;  // the folder holds no such name
+      std::lock_guard<std::mutex> lock(indexLock);
+      lastMissing = exact;
+      return ERROR_SUCCESS;
+    }
+    case Found::kNoFolder:
+      break;
+  }
+  // Otherwise each name in turn, below the deepest folder that exists as
+  // spelled (all the names above it then exist as spelled too).
+  size_t from = host.starts.size() - 1;
+  while (from > known && !IsFolder(host.Prefix(from - 1))) from--;
+  if (from > known) from--;
+  std::string resolved = host.Prefix(from);
+  struct stat st;
+  for (size_t i = from; i < host.starts.size(); i++) {
+    std::string name = host.Name(i);
+    std::string candidate = JoinPath(resolved, name);
+    bool spelled = lstat(candidate.c_str(), &st) == 0;
+    bool there = spelled || FindFolded(resolved, name, real) == Found::kName;
+    if (!spelled && there) candidate = JoinPath(resolved, real);
+    // A name that is not there is no folder; a link may lead to one.
+    bool folder = spelled && S_ISDIR(st.st_mode) ? true : there && IsFolder(candidate);
+    if (i + 1 < host.starts.size() && !folder) return ERROR_PATH_NOT_FOUND;
+    resolved = candidate;
+  }
+  hostPath = resolved;
+  if (info) *statError = tmkernel::StatPath(hostPath, *info);
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+namespace tmkernel {
+
+WinPath::WinPath(LPCSTR ansi) {
+  if (!ansi) return;
+  // The ANSI functions take a path of at most MAX_PATH - 1 bytes.
+  size_t length = strlen(ansi);
+  if (length >= MAX_PATH) {
+    error_ = ERROR_FILENAME_EXCED_RANGE;
+    return;
+  }
+  // A name of a path read by characters, so that a trail byte 0x5C (as in
+  // ソ or 表) is not taken for a backslash.
+  storage_ = AnsiToUtf16(std::string_view(ansi, length));
+  units_ = storage_;
+}
+
+WinPath::WinPath(LPCWSTR wide) {
+  if (wide) units_ = std::u16string_view(wide);
+}
+
+bool WinPath::IsLong() const { return units_.substr(0, 4) == u"\\\\?\\"; }
+
+bool WinPath::EndsWithSeparator() const { return !units_.empty() && IsSeparator(units_.back()); }
+
+DWORD MapPath(const WinPath &windowsPath, std::string &hostPath) {
+  return MapPath(windowsPath, hostPath, nullptr, nullptr);
+}
+
+DWORD MapPath(LPCSTR windowsPath, std::string &hostPath) {
+  return MapPath(WinPath(windowsPath), hostPath, nullptr, nullptr);
+}
+
+// The checks and names that every mapping starts with.
+static DWORD ParsePath(const WinPath &windowsPath, HostPath &host, size_t &known) {
+  if (windowsPath.error()) return windowsPath.error();
+  std::u16string_view p = windowsPath.units();
+  if (p.empty()) return ERROR_PATH_NOT_FOUND;
+  host.path.reserve(MAX_PATH * 2);
+  host.starts.reserve(32);
+  DWORD error;
+  if (windowsPath.IsLong()) {
+    if (p.size() > kMaxLongPathUnits) return ERROR_FILENAME_EXCED_RANGE;
+    p.remove_prefix(4);
+    // Only Z: exists: no network (\\?\UNC\), no other drive or device.
+    if (!IsDrive(p) || (p[0] != u'Z' && p[0] != u'z')) return ERROR_PATH_NOT_FOUND;
+    if (p.size() == 2) return ERROR_INVALID_PARAMETER;  // the volume itself, as Wine answers
+    known = 0;
+    error = AddLongNames(p.substr(2), host);
+  } else {
+    // A plain path is at most MAX_PATH - 1 units.
+    if (p.size() >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
+    // UNC and device paths: no network and no devices here.
+    if (p.size() >= 2 && IsSeparator(p[0]) && IsSeparator(p[1])) return ERROR_PATH_NOT_FOUND;
+    if (IsDrive(p)) {
+      if (p[0] != u'Z' && p[0] != u'z') return ERROR_PATH_NOT_FOUND;  // only Z: exists
+      p.remove_prefix(2);  // "Z:" alone or "Z:name" is relative to Z:'s current folder, ours
+    }
+    // Names known to exist as spelled: those of the current folder.
+    if (p.empty() || !IsSeparator(p[0])) {
+      char cwd[kMaxPathBytes + 1];
+      if (!getcwd(cwd, sizeof cwd)) return ErrorFromErrno(errno);
+      AddHostNames(cwd, host);
+    }
+    known = host.starts.size();
+    error = AddPlainNames(p, host, known);
+  }
+  if (!error && host.path.size() > kMaxPathBytes) error = ERROR_FILENAME_EXCED_RANGE;
+  return error;
+}
+
+DWORD MapPath(const WinPath &windowsPath, std::string &hostPath, FileInfo *info, int *statError) {
+  {
+    std::lock_guard<std::mutex> lock(indexLock);
+    lastCurrentStep = 0;  // a new call: what an earlier one found current may have changed
+  }
+  HostPath host;
+  size_t known = 0;
+  if (DWORD error = ParsePath(windowsPath, host, known)) return error;
+  return Resolve(host, known, hostPath, info, statError);
+}
+
+DWORD SpelledPath(const WinPath &windowsPath, std::string &hostPath) {
+  HostPath host;
+  size_t known = 0;
+  if (DWORD error = ParsePath(windowsPath, host, known)) return error;
+  hostPath = host.starts.empty() ? "/" : host.path;
+  return ERROR_SUCCESS;
+}
+
+std::string ParentOf(const std::string &hostPath) {
+  size_t slash = hostPath.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : hostPath.substr(0, slash);
+}
+
+std::string JoinPath(const std::string &folder, const std::string &name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+std::string WindowsPathOf(const std::string &hostPath) {
+  std::string path = "Z:" + Utf8ToAnsi(hostPath);
+  for (char &c : path)
+    if (c == '/') c = '\\';  // 0x2F is never a CP932 trail byte
+  return path;
+}
+
+std::u16string WidePathOf(const std::string &hostPath) {
+  std::u16string path = u"Z:" + Utf8ToUtf16(hostPath);
+  for (char16_t &c : path)
+    if (c == u'/') c = u'\\';
+  return path;
+}
+
+std::string_view LastName(std::string_view hostPath) {
+  size_t slash = hostPath.rfind('/');
+  return slash == std::string_view::npos ? hostPath : hostPath.substr(slash + 1);
+}
+
+FolderChange::FolderChange(const std::string &hostPath) : path_(hostPath) {
+  std::lock_guard<std::mutex> lock(indexLock);
+  std::string parent = ParentOf(path_);
+  bool justFoundCurrent = lastCurrentStep == indexSteps && lastCurrentFolder == parent;
+  ++indexSteps;
+  auto it = indexes.find(parent);
+  if (it == indexes.end()) return;
+  if (justFoundCurrent) {
+    indexWasCurrent_ = true;
+    return;
+  }
+  struct stat st;
+  indexWasCurrent_ = stat(it->first.c_str(), &st) == 0 && Matches(it->second, st);
+  if (!indexWasCurrent_) indexes.erase(it);
+}
+
+void FolderChange::Done(bool created) {
+  std::lock_guard<std::mutex> lock(indexLock);
+  ++indexSteps;
+  if (created && path_ == lastMissing) lastMissing.clear();  // it is there now
+  if (!created) indexes.erase(path_);                        // a removed folder's own index
+  if (!indexWasCurrent_) return;
+  auto it = indexes.find(ParentOf(path_));
+  if (it == indexes.end()) return;
+  FolderIndex &index = it->second;
+  struct stat st;
+  std::string name(LastName(path_));
+  if (stat(it->first.c_str(), &st) != 0 || (!created && index.hasCaseTwins)) {
+    indexes.erase(it);  // a twin may still hold the folded name: read the folder again
+    return;
+  }
+  if (created)
+    AddName(index, name);
+  else
+    index.names.erase(FoldedName(name));
+  Record(index, st);
+}
+
+}  // namespace tmkernel

@@ -1,0 +1,17 @@
+// The tick clock of the native layer, for tests: GetTickCount64 follows the
+// monotonic clock until a test sets the time; from then on it answers with
+// the time set, which moves only when the test sets it again.
+#ifndef TWINMIRROR_POSIX_TESTING_CLOCK_H
+#define TWINMIRROR_POSIX_TESTING_CLOCK_H
+
+#include "posix/win_types.h"
+
+namespace tmtest {
+
+void SetTicks(ULONGLONG milliseconds);
+// Back to the monotonic clock.
+void UseMonotonicClock();
+
+}  // namespace tmtest
+
+#endif

@@ -1,0 +1,103 @@
+// The file fault seam of the native layer, for tests: every file call that
+// the system makes, ANSI and wide alike, passes through one table, so a test
+// can reach each failure path of the system without a special file system,
+// and a sweep can fail each call of a run in turn. Nothing is armed at
+// start; ResetFaults disarms everything.
+#ifndef TWINMIRROR_POSIX_TESTING_FILES_H
+#define TWINMIRROR_POSIX_TESTING_FILES_H
+
+#include <stdint.h>
+
+#include <string>
+
+#include "posix/win_types.h"
+
+namespace tmtest {
+
+// The kinds of file call, each counted on its own. A failed call does
+// nothing else: it sets the last error and returns its failure value.
+enum class FileCall {
+  kOpen,           // CreateFileA/W, OpenTextStream
+  kRead,           // ReadFile
+  kWrite,          // WriteFile
+  kFlush,          // FlushFileBuffers
+  kGetSize,        // GetFileSize
+  kGetTimes,       // GetFileTime
+  kSetTimes,       // SetFileTime
+  kGetAttributes,  // GetFileAttributesA/W, GetFileAttributesExA/W
+  kSetAttributes,  // SetFileAttributesA/W
+  kDelete,         // DeleteFileA/W
+  kCreateFolder,   // CreateDirectoryA/W
+  kRemoveFolder,   // RemoveDirectoryA/W
+  kFindFirst,      // FindFirstFileA/W
+  kFindNext,       // FindNextFileA/W
+  kReadFolder,     // reading a folder's next entry (readdir), within FindFirstFileA/W: the
+                   // search hands out what was read, then FindNextFileA/W fails with the
+                   // error (FindFirstFileA/W, when nothing was read)
+  kMove,           // MoveFileExA/W
+  kVolume,         // GetVolumePathNameW, GetVolumeInformationW
+  kAny,            // every call of the kinds above
+};
+
+enum class FaultMode {
+  kOnce,        // only the n-th call fails: a transient fault
+  kFromThenOn,  // the n-th call and every one after it fail: a persistent fault
+};
+
+// The n-th call of `kind` from now, counted from 1, fails with `error`. One
+// fault per kind can be armed at a time, and one for kAny besides; arming
+// one replaces the earlier one of that kind.
+void FailNthCall(FileCall kind, int n, DWORD error, FaultMode mode = FaultMode::kOnce);
+// The calls of `kind` made since the last arming or ResetFaults, whether
+// they failed or not: a run without faults tells a sweep how many failure
+// points it has.
+int FileCallsMade(FileCall kind = FileCall::kAny);
+// Whether an armed fault has failed a call since the last arming or
+// ResetFaults.
+bool FaultFired();
+// The kind of the first call that an armed fault failed (kAny before one
+// did), and a kind's name, for a test's message.
+FileCall FiredKind();
+const char *FileCallName(FileCall kind);
+
+// The disk holds only `bytes` more bytes: a WriteFile (or a write of a text
+// stream) that goes beyond them writes what fits, then fails with
+// ERROR_DISK_FULL, as a real full disk does.
+void DiskFullAfter(uint64_t bytes);
+
+// The file or folder (with everything in it) at this Windows path is
+// deleted right before the next CreateFileA/W, FindFirstFileA/W (searching
+// in it or for it) or GetFileAttributes(Ex)A/W that names it: a file that
+// vanishes between two calls. Once only; several paths may be armed; a path
+// whose folder does not exist arms nothing.
+void VanishBeforeOpen(const char *windowsPath);
+void VanishBeforeOpen(const WCHAR *windowsPath);
+
+// SetFileTime rounds the last-write time up to an even 2 seconds, as FAT
+// keeps it.
+void RoundWriteTimesTo2Seconds(bool on);
+
+// SetFileTime on a file at or below this Windows folder keeps the last-write
+// time off by `units` (100 ns): a destination whose times drift beyond what
+// FAT's steps explain.
+void ShiftWriteTimesBelow(const char *windowsFolder, int64_t units);
+
+// The folder at this Windows path (ending in a backslash) is taken for the
+// root of a volume with this file system ("FAT", "FAT32", "exFAT", "NTFS"):
+// GetVolumePathNameW answers it for the paths below it and
+// GetVolumeInformationW answers the name for it.
+void SetVolumeFileSystem(const char *windowsFolder, const char *fileSystemName);
+void SetVolumeFileSystem(const WCHAR *windowsFolder, const char *fileSystemName);
+
+// The process dies by SIGKILL at the start of its n-th file call of any kind
+// from now, as a crash or a power cut would end it there.
+void KillAtNthCall(int n);
+
+void ResetFaults();
+
+// Everything written with OutputDebugStringA; a test clears it by assigning.
+std::string &DebugOutput();
+
+}  // namespace tmtest
+
+#endif
