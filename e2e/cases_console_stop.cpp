@@ -111,7 +111,7 @@ const char kRunEnd[] = "■使用したメモリの解放を開始します。\r
 
 // ---- The tree that the stopped run works on -------------------------------
 
-constexpr int kFiles = 1000;  // the run lasts seconds after its first file
+constexpr int kFiles = 1000;  // all but the first few are left when the Ctrl+C comes
 constexpr int kNewStamp = 2002;
 constexpr int kOldStamp = 1001;
 
