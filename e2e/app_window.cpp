@@ -127,6 +127,17 @@ bool Running(const App &app) {
   return WaitForSingleObject(app.process.hProcess, 0) == WAIT_TIMEOUT;
 }
 
+bool HoldStill(const App &app) {
+  if (SuspendThread(app.process.hThread) == static_cast<DWORD>(-1)) return false;
+  alignas(16) CONTEXT context{};
+  context.ContextFlags = CONTEXT_CONTROL;
+  if (GetThreadContext(app.process.hThread, &context)) return true;
+  ResumeThread(app.process.hThread);
+  return false;
+}
+
+void LetGo(const App &app) { ResumeThread(app.process.hThread); }
+
 long WaitExitCode(App &app) {
   if (WaitForSingleObject(app.process.hProcess, kStateTimeoutMs) != WAIT_OBJECT_0) return -1000;
   DWORD code = 0;

@@ -5,7 +5,12 @@
 
 namespace {
 
-constexpr long long kBigBytes = 64LL << 20;  // sixteen 4 MiB chunks
+// A file whose copy no machine ends within a pace of the window: about 800
+// chunks of 4 MiB. It is made with no data in it, so it costs nothing to
+// make, and the run is stopped after a few of its chunks.
+constexpr long long kBigBytes = 3200LL << 20;
+// Where the copy of big.bin writes until the file is whole.
+const char kBigLeftover[] = "big.bin.Twinmirror-partial";
 
 // Polls the file bar until it is between its ends; each answer comes from
 // one of the program's pumps, once per copied chunk, so no pause is needed.
@@ -21,91 +26,83 @@ bool WaitFileBarMoving(HWND progress) {
 }  // namespace
 
 E2E_CASE(CancelDuringLargeCopy) {
-  const std::string source = Join(ctx.folder, "元\\");
-  const std::string dest = Join(ctx.folder, "先\\");
-  const std::string diff = Join(ctx.folder, "差分\\");
+  RunScaffold run(ctx);
+  App &app = run.app;
   const TreeEntry small[] = {{"a.txt", "A", 1001, false}, {"z.txt", "Z", 3003, false}};
-  REQUIRE(BuildTree(ctx, source, small, Count(small)) &&
-              WriteBigFile(ctx, source + "big.bin", kBigBytes, 2002) &&
-              BuildTree(ctx, dest, nullptr, 0) && BuildTree(ctx, diff, nullptr, 0),
+  REQUIRE(run.Prepare(small, {}, run.Config(1, 0, 1)) &&
+              MakeZeroFile(ctx, run.source + "big.bin", kBigBytes, 2002),
           "trees");
-  const std::string sourceBefore = Snapshot(source);
-  REQUIRE(WriteConfig(ctx, RunConfig(source, dest, diff, 1, 0, 1)), "config");
-  App app;
+  const std::string sourceBefore = Snapshot(run.source);
   REQUIRE(StartApp(ctx, app), "start");
   const std::string date = LongDateNow();
   HWND progress = StartRun(ctx, app);
   REQUIRE(progress, "progress window");
   REQUIRE(WaitFileBarMoving(progress), "the file bar did not move");
 
-  // Held still in the middle of big.bin: the main window is locked, and the
-  // press waits in the queue for the next chunk's pump.
-  REQUIRE(SuspendThread(app.process.hThread) != static_cast<DWORD>(-1), "cannot suspend");
+  // Held still in the middle of big.bin: its copy is under way, the main
+  // window is locked, and the press waits in the queue for the next chunk's
+  // pump.
+  REQUIRE(HoldStill(app), "cannot hold the program still: error %lu", GetLastError());
+  const long long copied = FileBytes(run.dest + kBigLeftover);
+  Log("  held at %lld of %lld bytes of big.bin", copied, kBigBytes);
+  REQUIRE(copied >= 0 && copied < kBigBytes, "big.bin's copy is not under way (%lld bytes)",
+          copied);
   EXPECT_CONTROLS(false);
   ScreenshotWindow(ctx, "progress-running.png", "同一ファイル：検索");
   PostMessageA(GetDlgItem(progress, IDC_PROGRESS_BUTTON), BM_CLICK, 0, 0);
-  ResumeThread(app.process.hThread);
+  LetGo(app);
 
   REQUIRE(WaitRunEnd(ctx, progress), "end");
-  EXPECT_TEXT("the report", TextOf(GetDlgItem(progress, IDC_REPORT)),
+  EXPECT_TEXT("the report", ReportOf(progress),
               "■同期処理を開始します。\r\n      1：a.txt\r\n      2：big.bin\r\n"
               "■使用したメモリの解放を開始します。\r\n■処理が中断されました\r\n");
   EXPECT_CONTROLS(false);
   CloseProgress(ctx, app, progress);
   // a.txt was done before the press and stays; no part of big.bin is left.
   const TreeEntry destAfter[] = {{"a.txt", "A", 1001, false}};
-  EXPECT_TREE(dest, destAfter);
+  EXPECT_TREE(run.dest, destAfter);
   const TreeEntry diffAfter[] = {{"Twinmirror.log", kAnyContent, kAnyTime, false}};
-  EXPECT_TREE(diff, diffAfter);
-  EXPECT_TEXT("the source", Snapshot(source), sourceBefore);
-  EXPECT_TEXT("the log", MaskedLog(ctx, diff + "Twinmirror.log", date),
+  EXPECT_TREE(run.diff, diffAfter);
+  EXPECT_TEXT("the source", Snapshot(run.source), sourceBefore);
+  EXPECT_TEXT("the log", MaskedLog(ctx, run.LogPath(), date),
               LogHeaderText() + kRule + "■ファイルの同期\r\n      1:[ Copy ]a.txt\r\n" +
                   LogFooterText(true));
 }
 
 E2E_CASE(LogThatCannotBeCreated) {
-  const std::string base = Join(ctx.folder, "木\\");
-  const TreeEntry tree[] = {
-      {"元\\", nullptr, 0, false},
-      {"元\\a.txt", "A", 1001, false},
-      {"先\\", nullptr, 0, false},
-      {"先\\old.txt", "古い", 2002, false},
-      {"差分\\", nullptr, 0, false},
-      {"差分\\Twinmirror.log\\", nullptr, 0, false},  // a folder where the log would go
-  };
-  REQUIRE(BuildTree(ctx, base, tree, Count(tree)), "tree");
-  const std::string before = Snapshot(base);
-  const std::string diff = base + "差分\\";
-  REQUIRE(WriteConfig(ctx, RunConfig(base + "元\\", base + "先\\", diff, 1, 0, 1)), "config");
-  App app;
+  RunScaffold run(ctx, "木\\");
+  App &app = run.app;
+  const TreeEntry source[] = {{"a.txt", "A", 1001, false}};
+  const TreeEntry dest[] = {{"old.txt", "古い", 2002, false}};
+  const TreeEntry diff[] = {
+      {"Twinmirror.log\\", nullptr, 0, false}};  // a folder where the log would go
+  REQUIRE(run.Prepare(source, dest, run.Config(1, 0, 1), diff), "tree");
+  const std::string before = Snapshot(run.base);
   REQUIRE(StartApp(ctx, app), "start");
-  HWND progress = StartRun(ctx, app);
-  REQUIRE(progress && WaitRunEnd(ctx, progress), "run");
-  EXPECT_TEXT("the report", TextOf(GetDlgItem(progress, IDC_REPORT)),
-              "結果出力ファイルの作成に失敗しました\r\n" + diff +
-                  "Twinmirror.log\r\n■使用したメモリの解放を開始します。\r\n■処理が終了しました\r\n");
+  HWND progress = run.RunToEnd();
+  REQUIRE(progress, "run");
+  EXPECT_TEXT("the report", ReportOf(progress),
+              "結果出力ファイルの作成に失敗しました\r\n" + run.LogPath() +
+                  "\r\n■使用したメモリの解放を開始します。\r\n■処理が終了しました\r\n");
   // No scan ran: the title is still the template's.
   EXPECT_TEXT("the title", TextOf(progress), "■同一ファイル");
   CloseProgress(ctx, app, progress);
-  EXPECT_TEXT("the trees", Snapshot(base), before);
+  EXPECT_TEXT("the trees", Snapshot(run.base), before);
 }
 
 E2E_CASE(ControlsLockedUntilOk) {
-  const std::string source = Join(ctx.folder, "元\\");
-  const std::string dest = Join(ctx.folder, "先\\");
+  RunScaffold run(ctx);
+  App &app = run.app;
   const TreeEntry files[] = {{"a.txt", "A", 1001, false}};
-  REQUIRE(BuildTree(ctx, source, files, Count(files)) && BuildTree(ctx, dest, nullptr, 0),
-          "trees");
   // The log is asked for, but without a difference folder there is none and no word of it.
-  REQUIRE(WriteConfig(ctx, RunConfig(source, dest, "", 1, 0, 1)), "config");
-  App app;
-  REQUIRE(StartApp(ctx, app), "start");
-  HWND progress = StartRun(ctx, app);
-  REQUIRE(progress && WaitRunEnd(ctx, progress), "run");
-  EXPECT_TEXT("the report", TextOf(GetDlgItem(progress, IDC_REPORT)),
-              "■同期処理を開始します。\r\n      1：a.txt\r\n■同期先の余分なファイルを削除します。\r\n"
-              "■フォルダの同期を取ります。\r\n■削除フォルダの確認。\r\n"
-              "■使用したメモリの解放を開始します。\r\n■処理が終了しました\r\n");
+  REQUIRE(run.Start(files, {}, RunConfig(run.source, run.dest, "", 1, 0, 1)), "start");
+  HWND progress = run.RunToEnd();
+  REQUIRE(progress, "run");
+  EXPECT_TEXT(
+      "the report", ReportOf(progress),
+      "■同期処理を開始します。\r\n      1：a.txt\r\n■同期先の余分なファイルを削除します。\r\n"
+      "■フォルダの同期を取ります。\r\n■削除フォルダの確認。\r\n"
+      "■使用したメモリの解放を開始します。\r\n■処理が終了しました\r\n");
 
   // Finished but not yet dismissed: still locked, and Execute and the close
   // request, queued before OK, are ignored. A second run would have opened
@@ -120,5 +117,6 @@ E2E_CASE(ControlsLockedUntilOk) {
   EXPECT_CONTROLS(true);
   ClickAndWaitCheck(ctx, app, IDC_SUBFOLDERS, BST_UNCHECKED);
   EXPECT(Running(app), "the program has ended");
-  EXPECT_TREE(dest, files);
+  EXPECT_TREE(run.dest, files);
+  ExpectTree(ctx, run.diff, nullptr, 0, __FILE__, __LINE__);  // no log there
 }

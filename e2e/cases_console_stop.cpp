@@ -111,7 +111,7 @@ const char kRunEnd[] = "■使用したメモリの解放を開始します。\r
 
 // ---- The tree that the stopped run works on -------------------------------
 
-constexpr int kFiles = 1000;  // the run lasts seconds after its first file
+constexpr int kFiles = 1000;  // all but the first few are left when the Ctrl+C comes
 constexpr int kNewStamp = 2002;
 constexpr int kOldStamp = 1001;
 
@@ -191,12 +191,10 @@ BOOL WINAPI KeepDriver(DWORD event) { return event == CTRL_C_EVENT; }
 // usage for a line it does not understand, go to the console it was started
 // from, and no window appears.
 E2E_CASE(UnattendedReportToItsConsole) {
-  const std::string source = Join(ctx.folder, "元\\");
-  const std::string dest = Join(ctx.folder, "先\\");
+  RunScaffold run(ctx);
   const TreeEntry files[] = {{"a.txt", "A", 1001, false}};
-  REQUIRE(BuildTree(ctx, source, files, Count(files)) && BuildTree(ctx, dest, nullptr, 0), "trees");
-  const ConfigImage config = SlotThree(source, dest, "");
-  REQUIRE(WriteConfig(ctx, config), "config");
+  const ConfigImage config = SlotThree(run.source, run.dest, "");
+  REQUIRE(run.Prepare(files, {}, config), "trees and config");
   struct Case {
     const char *name;
     std::string arguments;
@@ -230,7 +228,8 @@ E2E_CASE(UnattendedReportToItsConsole) {
     }
   }
   const TreeEntry destAfter[] = {{"a.txt", "A", 1001, false}};
-  EXPECT_TREE(dest, destAfter);
+  EXPECT_TREE(run.dest, destAfter);
+  ExpectTree(ctx, run.diff, nullptr, 0, __FILE__, __LINE__);  // no log: none was named
   EXPECT_CONFIG(config);
 }
 
@@ -238,9 +237,8 @@ E2E_CASE(UnattendedReportToItsConsole) {
 // CANCEL does: exit code 3, the report and the log of a cancelled run, no
 // file lost or left in part, the rest of the destination as it was.
 E2E_CASE(UnattendedStoppedByCtrlC) {
-  const std::string source = Join(ctx.folder, "元\\");
-  const std::string dest = Join(ctx.folder, "先\\");
-  const std::string diff = Join(ctx.folder, "差分\\");
+  RunScaffold run(ctx);
+  const std::string &source = run.source, &dest = run.dest, &diff = run.diff;
   const std::string reportPath = Join(ctx.folder, "報告 ソ.txt");
   // Every file is an update, which saves its old version into the difference
   // folder before it replaces it; the extra file would go after the file pass.
@@ -250,12 +248,10 @@ E2E_CASE(UnattendedStoppedByCtrlC) {
     destTable.Add(Name(i), OldContent(i), kOldStamp);
   }
   destTable.Add("zz余分.txt", "余分", kOldStamp);
-  REQUIRE(BuildTree(ctx, source, sourceTable.Entries(), sourceTable.Count()) &&
-              BuildTree(ctx, dest, destTable.Entries(), destTable.Count()) &&
-              BuildTree(ctx, diff, nullptr, 0),
-          "trees");
-  const ConfigImage config = SlotThree(source, dest, diff);
-  REQUIRE(WriteConfig(ctx, config), "config");
+  const ConfigImage config = run.SlotThreeConfig();
+  REQUIRE(run.Prepare(Tree(sourceTable.Entries(), sourceTable.Count()),
+                      Tree(destTable.Entries(), destTable.Count()), config),
+          "trees and config");
   const std::string sourceBefore = Snapshot(source);
 
   OwnConsole console(ctx);
@@ -271,11 +267,16 @@ E2E_CASE(UnattendedStoppedByCtrlC) {
   WaitWatching(app, window, [&] {
     return ReadWholeFile(reportPath, report) && report.find("      1：") != std::string::npos;
   });
-  REQUIRE(Running(app), "the run ended before the Ctrl+C: report \"%s\"", report.c_str());
+  // Held still until the Ctrl+C is on its way, however long the driver takes
+  // to send it: the run then has all but its first files left to go when
+  // the handler's thread sets the stop.
+  REQUIRE(Running(app) && HoldStill(app), "the run ended before the Ctrl+C: report \"%s\"",
+          report.c_str());
   REQUIRE(report.find("      1：") != std::string::npos, "the run did not get under way");
-  REQUIRE(SetConsoleCtrlHandler(KeepDriver, TRUE), "SetConsoleCtrlHandler failed");
-  REQUIRE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0), "GenerateConsoleCtrlEvent failed: error %lu",
-          GetLastError());
+  bool sent = SetConsoleCtrlHandler(KeepDriver, TRUE) && GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+  const DWORD error = GetLastError();
+  LetGo(app);
+  REQUIRE(sent, "the Ctrl+C could not be sent: error %lu", error);
   WaitWatching(app, window, [] { return false; });
   long code = WaitExitCode(app);
   EXPECT(code == 3, "exit code %ld, want 3", code);
@@ -288,7 +289,7 @@ E2E_CASE(UnattendedStoppedByCtrlC) {
   EXPECT(reached >= 1 && reached < kFiles, "%d of %d files reached", reached, kFiles);
   EXPECT_TEXT("the report", report, ReportLines(reached) + kRunEnd + "■処理が中断されました\r\n");
   // The log: the files done, which are all before the last one reached or all up to it.
-  const std::string log = MaskedLog(ctx, diff + "Twinmirror.log", date);
+  const std::string log = MaskedLog(ctx, run.LogPath(), date);
   const int done = Occurrences(log, "[Update]");
   EXPECT(done == reached || done == reached - 1, "%d files logged, %d reached", done, reached);
   EXPECT_TEXT("the log", log, LogHeaderText() + LogLines(done) + LogFooterText(true));

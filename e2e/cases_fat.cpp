@@ -46,46 +46,40 @@ E2E_CASE(FatDestinationSameOnTheSecondRun) {
     ctx.skipped = why && *why ? why : "TWINMIRROR_E2E_FAT names no FAT folder";
     return;
   }
-  const std::string source = Join(ctx.folder, "元\\");
-  const std::string dest = WindowsFolder(fat) + "dst\\";
-  const std::string diff = Join(ctx.folder, "差分\\");
-  REQUIRE(BuildTree(ctx, source, kSource, Count(kSource)) && BuildTree(ctx, dest, nullptr, 0) &&
-              BuildTree(ctx, diff, nullptr, 0),
-          "trees");
-  REQUIRE(WriteConfig(ctx, RunConfig(source, dest, diff, 1, 0, 1)), "config");
-  App app;
-  REQUIRE(StartApp(ctx, app), "start");
-  const std::string log = diff + "Twinmirror.log";
+  RunScaffold run(ctx);
+  App &app = run.app;
+  run.dest = WindowsFolder(fat) + "dst\\";
+  REQUIRE(run.Start(kSource, {}, run.Config(1, 0, 1)), "start");
 
   // The copies' times are the volume's steps nearest the sources': no box.
   std::string date = LongDateNow();
-  HWND progress = StartRun(ctx, app);
-  REQUIRE(progress && WaitRunEnd(ctx, progress), "first run");
+  HWND progress = run.RunToEnd();
+  REQUIRE(progress, "first run");
   EXPECT(NoDateBox(app), "the first run showed a date box");
-  EXPECT_TEXT("the first report", TextOf(GetDlgItem(progress, IDC_REPORT)), kReport);
+  EXPECT_TEXT("the first report", ReportOf(progress), kReport);
   CloseProgress(ctx, app, progress);
-  EXPECT_TEXT("the first log", MaskedLog(ctx, log, date),
+  EXPECT_TEXT("the first log", MaskedLog(ctx, run.LogPath(), date),
               ExpectedLog("      1:[ Copy ]a.txt\r\n      2:[ Copy ]b.txt\r\n"));
   for (const TreeEntry &file : kSource) {
     FILETIME was = Stamp(file.stampMs);
-    FILETIME now = LastWriteTime(source + file.path);
-    FILETIME copy = LastWriteTime(dest + file.path);
+    FILETIME now = LastWriteTime(run.source + file.path);
+    FILETIME copy = LastWriteTime(run.dest + file.path);
     EXPECT(CompareFileTime(&now, &was) == 0 && CompareFileTime(&copy, &was) != 0,
            "%s: the source's time changed, or the copy's is exact", file.path);
   }
 
   date = LongDateNow();
-  progress = StartRun(ctx, app);
-  REQUIRE(progress && WaitRunEnd(ctx, progress), "second run");
+  progress = run.RunToEnd();
+  REQUIRE(progress, "second run");
   EXPECT(NoDateBox(app), "the second run showed a date box");
-  EXPECT_TEXT("the second report", TextOf(GetDlgItem(progress, IDC_REPORT)), kReport);
+  EXPECT_TEXT("the second report", ReportOf(progress), kReport);
   CloseProgress(ctx, app, progress);
-  EXPECT_TEXT("the second log", MaskedLog(ctx, log, date),
+  EXPECT_TEXT("the second log", MaskedLog(ctx, run.LogPath(), date),
               ExpectedLog("      1:[ Same ]a.txt\r\n      2:[ Same ]b.txt\r\n"));
   const TreeEntry diffWithLog[] = {{"Twinmirror.log", kAnyContent, kAnyTime, false}};
-  EXPECT_TREE(diff, diffWithLog);  // nothing was saved
+  EXPECT_TREE(run.diff, diffWithLog);  // nothing was saved
   std::string a, b;
-  EXPECT(ReadWholeFile(dest + "a.txt", a) && a == "A" && ReadWholeFile(dest + "b.txt", b) &&
+  EXPECT(ReadWholeFile(run.dest + "a.txt", a) && a == "A" && ReadWholeFile(run.dest + "b.txt", b) &&
              b == "B",
          "the copies on FAT hold \"%s\" and \"%s\"", a.c_str(), b.c_str());
 }

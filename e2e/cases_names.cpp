@@ -126,9 +126,9 @@ WideString DeepPath() {
 }  // namespace
 
 E2E_CASE(NamesBeyondShiftJis) {
-  const std::string source = Join(ctx.folder, "元\\");
-  const std::string dest = Join(ctx.folder, "先\\");
-  const std::string diff = Join(ctx.folder, "差分\\");
+  RunScaffold run(ctx);
+  App &app = run.app;
+  const std::string &source = run.source, &dest = run.dest, &diff = run.diff;
   const WideString deep = DeepPath();
   const Listing sourceTree = {
       {L"\ud55c\uae00.txt", "korean"},        {L"emoji\U0001F600.txt", "emoji"},
@@ -143,20 +143,19 @@ E2E_CASE(NamesBeyondShiftJis) {
       {L"extra\U0001F600.txt", "extra"},
       {L"Index.html", "old index"},
   };
+  // The three folders and Config.dat first, then the files, by their wide names.
+  REQUIRE(run.Prepare({}, {}, run.Config(1, 0, 1)), "folders and config");
   for (const auto &[name, bytes] : sourceTree)
     REQUIRE(PutWide(ctx, Long(source) + name, bytes), "source");
   for (const auto &[name, bytes] : destBefore)
     REQUIRE(PutWide(ctx, Long(dest) + name, bytes), "dest");
   REQUIRE(PutHost(ctx, source, L"index.html", "second of a pair"), "the case-only pair");
   REQUIRE(PutHost(ctx, source, L"Algorithm::Diff.3pm.gz", "manual page"), "a name with :");
-  REQUIRE(CreateDirectoryW(Long(diff).c_str(), nullptr), "difference folder");
-  REQUIRE(WriteConfig(ctx, RunConfig(source, dest, diff, 1, 0, 1)), "config");
-  App app;
   REQUIRE(StartApp(ctx, app), "start");
 
   const std::string date = LongDateNow();
-  HWND progress = StartRun(ctx, app);
-  REQUIRE(progress && WaitRunEnd(ctx, progress), "the run");
+  HWND progress = run.RunToEnd();
+  REQUIRE(progress, "the run");
   const WideString pair = Wide("　（大文字と小文字だけが違う名前のファイルが既にあります）");
   const WideString unholdable = Wide("　（Windows では使えない名前です）");
   const WideString wantReport =
@@ -198,7 +197,7 @@ E2E_CASE(NamesBeyondShiftJis) {
     folder = folder.substr(0, folder.rfind(L'\\', folder.size() - 2) + 1);
   }
   EXPECT_TEXT(
-      "the log", MaskedLog(ctx, diff + "Twinmirror.log", date),
+      "the log", MaskedLog(ctx, run.LogPath(), date),
       LogHeaderText() + kRule + "■ファイルの同期\r\n" +
           "      1:[ Skip ]Algorithm::Diff.3pm.gz　（Windows では使えない名前です）\r\n"
           "      2:[Update]cafe.txt\r\n"
@@ -218,6 +217,5 @@ E2E_CASE(NamesBeyondShiftJis) {
           "■フォルダの同期開始\r\n" + folderLines + "     17:[ Make ]ソ\\\r\n" +
           LogFooterText(false));
 
-  Click(app, IDC_EXIT);
-  EXPECT(WaitExitCode(app) == 0, "exit code after 終了");
+  run.Exit();
 }

@@ -99,132 +99,107 @@ const char kReportEnd[] =
     "■使用したメモリの解放を開始します。\r\n"
     "■処理が終了しました\r\n";
 
-struct Roots {
-  std::string source, dest, diff;
-  explicit Roots(const CaseContext &ctx)
-      : source(Join(ctx.folder, "元\\")),
-        dest(Join(ctx.folder, "先\\")),
-        diff(Join(ctx.folder, "差分\\")) {}
-};
-
 // One run to its end: the report, the title, the bars, then OK.
-void RunToEnd(CaseContext &ctx, const App &app, const std::string &report, const std::string &title,
-              bool screenshot) {
-  HWND progress = StartRun(ctx, app);
-  if (!progress || !WaitRunEnd(ctx, progress)) return;
-  EXPECT_TEXT("the report", TextOf(GetDlgItem(progress, IDC_REPORT)), report);
+void RunAndCheck(RunScaffold &run, const std::string &report, const std::string &title,
+                 bool screenshot) {
+  CaseContext &ctx = run.ctx;
+  HWND progress = run.RunToEnd();
+  if (!progress) return;
+  EXPECT_TEXT("the report", ReportOf(progress), report);
   EXPECT_TEXT("the title", TextOf(progress), title);
   EXPECT_TEXT("the status line", TextOf(GetDlgItem(progress, IDC_STATUS)), "");
   int overall = BarPosition(progress, IDC_OVERALL_BAR);
   int file = BarPosition(progress, IDC_FILE_BAR);
   EXPECT(overall == 10000 && file == 0, "bars at %d and %d, want 10000 and 0", overall, file);
   if (screenshot) ScreenshotWindow(ctx, "progress-finished.png", "同一ファイル：検索");
-  CloseProgress(ctx, app, progress);
+  CloseProgress(ctx, run.app, progress);
 }
 
 }  // namespace
 
 E2E_CASE(FullMirrorThenAllSame) {
-  const Roots roots(ctx);
-  REQUIRE(BuildTree(ctx, roots.source, kSource, Count(kSource)) &&
-              BuildTree(ctx, roots.dest, kDestBefore, Count(kDestBefore)) &&
-              BuildTree(ctx, roots.diff, nullptr, 0),
-          "trees");
-  REQUIRE(WriteConfig(ctx, RunConfig(roots.source, roots.dest, roots.diff, 1, 1, 1)), "config");
-  App app;
-  REQUIRE(StartApp(ctx, app), "start");
-  const std::string log = roots.diff + "Twinmirror.log";
+  RunScaffold run(ctx);
+  REQUIRE(run.Start(kSource, kDestBefore, run.Config(1, 1, 1)), "start");
 
   std::string date = LongDateNow();
-  RunToEnd(
-      ctx, app,
+  RunAndCheck(
+      run,
       std::string(kSourceLines) + "      1：extra.txt\r\n      2：gone\\x.txt\r\n" + kReportEnd,
       "同一ファイル：検索 元 8 － 先 6ファイル", true);
-  EXPECT_TREE(roots.dest, kSource);
-  EXPECT_TREE(roots.diff, kDiffAfter);
-  EXPECT_TEXT("the first log", MaskedLog(ctx, log, date),
+  EXPECT_TREE(run.dest, kSource);
+  EXPECT_TREE(run.diff, kDiffAfter);
+  EXPECT_TEXT("the first log", MaskedLog(ctx, run.LogPath(), date),
               LogHeaderText() + kRule + kFirstLog + kRule + kFirstLogTail + kRule +
                   kFirstLogFolders + LogFooterText(false));
 
   date = LongDateNow();
-  RunToEnd(ctx, app, std::string(kSourceLines) + kReportEnd,
-           "同一ファイル：検索 元 8 － 先 8ファイル", false);
-  EXPECT_TREE(roots.dest, kSource);
-  EXPECT_TREE(roots.diff, kDiffAfter);
-  EXPECT_TEXT("the second log", MaskedLog(ctx, log, date),
+  RunAndCheck(run, std::string(kSourceLines) + kReportEnd,
+              "同一ファイル：検索 元 8 － 先 8ファイル", false);
+  EXPECT_TREE(run.dest, kSource);
+  EXPECT_TREE(run.diff, kDiffAfter);
+  EXPECT_TEXT("the second log", MaskedLog(ctx, run.LogPath(), date),
               LogHeaderText() + kRule + kSecondLog + kRule + "■同期先の余計なファイルの削除\r\n" +
                   kRule + "■フォルダの同期開始\r\n" + LogFooterText(false));
-  Click(app, IDC_EXIT);
-  EXPECT(WaitExitCode(app) == 0, "exit code after 終了");
+  run.Exit();
 }
 
 E2E_CASE(EmptySourceAskedCancelThenOk) {
-  const Roots roots(ctx);
+  RunScaffold run(ctx);
+  App &app = run.app;
   const TreeEntry source[] = {{"only\\", nullptr, 0, false}};  // a folder is no file
   const TreeEntry dest[] = {
       {"a.txt", "A", 1001, false},
       {"d\\", nullptr, 0, false},
       {"d\\b.txt", "B", 2002, false},
   };
-  REQUIRE(BuildTree(ctx, roots.source, source, Count(source)) &&
-              BuildTree(ctx, roots.dest, dest, Count(dest)) &&
-              BuildTree(ctx, roots.diff, nullptr, 0),
-          "trees");
-  REQUIRE(WriteConfig(ctx, RunConfig(roots.source, roots.dest, roots.diff, 1, 0, 1)), "config");
-  App app;
-  REQUIRE(StartApp(ctx, app), "start");
-  const std::string log = roots.diff + "Twinmirror.log";
+  REQUIRE(run.Start(source, dest, run.Config(1, 0, 1)), "start");
   const char question[] =
       "同期元にファイルが一つも有りません。\n\n同期先の全削除になりますがよろしいですか？";
   const TreeEntry diffWithLog[] = {{"Twinmirror.log", kAnyContent, kAnyTime, false}};
 
   // Cancel: the run ends as finished and nothing changes; the log has no lines between.
   std::string date = LongDateNow();
-  HWND progress = StartRun(ctx, app);
-  REQUIRE(progress, "progress window");
-  if (ANSWER_BOX("《動作確認》", question, IDCANCEL) && WaitRunEnd(ctx, progress)) {
-    EXPECT_TEXT("the report", TextOf(GetDlgItem(progress, IDC_REPORT)),
+  if (HWND progress = run.RunToEnd({{"《動作確認》", question, IDCANCEL}})) {
+    EXPECT_TEXT("the report", ReportOf(progress),
                 "■使用したメモリの解放を開始します。\r\n■処理が終了しました\r\n");
     EXPECT_TEXT("the title", TextOf(progress), "同一ファイル：検索　元 0 ファイル");
     CloseProgress(ctx, app, progress);
   }
-  EXPECT_TREE(roots.dest, dest);
-  EXPECT_TREE(roots.diff, diffWithLog);
-  EXPECT_TEXT("the log after Cancel", MaskedLog(ctx, log, date),
+  EXPECT_TREE(run.dest, dest);
+  EXPECT_TREE(run.diff, diffWithLog);
+  EXPECT_TEXT("the log after Cancel", MaskedLog(ctx, run.LogPath(), date),
               LogHeaderText() + LogFooterText(false));
 
   // OK: the destination becomes the empty tree, its files saved first.
   date = LongDateNow();
-  progress = StartRun(ctx, app);
-  REQUIRE(progress, "progress window");
-  if (ANSWER_BOX("《動作確認》", question, IDOK) && WaitRunEnd(ctx, progress)) {
-    EXPECT_TEXT("the report", TextOf(GetDlgItem(progress, IDC_REPORT)),
+  if (HWND progress = run.RunToEnd({{"《動作確認》", question, IDOK}})) {
+    EXPECT_TEXT("the report", ReportOf(progress),
                 "■同期処理を開始します。\r\n■同期先の余分なファイルを削除します。\r\n"
                 "      1：a.txt\r\n      2：d\\b.txt\r\n" +
                     std::string(kReportEnd));
     CloseProgress(ctx, app, progress);
   }
-  EXPECT_TREE(roots.dest, source);
+  EXPECT_TREE(run.dest, source);
   const TreeEntry diffAfter[] = {
       {"Twinmirror.log", kAnyContent, kAnyTime, false},
       {"a.txt", "A", 1001, false},
       {"d\\", nullptr, 0, false},
       {"d\\b.txt", "B", 2002, false},
   };
-  EXPECT_TREE(roots.diff, diffAfter);
-  EXPECT_TEXT("the log after OK", MaskedLog(ctx, log, date),
+  EXPECT_TREE(run.diff, diffAfter);
+  EXPECT_TEXT("the log after OK", MaskedLog(ctx, run.LogPath(), date),
               LogHeaderText() + kRule + "■ファイルの同期\r\n" + kRule +
                   "■同期先の余計なファイルの削除\r\n      1:[Delete]a.txt\r\n"
                   "      2:[Delete]d\\b.txt\r\n" +
                   kRule +
                   "■フォルダの同期開始\r\n      0:[ Make ]only\\\r\n      1:[Delete]d\\\r\n" +
                   LogFooterText(false));
-  Click(app, IDC_EXIT);
-  EXPECT(WaitExitCode(app) == 0, "exit code after 終了");
+  run.Exit();
 }
 
 E2E_CASE(MassDeletionAskedCancelThenOk) {
-  const Roots roots(ctx);
+  RunScaffold run(ctx);
+  App &app = run.app;
   const TreeEntry source[] = {{"KEEP.TXT", "K", 1001, false}};  // matches keep.txt
   const TreeEntry dest[] = {
       {"keep.txt", "K", 1001, false},   {"a.txt", "A", 2002, false},
@@ -234,14 +209,7 @@ E2E_CASE(MassDeletionAskedCancelThenOk) {
       {"h.txt", "H", 2002, false},      {"sub\\", nullptr, 0, false},
       {"sub\\i.txt", "I", 2002, false}, {"sub\\j.txt", "J", 2002, false},
   };
-  REQUIRE(BuildTree(ctx, roots.source, source, Count(source)) &&
-              BuildTree(ctx, roots.dest, dest, Count(dest)) &&
-              BuildTree(ctx, roots.diff, nullptr, 0),
-          "trees");
-  REQUIRE(WriteConfig(ctx, RunConfig(roots.source, roots.dest, roots.diff, 1, 0, 1)), "config");
-  App app;
-  REQUIRE(StartApp(ctx, app), "start");
-  const std::string log = roots.diff + "Twinmirror.log";
+  REQUIRE(run.Start(source, dest, run.Config(1, 0, 1)), "start");
   const char question[] =
       "同期先フォルダのファイル 11 個のうち 10 個が削除されます。\n\n"
       "同期元フォルダが正しいか確認してください。\n処理を続けますか？";
@@ -249,52 +217,41 @@ E2E_CASE(MassDeletionAskedCancelThenOk) {
 
   // Cancel: asked after both scans, and nothing changes.
   std::string date = LongDateNow();
-  HWND progress = StartRun(ctx, app);
-  REQUIRE(progress, "progress window");
-  if (ANSWER_BOX("■同期処理の確認", question, IDCANCEL) && WaitRunEnd(ctx, progress)) {
-    EXPECT_TEXT("the report", TextOf(GetDlgItem(progress, IDC_REPORT)),
+  if (HWND progress = run.RunToEnd({{"■同期処理の確認", question, IDCANCEL}})) {
+    EXPECT_TEXT("the report", ReportOf(progress),
                 "■使用したメモリの解放を開始します。\r\n■処理が終了しました\r\n");
     EXPECT_TEXT("the title", TextOf(progress), "同一ファイル：検索 元 1 － 先 11ファイル");
     CloseProgress(ctx, app, progress);
   }
-  EXPECT_TREE(roots.dest, dest);
-  EXPECT_TREE(roots.diff, diffWithLog);
-  EXPECT_TEXT("the log after Cancel", MaskedLog(ctx, log, date),
+  EXPECT_TREE(run.dest, dest);
+  EXPECT_TREE(run.diff, diffWithLog);
+  EXPECT_TEXT("the log after Cancel", MaskedLog(ctx, run.LogPath(), date),
               LogHeaderText() + LogFooterText(false));
 
   // OK: the run goes on as asked.
-  progress = StartRun(ctx, app);
-  REQUIRE(progress, "progress window");
-  if (ANSWER_BOX("■同期処理の確認", question, IDOK) && WaitRunEnd(ctx, progress)) {
+  if (HWND progress = run.RunToEnd({{"■同期処理の確認", question, IDOK}})) {
     CloseProgress(ctx, app, progress);
   }
   const TreeEntry destAfter[] = {{"keep.txt", "K", 1001, false}};  // the same file, as it was
-  EXPECT_TREE(roots.dest, destAfter);
-  Click(app, IDC_EXIT);
-  EXPECT(WaitExitCode(app) == 0, "exit code after 終了");
+  EXPECT_TREE(run.dest, destAfter);
+  run.Exit();
 }
 
 E2E_CASE(SystemMenuPreviewChangesNothing) {
-  const Roots roots(ctx);
-  REQUIRE(BuildTree(ctx, roots.source, kSource, Count(kSource)) &&
-              BuildTree(ctx, roots.dest, kDestBefore, Count(kDestBefore)) &&
-              BuildTree(ctx, roots.diff, nullptr, 0),
-          "trees");
-  REQUIRE(WriteConfig(ctx, RunConfig(roots.source, roots.dest, roots.diff, 1, 1, 1)), "config");
-  App app;
-  REQUIRE(StartApp(ctx, app), "start");
-  const std::string before = Snapshot(roots.source) + Snapshot(roots.dest) + Snapshot(roots.diff);
+  RunScaffold run(ctx);
+  App &app = run.app;
+  REQUIRE(run.Start(kSource, kDestBefore, run.Config(1, 1, 1)), "start");
+  const std::string before = Snapshot(run.source) + Snapshot(run.dest) + Snapshot(run.diff);
   REQUIRE(SystemMenuKey(ctx, app, 'P'), "system menu");
   HWND progress = WaitProgressWindow(ctx, app);
   REQUIRE(progress && WaitRunEnd(ctx, progress), "the preview's end");
-  EXPECT_TEXT("the preview", TextOf(GetDlgItem(progress, IDC_REPORT)),
+  EXPECT_TEXT("the preview", ReportOf(progress),
               std::string(kRule) + kFirstLog + kRule + kFirstLogTail + kRule + kFirstLogFolders +
                   "コピー 4　更新 3　同一 1　削除 2　フォルダ作成 3　フォルダ削除 2\r\n");
   EXPECT_TEXT("the title", TextOf(progress), "同一ファイル：検索 元 8 － 先 6ファイル");
   ScreenshotWindow(ctx, "preview-finished.png", "同一ファイル：検索");
   CloseProgress(ctx, app, progress);
   EXPECT_TEXT("the trees after the preview",
-              Snapshot(roots.source) + Snapshot(roots.dest) + Snapshot(roots.diff), before);
-  Click(app, IDC_EXIT);
-  EXPECT(WaitExitCode(app) == 0, "exit code after 終了");
+              Snapshot(run.source) + Snapshot(run.dest) + Snapshot(run.diff), before);
+  run.Exit();
 }

@@ -71,20 +71,13 @@ Unattended RunProgram(CaseContext &ctx, const std::string &arguments, bool pipe)
   return result;
 }
 
-struct Roots {
-  std::string source, dest, diff, report;
-  explicit Roots(const CaseContext &ctx)
-      : source(Join(ctx.folder, "元\\")),
-        dest(Join(ctx.folder, "先\\")),
-        diff(Join(ctx.folder, "差分\\")),
-        report(Join(ctx.folder, "報告 ソ.txt")) {}
-  // "/config FOLDER /report FILE", quoted.
-  std::string Places(const CaseContext &ctx) const {
-    std::string folder = ctx.folder;
-    folder.pop_back();
-    return " /config \"" + folder + "\" /report \"" + report + "\"";
-  }
-};
+// The report file of a run, and "/config FOLDER /report FILE", quoted.
+std::string ReportPath(const CaseContext &ctx) { return Join(ctx.folder, "報告 ソ.txt"); }
+std::string Places(const CaseContext &ctx) {
+  std::string folder = ctx.folder;
+  folder.pop_back();  // a backslash before the closing quote would escape it
+  return " /config \"" + folder + "\" /report \"" + ReportPath(ctx) + "\"";
+}
 
 const char kRelease[] = "■使用したメモリの解放を開始します。\r\n";
 const char kFinished[] = "■処理が終了しました\r\n";
@@ -116,13 +109,9 @@ const char kMirrorLogLines[] =
 }  // namespace
 
 E2E_CASE(UnattendedPreviewThenRun) {
-  const Roots roots(ctx);
-  REQUIRE(BuildTree(ctx, roots.source, kSource, Count(kSource)) &&
-              BuildTree(ctx, roots.dest, kDest, Count(kDest)) &&
-              BuildTree(ctx, roots.diff, nullptr, 0),
-          "trees");
-  const ConfigImage config = SlotThree(roots.source, roots.dest, roots.diff);
-  REQUIRE(WriteConfig(ctx, config), "config");
+  RunScaffold run(ctx);
+  const ConfigImage config = run.SlotThreeConfig();
+  REQUIRE(run.Prepare(kSource, kDest, config), "trees and config");
   CreateDirectoryA(Join(ctx.folder, "作業\\").c_str(), nullptr);  // where the program starts
   const std::string before = Snapshot(ctx.folder);
 
@@ -139,25 +128,25 @@ E2E_CASE(UnattendedPreviewThenRun) {
 
   // The run with its report in a file whose name has a 0x5C trail byte.
   std::string date = LongDateNow();
-  Unattended run = RunProgram(ctx, "/run 3" + roots.Places(ctx), false);
-  EXPECT(run.code == 0, "run exit code %ld", run.code);
-  EXPECT(!run.window, "the run showed a window");
+  Unattended done = RunProgram(ctx, "/run 3" + Places(ctx), false);
+  EXPECT(done.code == 0, "run exit code %ld", done.code);
+  EXPECT(!done.window, "the run showed a window");
   std::string report;
-  EXPECT(ReadWholeFile(roots.report, report), "no report file");
+  EXPECT(ReadWholeFile(ReportPath(ctx), report), "no report file");
   EXPECT_TEXT("the report", report,
               std::string("■同期処理を開始します。\r\n      1：new.txt\r\n      2：same.txt\r\n"
                           "      3：sub\\ソ.txt\r\n      4：upd.txt\r\n"
                           "■同期先の余分なファイルを削除します。\r\n      1：extra.txt\r\n"
                           "■フォルダの同期を取ります。\r\n■削除フォルダの確認。\r\n") +
                   kRelease + kFinished);
-  EXPECT_TREE(roots.dest, kSource);
-  EXPECT_TEXT("the log", MaskedLog(ctx, roots.diff + "Twinmirror.log", date),
+  EXPECT_TREE(run.dest, kSource);
+  EXPECT_TEXT("the log", MaskedLog(ctx, run.LogPath(), date),
               LogHeaderText() + kMirrorLogLines + LogFooterText(false));
   EXPECT_CONFIG(config);
 }
 
 E2E_CASE(UnattendedExitCodes) {
-  const Roots roots(ctx);
+  RunScaffold run(ctx);
   const std::string box =
       "《動作確認》\r\n同期元にファイルが一つも有りません。\r\n\r\n"
       "同期先の全削除になりますがよろしいですか？\r\n";
@@ -174,34 +163,32 @@ E2E_CASE(UnattendedExitCodes) {
        "■同期処理エラー\r\n同期元フォルダにアクセスできません。\r\n\r\n"
        "フォルダが削除されたようです。\r\nご確認ください。\r\n" +
            missing + "\r\n"},
-      {"an empty source declined", roots.source, "", 1,
+      {"an empty source declined", run.source, "", 1,
        box + "→ キャンセル\r\n" + kRelease + kFinished},
-      {"an empty source agreed to", roots.source, " /allow-deletes", 0,
+      {"an empty source agreed to", run.source, " /allow-deletes", 0,
        box + "→ OK\r\n■同期処理を開始します。\r\n■同期先の余分なファイルを削除します。\r\n" +
            "      1：x.txt\r\n■フォルダの同期を取ります。\r\n■削除フォルダの確認。\r\n" + kRelease +
            kFinished},
   };
   const TreeEntry dest[] = {{"x.txt", "x", 1001, false}};
-  REQUIRE(BuildTree(ctx, roots.source, nullptr, 0) && BuildTree(ctx, roots.dest, dest, 1) &&
-              BuildTree(ctx, roots.diff, nullptr, 0),
-          "trees");
+  REQUIRE(run.Prepare({}, dest, run.SlotThreeConfig()), "trees");
   for (const Case &c : cases) {
     Log("  %s", c.name);
-    const ConfigImage config = SlotThree(c.source, roots.dest, roots.diff);
+    const ConfigImage config = SlotThree(c.source, run.dest, run.diff);
     REQUIRE(WriteConfig(ctx, config), "config");
-    Unattended run = RunProgram(ctx, "/run 3" + roots.Places(ctx) + c.extra, false);
-    EXPECT(run.code == c.code, "%s: exit code %ld, want %ld", c.name, run.code, c.code);
-    EXPECT(!run.window, "%s: a window appeared", c.name);
+    Unattended done = RunProgram(ctx, "/run 3" + Places(ctx) + c.extra, false);
+    EXPECT(done.code == c.code, "%s: exit code %ld, want %ld", c.name, done.code, c.code);
+    EXPECT(!done.window, "%s: a window appeared", c.name);
     std::string report;
-    ReadWholeFile(roots.report, report);
+    ReadWholeFile(ReportPath(ctx), report);
     EXPECT_TEXT(c.name, report, c.report);
     EXPECT_CONFIG(config);
   }
   const TreeEntry diffAfter[] = {{"Twinmirror.log", kAnyContent, kAnyTime, false},
                                  {"x.txt", "x", 1001, false}};
-  EXPECT_TREE(roots.diff, diffAfter);
+  EXPECT_TREE(run.diff, diffAfter);
   std::string gone;
-  EXPECT(!ReadWholeFile(roots.dest + "x.txt", gone), "x.txt is still in the destination");
+  EXPECT(!ReadWholeFile(run.dest + "x.txt", gone), "x.txt is still in the destination");
 
   // A line it does not understand: the usage through the pipe, or in a box.
   Unattended usage = RunProgram(ctx, "/run 10", true);
@@ -237,38 +224,34 @@ E2E_CASE(UnattendedUsageBox) {
 // /keep-going it is logged as failed, its counterpart stays, and the run
 // goes on with the next file.
 E2E_CASE(UnattendedKeepGoingPastAHeldFile) {
-  const Roots roots(ctx);
+  RunScaffold run(ctx);
   const TreeEntry source[] = {
       {"a.txt", "A", 1001, false}, {"held.txt", "新版", 2002, false}, {"z.txt", "Z", 3003, false}};
   const TreeEntry dest[] = {{"held.txt", "旧版", 4004, false}};
-  REQUIRE(BuildTree(ctx, roots.source, source, Count(source)) &&
-              BuildTree(ctx, roots.dest, dest, Count(dest)) &&
-              BuildTree(ctx, roots.diff, nullptr, 0),
-          "trees");
-  const ConfigImage config = SlotThree(roots.source, roots.dest, roots.diff);
-  REQUIRE(WriteConfig(ctx, config), "config");
-  const std::string heldPath = roots.source + "held.txt";
+  const ConfigImage config = run.SlotThreeConfig();
+  REQUIRE(run.Prepare(source, dest, config), "trees and config");
+  const std::string heldPath = run.source + "held.txt";
   HANDLE held = CreateFileA(heldPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   REQUIRE(held != INVALID_HANDLE_VALUE, "cannot hold %s", heldPath.c_str());
   std::string date = LongDateNow();
-  Unattended run = RunProgram(ctx, "/run 3 /keep-going" + roots.Places(ctx), false);
+  Unattended done = RunProgram(ctx, "/run 3 /keep-going" + Places(ctx), false);
   CloseHandle(held);
-  EXPECT(run.code == 2, "exit code %ld, want 2", run.code);
-  EXPECT(!run.window, "a window appeared");
+  EXPECT(done.code == 2, "exit code %ld, want 2", done.code);
+  EXPECT(!done.window, "a window appeared");
   const TreeEntry destAfter[] = {
       {"a.txt", "A", 1001, false}, {"held.txt", "旧版", 4004, false}, {"z.txt", "Z", 3003, false}};
-  EXPECT_TREE(roots.dest, destAfter);
+  EXPECT_TREE(run.dest, destAfter);
   std::string report;
-  ReadWholeFile(roots.report, report);
+  ReadWholeFile(ReportPath(ctx), report);
   EXPECT_TEXT("the report", report,
               "■同期処理を開始します。\r\n      1：a.txt\r\n      2：held.txt\r\n"
               "■ファイルコピーエラー\r\nファイルをコピーするのに失敗しました。\r\n\r\n" +
-                  heldPath + "\r\n" + roots.dest + "held.txt\r\n" +
+                  heldPath + "\r\n" + run.dest + "held.txt\r\n" +
                   "      3：z.txt\r\n■同期先の余分なファイルを削除します。\r\n"
                   "■フォルダの同期を取ります。\r\n■削除フォルダの確認。\r\n" +
                   kRelease + kFinished);
-  EXPECT_TEXT("the log", MaskedLog(ctx, roots.diff + "Twinmirror.log", date),
+  EXPECT_TEXT("the log", MaskedLog(ctx, run.LogPath(), date),
               LogHeaderText() + kRule + "■ファイルの同期\r\n      1:[ Copy ]a.txt\r\n" +
                   "      2:[ Fail ]held.txt\r\n      3:[ Copy ]z.txt\r\n" + kRule +
                   "■同期先の余計なファイルの削除\r\n" + kRule + "■フォルダの同期開始\r\n" +
@@ -286,40 +269,37 @@ E2E_CASE(UnattendedFatDestination) {
     ctx.skipped = why && *why ? why : "TWINMIRROR_E2E_FAT names no FAT folder";
     return;
   }
-  Roots roots(ctx);
-  roots.dest = std::string("Z:") + fat + "/unattended/";
-  for (char &c : roots.dest) {
+  RunScaffold run(ctx);
+  run.dest = std::string("Z:") + fat + "/unattended/";
+  for (char &c : run.dest) {
     if (c == '/') c = '\\';
   }
   const TreeEntry source[] = {{"a.txt", "A", 1500, false}, {"b.txt", "B", 3500, false}};
-  REQUIRE(BuildTree(ctx, roots.source, source, Count(source)) &&
-              BuildTree(ctx, roots.dest, nullptr, 0) && BuildTree(ctx, roots.diff, nullptr, 0),
-          "trees");
-  const ConfigImage config = SlotThree(roots.source, roots.dest, roots.diff);
-  REQUIRE(WriteConfig(ctx, config), "config");
+  const ConfigImage config = run.SlotThreeConfig();
+  REQUIRE(run.Prepare(source, {}, config), "trees and config");
   std::string date = LongDateNow();
-  Unattended run = RunProgram(ctx, "/run 3" + roots.Places(ctx), false);
-  EXPECT(run.code == 0, "exit code %ld, want 0", run.code);
-  EXPECT(!run.window, "a window appeared");
+  Unattended done = RunProgram(ctx, "/run 3" + Places(ctx), false);
+  EXPECT(done.code == 0, "exit code %ld, want 0", done.code);
+  EXPECT(!done.window, "a window appeared");
   std::string report;
-  ReadWholeFile(roots.report, report);
+  ReadWholeFile(ReportPath(ctx), report);
   EXPECT_TEXT("the report", report,
               "■同期処理を開始します。\r\n      1：a.txt\r\n      2：b.txt\r\n"
               "■同期先の余分なファイルを削除します。\r\n"
               "■フォルダの同期を取ります。\r\n■削除フォルダの確認。\r\n" +
                   std::string(kRelease) + kFinished);
-  EXPECT_TEXT("the log", MaskedLog(ctx, roots.diff + "Twinmirror.log", date),
+  EXPECT_TEXT("the log", MaskedLog(ctx, run.LogPath(), date),
               LogHeaderText() + kRule + "■ファイルの同期\r\n      1:[ Copy ]a.txt\r\n" +
                   "      2:[ Copy ]b.txt\r\n" + kRule + "■同期先の余計なファイルの削除\r\n" +
                   kRule + "■フォルダの同期開始\r\n" + LogFooterText(false));
   for (const TreeEntry &file : source) {
     FILETIME was = Stamp(file.stampMs);
-    FILETIME now = LastWriteTime(roots.source + file.path);
+    FILETIME now = LastWriteTime(run.source + file.path);
     EXPECT(CompareFileTime(&now, &was) == 0, "%s: the source's time changed", file.path);
   }
-  Unattended preview = RunProgram(ctx, "/preview 3" + roots.Places(ctx), false);
+  Unattended preview = RunProgram(ctx, "/preview 3" + Places(ctx), false);
   EXPECT(preview.code == 0, "preview exit code %ld, want 0", preview.code);
-  ReadWholeFile(roots.report, report);
+  ReadWholeFile(ReportPath(ctx), report);
   EXPECT_TEXT("the preview", report,
               std::string(kRule) + "■ファイルの同期\r\n      1:[ Same ]a.txt\r\n" +
                   "      2:[ Same ]b.txt\r\n" + kRule + "■同期先の余計なファイルの削除\r\n" +

@@ -91,6 +91,11 @@ bool ReadText(HWND control, char *out, size_t size);
 int ButtonState(HWND control);  // BM_GETCHECK, or -1 when the control does not answer
 void Click(const App &app, int id);
 bool Running(const App &app);
+// Holds the program's main thread still, and lets it go on. HoldStill
+// returns once the thread is held: SuspendThread only asks for it, and
+// GetThreadContext waits until it is done.
+bool HoldStill(const App &app);
+void LetGo(const App &app);
 // Waits for the process to end; returns its exit code, or -1000 on timeout.
 long WaitExitCode(App &app);
 RECT WindowRect(const App &app);

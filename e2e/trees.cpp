@@ -28,10 +28,10 @@ void Walk(const std::string &root, const std::string &relative, std::vector<Foun
     if (strcmp(data.cFileName, ".") == 0 || strcmp(data.cFileName, "..") == 0) continue;
     bool folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     std::string path = relative + data.cFileName + (folder ? "\\" : "");
-    out.push_back(Found{path, data.dwFileAttributes,
-                        (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) |
-                            data.nFileSizeLow,
-                        data.ftLastWriteTime});
+    out.push_back(
+        Found{path, data.dwFileAttributes,
+              (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
+              data.ftLastWriteTime});
     if (folder) Walk(root, path, out);
   } while (FindNextFileA(search, &data));
   FindClose(search);
@@ -69,8 +69,8 @@ std::string Join(const char *folder, const char *relative) {
 
 bool ReadWholeFile(const std::string &path, std::string &out) {
   out.clear();
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   char buffer[65536];
   DWORD got = 0;
@@ -123,22 +123,23 @@ bool BuildTree(CaseContext &ctx, const std::string &root, const TreeEntry *entri
   return true;
 }
 
-bool WriteBigFile(CaseContext &ctx, const std::string &path, long long bytes, int stampMs) {
-  static char chunk[1 << 22];
-  for (size_t i = 0; i < sizeof chunk; ++i) chunk[i] = static_cast<char>(i * 7 + i / 4093);
+bool MakeZeroFile(CaseContext &ctx, const std::string &path, long long bytes, int stampMs) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (!EXPECT(file != INVALID_HANDLE_VALUE, "cannot create %s", path.c_str())) return false;
-  bool ok = true;
-  for (long long left = bytes; ok && left > 0;) {
-    DWORD part = static_cast<DWORD>(left < static_cast<long long>(sizeof chunk) ? left
-                                                                                : sizeof chunk);
-    DWORD put = 0;
-    ok = WriteFile(file, chunk, part, &put, nullptr) && put == part;
-    left -= part;
-  }
+  LARGE_INTEGER end;
+  end.QuadPart = bytes;
+  bool ok = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
   CloseHandle(file);
-  return EXPECT(ok && SetTime(path, stampMs), "cannot write %s", path.c_str());
+  return EXPECT(ok && SetTime(path, stampMs), "cannot make %s %lld bytes long", path.c_str(),
+                bytes);
+}
+
+long long FileBytes(const std::string &path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+  return static_cast<long long>((static_cast<unsigned long long>(data.nFileSizeHigh) << 32) |
+                                data.nFileSizeLow);
 }
 
 void ExpectTree(CaseContext &ctx, const std::string &root, const TreeEntry *entries, int count,
@@ -157,16 +158,16 @@ void ExpectTree(CaseContext &ctx, const std::string &root, const TreeEntry *entr
     const Found &it = found[at];
     bool folder = (it.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     bool readOnly = (it.attributes & FILE_ATTRIBUTE_READONLY) != 0;
-    Check(ctx, readOnly == entry.readOnly, file, line, "%s%s: read-only %d, want %d",
-          root.c_str(), entry.path, readOnly, entry.readOnly);
+    Check(ctx, readOnly == entry.readOnly, file, line, "%s%s: read-only %d, want %d", root.c_str(),
+          entry.path, readOnly, entry.readOnly);
     if (folder || entry.content == kAnyContent) continue;
     std::string content;
     ReadWholeFile(root + entry.path, content);
-    Check(ctx, content == entry.content, file, line, "%s%s holds \"%s\", want \"%s\"",
-          root.c_str(), entry.path, content.c_str(), entry.content);
+    Check(ctx, content == entry.content, file, line, "%s%s holds \"%s\", want \"%s\"", root.c_str(),
+          entry.path, content.c_str(), entry.content);
     FILETIME want = Stamp(entry.stampMs);
-    Check(ctx, entry.stampMs == kAnyTime || CompareFileTime(&it.lastWrite, &want) == 0, file,
-          line, "%s%s: last-write time %08lx%08lx, want %08lx%08lx", root.c_str(), entry.path,
+    Check(ctx, entry.stampMs == kAnyTime || CompareFileTime(&it.lastWrite, &want) == 0, file, line,
+          "%s%s: last-write time %08lx%08lx, want %08lx%08lx", root.c_str(), entry.path,
           it.lastWrite.dwHighDateTime, it.lastWrite.dwLowDateTime, want.dwHighDateTime,
           want.dwLowDateTime);
   }
@@ -182,8 +183,8 @@ std::string Snapshot(const std::string &root) {
   std::string text;
   for (const Found &it : found) {
     char line[700];
-    snprintf(line, sizeof line, "%s %lx %llu %08lx%08lx\n", it.path.c_str(), it.attributes,
-             it.size, it.lastWrite.dwHighDateTime, it.lastWrite.dwLowDateTime);
+    snprintf(line, sizeof line, "%s %lx %llu %08lx%08lx\n", it.path.c_str(), it.attributes, it.size,
+             it.lastWrite.dwHighDateTime, it.lastWrite.dwLowDateTime);
     text += line;
   }
   return text;
