@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform.h"
-#include "report/Progress.h"
 #include "report/RunLog.h"
+#include "report/RunReport.h"
 #include "support/TempDir.h"
 #include "support/Trees.h"
 
@@ -58,19 +58,19 @@ TEST_F(RunLogTest, EachLineKindHasItsExactText) {
   };
   const Case cases[] = {
       {"FileSectionBanner", FileSectionBanner, Lines({trees::kRule, "■ファイルの同期"})},
-      {"FileEntryLine", [] { FileEntryLine(1, "[ Same ]", WTEXT("sub\\a.txt")); },
+      {"FileEntryLine", [] { FileEntryLine(1, LogLine::kSame, WTEXT("sub\\a.txt")); },
        Lines({"      1:[ Same ]sub\\a.txt"})},
-      {"FileEntryLine, wide number", [] { FileEntryLine(12345678, "[Update]", WTEXT("b")); },
+      {"FileEntryLine, wide number", [] { FileEntryLine(12345678, LogLine::kUpdate, WTEXT("b")); },
        Lines({"12345678:[Update]b"})},
-      {"FileEntryLine, a path with %", [] { FileEntryLine(7, "[ Copy ]", WTEXT("%s%n.txt")); },
+      {"FileEntryLine, a path with %", [] { FileEntryLine(7, LogLine::kCopy, WTEXT("%s%n.txt")); },
        Lines({"      7:[ Copy ]%s%n.txt"})},
       // Names are written in Shift-JIS: those it spells as they are (ソ has
       // a 0x5C trail byte), every other character as "?", never a look-alike.
       {"FileEntryLine, names outside Shift-JIS",
        [] {
-         FileEntryLine(3, "[ Copy ]", WTEXT("\u30bd\\\u8868.txt"));
-         FileEntryLine(4, "[ Copy ]", WTEXT("caf\u00e9.txt"));
-         FileEntryLine(5, "[ Copy ]", WTEXT("\u301c\uff5e\ud55c.txt"));
+         FileEntryLine(3, LogLine::kCopy, WTEXT("\u30bd\\\u8868.txt"));
+         FileEntryLine(4, LogLine::kCopy, WTEXT("caf\u00e9.txt"));
+         FileEntryLine(5, LogLine::kCopy, WTEXT("\u301c\uff5e\ud55c.txt"));
        },
        Lines({"      3:[ Copy ]ソ\\表.txt", "      4:[ Copy ]caf?.txt",
               "      5:[ Copy ]?\x81\x60?.txt"})},
