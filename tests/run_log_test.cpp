@@ -124,6 +124,41 @@ TEST_F(RunLogTest, EachLineKindHasItsExactText) {
   }
 }
 
+// Each writer counts its line by its kind, with a log open or not; the
+// files not backed up are the "[ Fail ]" and "[ Skip ]" lines.
+TEST_F(RunLogTest, EachLineIsCountedByItsKind) {
+  struct Case {
+    const char *writer;
+    std::function<void()> write;
+    LogLine kind;
+  };
+  const Case cases[] = {
+      {"FileEntryLine, copy", [] { FileEntryLine(1, LogLine::kCopy, WTEXT("a")); }, LogLine::kCopy},
+      {"FileEntryLine, update", [] { FileEntryLine(1, LogLine::kUpdate, WTEXT("a")); },
+       LogLine::kUpdate},
+      {"FileEntryLine, same", [] { FileEntryLine(1, LogLine::kSame, WTEXT("a")); }, LogLine::kSame},
+      {"FileFailLine", [] { FileFailLine(1, WTEXT("a")); }, LogLine::kFail},
+      {"FileSkipLine", [] { FileSkipLine(1, WTEXT("a"), "why"); }, LogLine::kSkip},
+      {"FileDeleteLine", [] { FileDeleteLine(1, WTEXT("a")); }, LogLine::kDelete},
+      {"FolderMakeLine", [] { FolderMakeLine(1, WTEXT("a\\")); }, LogLine::kFolderMade},
+      {"FolderDeleteLine", [] { FolderDeleteLine(1, WTEXT("a\\")); }, LogLine::kFolderDeleted},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.writer);
+    ResetLogCounts();
+    c.write();         // with no log open
+    Written(c.write);  // and with one
+    for (int kind = 0; kind < kLogLineKinds; ++kind)
+      EXPECT_EQ(LoggedCounts.Of(static_cast<LogLine>(kind)),
+                kind == static_cast<int>(c.kind) ? 2 : 0)
+          << kind;
+    bool notBackedUp = c.kind == LogLine::kFail || c.kind == LogLine::kSkip;
+    EXPECT_EQ(LoggedCounts.NotBackedUp(), notBackedUp ? 2 : 0);
+  }
+  ResetLogCounts();
+  EXPECT_EQ(LoggedCounts.NotBackedUp(), 0);
+}
+
 // The stamps are the locale's long date and its time; the footer's end state
 // follows CancelFlag.
 TEST_F(RunLogTest, HeaderAndFooterCarryTheStampAndTheEndState) {
