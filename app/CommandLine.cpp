@@ -54,7 +54,7 @@ int ExitCodeOf(int ran, RunEnd end, const UnattendedReport &report) {
   if (!ran) return kExitRefused;
   if (end == RunEnd::kCancelled) return kExitStopped;
   if (end == RunEnd::kDeclined || report.Declined()) return kExitRefused;
-  if (end == RunEnd::kFailed || LoggedCounts.notBackedUp != 0) return kExitFailed;
+  if (end == RunEnd::kFailed || LoggedCounts.NotBackedUp() != 0) return kExitFailed;
   return kExitDone;
 }
 

@@ -5,9 +5,9 @@
 #include <string.h>
 
 #include "app/FolderPicker.h"
+#include "app/ProgressWindow.h"
 #include "app/RunController.h"
 #include "app/Settings.h"
-#include "report/Progress.h"
 #include "res/resource.h"
 
 HINSTANCE AppInstance;
@@ -89,6 +89,7 @@ int SaveWindowPosition(const WINDOWPOS *position) {
 
 static INT_PTR StartMainWindow(HWND window) {
   MainWindow = window;
+  ActiveReport = &WindowsReport;
   WindowsReport.instance = AppInstance;
   WindowsReport.owner = window;
   WindowsReport.lock = EnableMainControls;

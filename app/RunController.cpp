@@ -2,8 +2,10 @@
 
 #include <string.h>
 
+#include <memory>
+
+#include "app/ProgressWindow.h"
 #include "app/Settings.h"
-#include "report/Progress.h"
 #include "sync/RunSync.h"
 
 RunOptions SlotRunOptions(int slot) {
@@ -37,6 +39,6 @@ class WindowPreviewReport : public WindowReport {
 int PreviewCurrentSlot() {
   RunOptions run = SlotRunOptions(Settings.currentSlot);
   run.preview = 1;
-  WindowPreviewReport report(WindowsReport);
-  return RunSync(run, report);
+  auto report = std::make_unique<WindowPreviewReport>(WindowsReport);
+  return RunSync(run, *report);
 }

@@ -23,9 +23,9 @@
 #include <unistd.h>
 
 #include "app/MainWindow.h"
+#include "app/ProgressWindow.h"
 #include "app/Settings.h"
 #include "posix/testing/testing.h"
-#include "report/Progress.h"
 #include "res/resource.h"
 #include "scan/EntryList.h"
 

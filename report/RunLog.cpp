@@ -3,8 +3,6 @@
 // preview the same lines go to the report instead, each ending in CR LF.
 #include "report/RunLog.h"
 
-#include <string.h>
-
 #include "platform.h"
 #include "report/RunReport.h"
 #include "report/Text.h"
@@ -15,7 +13,7 @@ LogCounts LoggedCounts;
 namespace {
 
 // Whether a writer has somewhere to write.
-bool Logging() { return RunLog != nullptr || PreviewFlag; }
+bool Logging() { return RunLog != nullptr || ActiveReport->preview; }
 
 // A preview's line as far as it has been written; a line goes to the report
 // when its "\n" arrives, so a line written in two parts stays one line.
@@ -36,9 +34,15 @@ void LogText(const WideString &text) {
 }
 
 template <class... Values>
-void LogLine(const char *format, const Values &...values) {
+void WriteLine(const char *format, const Values &...values) {
   LogText(FormatText(format, {TextArg(values)...}));
 }
+
+void Count(LogLine kind) { ++LoggedCounts.lines[static_cast<int>(kind)]; }
+
+// Each kind's tag, in the order of LogLine.
+constexpr const char *kTags[kLogLineKinds] = {"[ Copy ]", "[Update]", "[ Same ]", "[ Fail ]",
+                                              "[ Skip ]", "[Delete]", "[ Make ]", "[Delete]"};
 
 constexpr char kRule[] =
     "--------------------------------------------------------------------------------\n";
@@ -77,71 +81,69 @@ void ResetLogCounts() {
 
 void FileSectionBanner() {
   if (!Logging()) return;
-  LogLine("%s■ファイルの同期\n", kRule);
+  WriteLine("%s■ファイルの同期\n", kRule);
 }
 
-void FileEntryLine(int number, const char *tag, const WCHAR *path) {
-  if (strcmp(tag, "[ Copy ]") == 0) ++LoggedCounts.copied;
-  if (strcmp(tag, "[Update]") == 0) ++LoggedCounts.updated;
-  if (strcmp(tag, "[ Same ]") == 0) ++LoggedCounts.same;
+void FileEntryLine(int number, LogLine kind, const WCHAR *path) {
+  Count(kind);
   if (!Logging()) return;
-  LogLine("%7d:%s%s\n", number, tag, path);
+  WriteLine("%7d:%s%s\n", number, kTags[static_cast<int>(kind)], path);
 }
 
 void FileFailLine(int number, const WCHAR *path) {
-  ++LoggedCounts.notBackedUp;
+  Count(LogLine::kFail);
   if (!Logging()) return;
-  LogLine("%7d:[ Fail ]%s\n", number, path);
+  WriteLine("%7d:[ Fail ]%s\n", number, path);
 }
 
 void FileSkipLine(int number, const WCHAR *path, const char *reason) {
-  ++LoggedCounts.notBackedUp;
+  Count(LogLine::kSkip);
   if (!Logging()) return;
-  LogLine("%7d:[ Skip ]%s　（%s）\n", number, path, reason);
+  WriteLine("%7d:[ Skip ]%s　（%s）\n", number, path, reason);
 }
 
 // The 7 spaces line the colon up with those of the numbered lines.
 void DateErrorLine() {
   if (!Logging()) return;
-  LogLine("       :■同一の日付けにする事ができませんでした。");
+  WriteLine("       :■同一の日付けにする事ができませんでした。");
 }
 
 void DateErrorLineEnd(int fixed) {
   if (!Logging()) return;
-  LogLine(fixed == 1 ? "※ソースの日付けをバックアップと同じにしました。\n" : "\n");
+  WriteLine(fixed == 1 ? "※ソースの日付けをバックアップと同じにしました。\n" : "\n");
 }
 
 void DeleteSectionBanner() {
   if (!Logging()) return;
-  LogLine("%s■同期先の余計なファイルの削除\n", kRule);
+  WriteLine("%s■同期先の余計なファイルの削除\n", kRule);
 }
 
 void FileDeleteLine(int number, const WCHAR *path) {
-  ++LoggedCounts.deleted;
+  Count(LogLine::kDelete);
   if (!Logging()) return;
-  LogLine("%7d:[Delete]%s\n", number, path);
+  WriteLine("%7d:[Delete]%s\n", number, path);
 }
 
 void FolderSectionBanner() {
   if (!Logging()) return;
-  LogLine("%s■フォルダの同期開始\n", kRule);
+  WriteLine("%s■フォルダの同期開始\n", kRule);
 }
 
 void FolderMakeLine(int number, const WCHAR *path) {
-  ++LoggedCounts.foldersMade;
+  Count(LogLine::kFolderMade);
   if (!Logging()) return;
-  LogLine("%7d:[ Make ]%s\n", number, path);
+  WriteLine("%7d:[ Make ]%s\n", number, path);
 }
 
 void FolderDeleteLine(int number, const WCHAR *path) {
-  ++LoggedCounts.foldersDeleted;
+  Count(LogLine::kFolderDeleted);
   if (!Logging()) return;
-  LogLine("%7d:[Delete]%s\n", number, path);
+  WriteLine("%7d:[Delete]%s\n", number, path);
 }
 
 void FileErrorLines() {
   if (!Logging()) return;
-  LogLine(
+  WriteLine(
       "※ファイルの同期中にエラーが発生しました。\n"
       "ドライブの容量不足か、書込み禁止の設定がされているかもしれません。\n"
       "同期先のドライブをご確認ください。\n");
@@ -160,5 +162,7 @@ void LogFooter() {
 void PreviewCountLine() {
   const LogCounts &c = LoggedCounts;
   AppendPreviewLine("コピー %d　更新 %d　同一 %d　削除 %d　フォルダ作成 %d　フォルダ削除 %d\r\n",
-                    c.copied, c.updated, c.same, c.deleted, c.foldersMade, c.foldersDeleted);
+                    c.Of(LogLine::kCopy), c.Of(LogLine::kUpdate), c.Of(LogLine::kSame),
+                    c.Of(LogLine::kDelete), c.Of(LogLine::kFolderMade),
+                    c.Of(LogLine::kFolderDeleted));
 }

@@ -8,22 +8,39 @@
 
 extern FILE *RunLog;
 
-// What the lines written since ResetLogCounts stood for, whether or not a log
-// is open: a preview's count line and an unattended run's exit code read them.
+// The kinds of numbered line the log writes, each counted as it is written.
+enum class LogLine {
+  kCopy,           // "[ Copy ]": a source file copied to a new destination file
+  kUpdate,         // "[Update]": a source file copied over its changed counterpart
+  kSame,           // "[ Same ]": a source file whose counterpart is the same
+  kFail,           // "[ Fail ]": a file that could not be copied or saved
+  kSkip,           // "[ Skip ]": a source file not copied, with the reason why
+  kDelete,         // "[Delete]": a destination file deleted
+  kFolderMade,     // "[ Make ]": a destination folder made
+  kFolderDeleted,  // "[Delete]": a destination folder deleted
+};
+constexpr int kLogLineKinds = 8;
+
+// The lines written since ResetLogCounts, by kind, whether or not a log is
+// open: a preview's count line and an unattended run's exit code read them.
 struct LogCounts {
-  int copied, updated, same, deleted, foldersMade, foldersDeleted;
-  int notBackedUp;  // "[ Skip ]" and "[ Fail ]" lines
+  int lines[kLogLineKinds];
+  int Of(LogLine kind) const { return lines[static_cast<int>(kind)]; }
+  // The files not backed up: the "[ Fail ]" and "[ Skip ]" lines.
+  int NotBackedUp() const { return Of(LogLine::kFail) + Of(LogLine::kSkip); }
 };
 extern LogCounts LoggedCounts;
 void ResetLogCounts();
 
-// Each writer does nothing while RunLog is null, unless PreviewFlag
-// (report/RunReport.h) sends the lines to the report. The log is Shift-JIS:
+// Each writer does nothing while RunLog is null, unless the active report is
+// a preview's (RunReport::preview, report/RunReport.h): then the lines go to
+// the report. The log is Shift-JIS:
 // a name's character that Shift-JIS cannot spell is written as "?"; the
 // report shows it as it is.
 void LogHeader();
 void FileSectionBanner();
-void FileEntryLine(int number, const char *tag, const WCHAR *path);
+// A source file's line: kind is kCopy, kUpdate or kSame.
+void FileEntryLine(int number, LogLine kind, const WCHAR *path);
 // A file that could not be copied or saved, in a run that goes on past it.
 void FileFailLine(int number, const WCHAR *path);
 // A source file that was not copied, with the reason why.

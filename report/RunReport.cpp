@@ -2,12 +2,48 @@
 // flag are the same whoever shows the result.
 #include "report/RunReport.h"
 
-#include "report/Progress.h"
+#include <stdio.h>
+#include <stdlib.h>
+
 #include "scan/EntryList.h"
 
-RunReport *ActiveReport = &WindowsReport;
+namespace {
+
+// The report of a process that has not set one: reaching it is a fault of
+// the caller, which is told and stopped at once rather than left to show
+// its boxes nowhere.
+class MissingReport : public RunReport {
+ public:
+  void ShowBox(const WCHAR *, const WCHAR *) override { Fail("ShowBox"); }
+  int Ask(Question, const WCHAR *, const WCHAR *, UINT) override { Fail("Ask"); }
+  void Open() override { Fail("Open"); }
+  void SetTitle(const WCHAR *) override { Fail("SetTitle"); }
+  void SetStatus(const WCHAR *) override { Fail("SetStatus"); }
+  void SetBar(Bar, int) override { Fail("SetBar"); }
+  void Append(const WCHAR *) override { Fail("Append"); }
+  void Pump() override { Fail("Pump"); }
+  void Flush() override { Fail("Flush"); }
+  void ShowEnd() override { Fail("ShowEnd"); }
+  void WaitUntilClosed() override { Fail("WaitUntilClosed"); }
+
+ private:
+  [[noreturn]] static void Fail(const char *call) {
+    char text[160];
+    snprintf(text, sizeof text,
+             "Twinmirror: RunReport::%s was called with no report set (ActiveReport)\n", call);
+    fputs(text, stderr);
+    fflush(stderr);
+    OutputDebugStringA(text);
+    abort();
+  }
+};
+
+MissingReport NoReport;
+
+}  // namespace
+
+RunReport *ActiveReport = &NoReport;
 int CancelFlag;
-int PreviewFlag;
 
 namespace {
 
@@ -78,7 +114,7 @@ int SetStatusLine(const WideString &text) {
 }
 
 void AppendProgressText(const WideString &text) {
-  if (!PreviewFlag) AppendCut(text);
+  if (!ActiveReport->preview) AppendCut(text);
   Step();
 }
 

@@ -1,6 +1,6 @@
 // The one seam through which a run reports: its boxes, its questions and its
-// progress display. The windows are one implementation (WindowReport); an
-// unattended run brings its own. The engine's free functions below forward
+// progress display. The windows are one implementation (WindowReport, in
+// app/); an unattended run brings its own. The engine's free functions below forward
 // to the active one, pumping after each step as the window needs, and every
 // progress step returns CancelFlag. A display may hold steps back and show
 // them later (the windows show them at a human pace); at every boundary of
@@ -44,18 +44,23 @@ class RunReport {
   virtual void ShowEnd() = 0;
   // Waits until the display is closed, then unlocks.
   virtual void WaitUntilClosed() = 0;
+
+  // Set by the run driver for the length of a preview: the report shows the
+  // lines that the log would hold (report/RunLog.cpp sends them) instead of
+  // the run's own lines.
+  bool preview = false;
 };
 
-// Where the engine reports now; never null.
+// Where the engine reports now; never null. It starts at a report that
+// stops the process with a message on the standard error and the debugger
+// output at its first call: the program sets the windows' report when its
+// main window opens, a run sets the one it is given, and tests and
+// benchmarks set theirs.
 extern RunReport *ActiveReport;
 
 // Set by the CANCEL button (or what stands for it); the scanner, the phases
 // and the file operations stop at their next progress step.
 extern int CancelFlag;
-
-// Set for the length of a preview: the report shows the lines that the log
-// would hold (report/RunLog.cpp sends them) instead of the run's own lines.
-extern int PreviewFlag;
 
 // Shows a failure in a box and on the debugger output; returns 0. The text
 // is cut on a whole character where its Shift-JIS form would pass 518 bytes.
@@ -76,7 +81,7 @@ int SetOverallProgress(int position);
 int SetFileProgress(int position);
 // Cut on a whole character where its Shift-JIS form would pass 519 bytes.
 int SetStatusLine(const WideString &text);
-// Appends a report text, unless a preview runs; one whose Shift-JIS form
+// Appends a report text, unless the active report is a preview's; one whose Shift-JIS form
 // passes 618 bytes is cut on a whole character within 616 and given its
 // CR LF back.
 void AppendProgressText(const WideString &text);
@@ -84,8 +89,8 @@ template <class... Values>
 void AppendProgressLine(const char *format, const Values &...values) {
   AppendProgressText(FormatText(format, {TextArg(values)...}));
 }
-// The same for a line of a preview's report; appended whether or not
-// PreviewFlag is set.
+// The same for a line of a preview's report; appended whether or not the
+// active report is a preview's.
 void AppendPreviewText(const WideString &text);
 template <class... Values>
 void AppendPreviewLine(const char *format, const Values &...values) {

@@ -203,7 +203,7 @@ PassResult SourcePass(const RunOptions &run) {
       if (!CheckCopiedTimes(sourceRoot, destRoot, s->path)) return kFailed;
     }
     if (!same && matched) RemoveMatched(index, d, hash);
-    FileEntryLine(n, same ? "[ Same ]" : matched ? "[Update]" : "[ Copy ]", s->path);
+    FileEntryLine(n, same ? LogLine::kSame : matched ? LogLine::kUpdate : LogLine::kCopy, s->path);
     if (SetOverallProgress(ItemPosition(n, SourceFileCount))) return kCancelled;
   }
   return kDone;

@@ -130,7 +130,9 @@ int CheckFolders(const RunOptions &run) {
 
 // The log's path is the difference root as Config.dat holds it: a path that
 // code page 932 can spell.
-std::string LogPathOf(const RunOptions &run) { return std::string(run.difference) + "Twinmirror.log"; }
+std::string LogPathOf(const RunOptions &run) {
+  return std::string(run.difference) + "Twinmirror.log";
+}
 
 // Ends the log with its footer. A write that failed on the way (a full disk)
 // or a failed close makes the log incomplete: returns 0 then.
@@ -290,12 +292,12 @@ void ReleaseLists() {
 int RunSync(const RunOptions &options, RunReport &report, RunEnd *end) {
   RunReport *previous = ActiveReport;
   ActiveReport = &report;
-  PreviewFlag = options.preview ? 1 : 0;
+  report.preview = options.preview != 0;
   // The roots are converted and made absolute once, here.
   RunOptions run = options;
   PrepareRoots(run);
   if (!CheckFolders(run)) {
-    PreviewFlag = 0;
+    report.preview = false;
     ActiveReport = previous;
     return 0;
   }
@@ -315,7 +317,7 @@ int RunSync(const RunOptions &options, RunReport &report, RunEnd *end) {
   AppendProgressLine(CancelFlag ? "■処理が中断されました\r\n" : "■処理が終了しました\r\n");
   if (CancelFlag) ended = RunEnd::kCancelled;
   report.ShowEnd();
-  PreviewFlag = 0;
+  report.preview = false;
   report.WaitUntilClosed();
   ActiveReport = previous;
   if (end != nullptr) *end = ended;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "report/Progress.h"
+#include "app/ProgressWindow.h"
 #include "scan/EntryList.h"
 #include "support/Trees.h"
 #include "sync/FilePhase.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "report/Progress.h"
+#include "app/ProgressWindow.h"
 #include "res/resource.h"
 #include "scan/EntryList.h"
 #include "support/WindowText.h"
@@ -30,9 +30,12 @@ class ProgressWindowTest : public ::testing::Test {
     CancelFlag = 0;
     ProgressOpenFlag = 0;
     WindowsReport.pace = 0;
-    // A Unicode dialog, as a run makes it.
-    ProgressWindow = CreateDialogParamW(GetModuleHandleA(nullptr), MAKEINTRESOURCEW(IDD_PROGRESS),
-                                        nullptr, ProgressDialogProc, 0);
+    previous_ = ActiveReport;
+    ActiveReport = &WindowsReport;
+    // A Unicode dialog, as a run makes it, the windows' report's own.
+    ProgressWindow =
+        CreateDialogParamW(GetModuleHandleA(nullptr), MAKEINTRESOURCEW(IDD_PROGRESS), nullptr,
+                           ProgressDialogProc, reinterpret_cast<LPARAM>(&WindowsReport));
     ASSERT_NE(ProgressWindow, nullptr);
   }
 
@@ -40,7 +43,10 @@ class ProgressWindowTest : public ::testing::Test {
     if (IsWindow(ProgressWindow)) DestroyWindow(ProgressWindow);
     PumpMessages();
     WindowsReport.pace = kProgressPaceMs;
+    ActiveReport = previous_;
   }
+
+  RunReport *previous_ = nullptr;
 
   static WideString WideTextOf(HWND window) {
     int length = GetWindowTextLengthW(window);

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform.h"
-#include "report/Progress.h"
 #include "report/RunLog.h"
+#include "report/RunReport.h"
 #include "support/TempDir.h"
 #include "support/Trees.h"
 
@@ -58,19 +58,19 @@ TEST_F(RunLogTest, EachLineKindHasItsExactText) {
   };
   const Case cases[] = {
       {"FileSectionBanner", FileSectionBanner, Lines({trees::kRule, "■ファイルの同期"})},
-      {"FileEntryLine", [] { FileEntryLine(1, "[ Same ]", WTEXT("sub\\a.txt")); },
+      {"FileEntryLine", [] { FileEntryLine(1, LogLine::kSame, WTEXT("sub\\a.txt")); },
        Lines({"      1:[ Same ]sub\\a.txt"})},
-      {"FileEntryLine, wide number", [] { FileEntryLine(12345678, "[Update]", WTEXT("b")); },
+      {"FileEntryLine, wide number", [] { FileEntryLine(12345678, LogLine::kUpdate, WTEXT("b")); },
        Lines({"12345678:[Update]b"})},
-      {"FileEntryLine, a path with %", [] { FileEntryLine(7, "[ Copy ]", WTEXT("%s%n.txt")); },
+      {"FileEntryLine, a path with %", [] { FileEntryLine(7, LogLine::kCopy, WTEXT("%s%n.txt")); },
        Lines({"      7:[ Copy ]%s%n.txt"})},
       // Names are written in Shift-JIS: those it spells as they are (ソ has
       // a 0x5C trail byte), every other character as "?", never a look-alike.
       {"FileEntryLine, names outside Shift-JIS",
        [] {
-         FileEntryLine(3, "[ Copy ]", WTEXT("\u30bd\\\u8868.txt"));
-         FileEntryLine(4, "[ Copy ]", WTEXT("caf\u00e9.txt"));
-         FileEntryLine(5, "[ Copy ]", WTEXT("\u301c\uff5e\ud55c.txt"));
+         FileEntryLine(3, LogLine::kCopy, WTEXT("\u30bd\\\u8868.txt"));
+         FileEntryLine(4, LogLine::kCopy, WTEXT("caf\u00e9.txt"));
+         FileEntryLine(5, LogLine::kCopy, WTEXT("\u301c\uff5e\ud55c.txt"));
        },
        Lines({"      3:[ Copy ]ソ\\表.txt", "      4:[ Copy ]caf?.txt",
               "      5:[ Copy ]?\x81\x60?.txt"})},
@@ -122,6 +122,41 @@ TEST_F(RunLogTest, EachLineKindHasItsExactText) {
     c.write();  // with no log open: nothing happens
     EXPECT_EQ(Written(c.write), c.bytes);
   }
+}
+
+// Each writer counts its line by its kind, with a log open or not; the
+// files not backed up are the "[ Fail ]" and "[ Skip ]" lines.
+TEST_F(RunLogTest, EachLineIsCountedByItsKind) {
+  struct Case {
+    const char *writer;
+    std::function<void()> write;
+    LogLine kind;
+  };
+  const Case cases[] = {
+      {"FileEntryLine, copy", [] { FileEntryLine(1, LogLine::kCopy, WTEXT("a")); }, LogLine::kCopy},
+      {"FileEntryLine, update", [] { FileEntryLine(1, LogLine::kUpdate, WTEXT("a")); },
+       LogLine::kUpdate},
+      {"FileEntryLine, same", [] { FileEntryLine(1, LogLine::kSame, WTEXT("a")); }, LogLine::kSame},
+      {"FileFailLine", [] { FileFailLine(1, WTEXT("a")); }, LogLine::kFail},
+      {"FileSkipLine", [] { FileSkipLine(1, WTEXT("a"), "why"); }, LogLine::kSkip},
+      {"FileDeleteLine", [] { FileDeleteLine(1, WTEXT("a")); }, LogLine::kDelete},
+      {"FolderMakeLine", [] { FolderMakeLine(1, WTEXT("a\\")); }, LogLine::kFolderMade},
+      {"FolderDeleteLine", [] { FolderDeleteLine(1, WTEXT("a\\")); }, LogLine::kFolderDeleted},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.writer);
+    ResetLogCounts();
+    c.write();         // with no log open
+    Written(c.write);  // and with one
+    for (int kind = 0; kind < kLogLineKinds; ++kind)
+      EXPECT_EQ(LoggedCounts.Of(static_cast<LogLine>(kind)),
+                kind == static_cast<int>(c.kind) ? 2 : 0)
+          << kind;
+    bool notBackedUp = c.kind == LogLine::kFail || c.kind == LogLine::kSkip;
+    EXPECT_EQ(LoggedCounts.NotBackedUp(), notBackedUp ? 2 : 0);
+  }
+  ResetLogCounts();
+  EXPECT_EQ(LoggedCounts.NotBackedUp(), 0);
 }
 
 // The stamps are the locale's long date and its time; the footer's end state

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "report/Progress.h"
+#include "app/ProgressWindow.h"
 #include "res/resource.h"
 #include "support/Trees.h"
 #include "support/WidePaths.h"

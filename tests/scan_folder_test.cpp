@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "report/Progress.h"
+#include "report/RunReport.h"
 #include "scan/Scanner.h"
 #include "support/TempDir.h"
 #include "support/WidePaths.h"
@@ -117,7 +117,8 @@ TEST(ScanFolder, TheDestinationScanSetsLeftoversAside) {
   }
   Scan dest(dir.path(), 1, -1, kRecordLinks | kDropLeftovers);
   EXPECT_EQ(dest.result, 1);
-  EXPECT_EQ(sorted(dest.FilePaths()), (Paths{"a.txt", "d\\.Twinmirror-partial", "d\\x.txt", "z.txt"}));
+  EXPECT_EQ(sorted(dest.FilePaths()),
+            (Paths{"a.txt", "d\\.Twinmirror-partial", "d\\x.txt", "z.txt"}));
   EXPECT_EQ(dest.fileCount, 4);
   EXPECT_EQ(sorted(Scan::Of(Leftovers)),
             (Paths{"a.txt.Twinmirror-partial", "d\\x.txt.Twinmirror-partial"}));

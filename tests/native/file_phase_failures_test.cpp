@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/ProgressWindow.h"
 #include "platform.h"
 #include "posix/testing/testing.h"
-#include "report/Progress.h"
 #include "scan/EntryList.h"
 #include "support/Trees.h"
 #include "sync/FilePhase.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/ProgressWindow.h"
 #include "posix/testing/testing.h"
-#include "report/Progress.h"
 #include "scan/EntryList.h"
 #include "support/Trees.h"
 #include "sync/FilePhase.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/ProgressWindow.h"
 #include "posix/testing/testing.h"
-#include "report/Progress.h"
 #include "support/Trees.h"
 #include "sync/FolderPhase.h"
 

@@ -11,11 +11,12 @@
 
 #include "app/FolderPicker.h"
 #include "app/MainWindow.h"
+#include "app/ProgressWindow.h"
 #include "app/Settings.h"
 #include "posix/testing/testing_user.h"
-#include "report/Progress.h"
 #include "res/resource.h"
 #include "support/PlatformFiles.h"
+#include "support/Reports.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -56,6 +57,8 @@ class PickerTest : public ::testing::Test {
   static BrowseAnswer Folder(const std::string &path) {
     return BrowseAnswer{BrowseAnswer::Folder, path};
   }
+
+  ReportInUse windows_{WindowsReport};  // as the main window's start sets it
 
   std::string ConfigPath() const { return dir_.hostPath() + "/Config.dat"; }
   bool ConfigWritten() const { return std::filesystem::exists(ConfigPath()); }

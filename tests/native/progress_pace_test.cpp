@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "app/ProgressWindow.h"
 #include "posix/testing/testing.h"
-#include "report/Progress.h"
 #include "res/resource.h"
 #include "support/TempDir.h"
 #include "support/Trees.h"

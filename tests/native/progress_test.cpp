@@ -1,12 +1,11 @@
 // The progress window while a run pumps messages: presses that arrive during
 // a pump, the wait for OK, and a report box that runs out of memory, with
 // every step reaching the window as it comes (no pace).
-#include "report/Progress.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "app/ProgressWindow.h"
 #include "posix/testing/testing_user.h"
 #include "res/resource.h"
 #include "support/WindowText.h"
@@ -22,15 +21,21 @@ class ProgressTest : public ::testing::Test {
     CancelFlag = 0;
     ProgressOpenFlag = 0;
     WindowsReport.pace = 0;
-    ProgressWindow = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_PROGRESS),
-                                        nullptr, ProgressDialogProc, 0);
+    previous_ = ActiveReport;
+    ActiveReport = &WindowsReport;
+    ProgressWindow =
+        CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_PROGRESS), nullptr,
+                           ProgressDialogProc, reinterpret_cast<LPARAM>(&WindowsReport));
     ASSERT_NE(ProgressWindow, nullptr);
   }
   void TearDown() override {
     tmtest::SetPumpHook(nullptr);
     tmtest::ResetWindows();
     WindowsReport.pace = kProgressPaceMs;
+    ActiveReport = previous_;
   }
+
+  RunReport *previous_ = nullptr;
 };
 
 TEST_F(ProgressTest, APressDuringTheSourceScanStopsItAtTheCountReached) {

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "app/MainWindow.h"
+#include "app/ProgressWindow.h"
 #include "app/Settings.h"
 #include "posix/testing/testing.h"
-#include "report/Progress.h"
 #include "res/resource.h"
 #include "support/TempDir.h"
 #include "support/Trees.h"

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "platform/posix/testing/testing.h"
-#include "report/Progress.h"
+#include "report/RunReport.h"
 #include "scan/Scanner.h"
+#include "support/Reports.h"
 #include "support/TempDir.h"
 #include "support/WidePaths.h"
 #include "sync/FileOps.h"
@@ -75,6 +76,9 @@ class ScanFailure : public ::testing::Test {
     CancelFlag = 0;
   }
   void TearDown() override { tmtest::ResetWindows(); }
+
+  BoxReport boxes_;
+  ReportInUse report_{boxes_};
 
   // The texts of the boxes shown, each checked to be a search error; the
   // common lead text is taken off.

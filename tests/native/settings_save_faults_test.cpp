@@ -7,14 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "app/ProgressWindow.h"
 #include "app/Settings.h"
 #include "posix/testing/testing.h"
 #include "support/PlatformFiles.h"
+#include "support/Reports.h"
 #include "support/TempDir.h"
 
 namespace {
 
 TEST(SettingsSave, AFailureAtAnyPointLeavesThePreviousFileWhole) {
+  ReportInUse windows(WindowsReport);  // as the main window's start sets it
   struct Case {
     const char *name;
     std::function<void()> arm;

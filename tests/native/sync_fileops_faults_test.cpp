@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/posix/testing/testing.h"
+#include "support/Reports.h"
 #include "support/TempDir.h"
 #include "support/WidePaths.h"
 #include "sync/FileOps.h"
@@ -44,6 +45,9 @@ class FileOpsFault : public ::testing::Test {
     tmtest::ResetFaults();
     tmtest::ResetWindows();
   }
+
+  BoxReport boxes_;
+  ReportInUse report_{boxes_};
 
   // The one copy error box, naming both paths.
   static void ExpectCopyErrorBox(const std::string &source, const std::string &destination) {

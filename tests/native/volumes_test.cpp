@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/ProgressWindow.h"
 #include "posix/testing/testing.h"
-#include "report/Progress.h"
 #include "scan/EntryList.h"
 #include "support/Mounts.h"
 #include "support/Trees.h"

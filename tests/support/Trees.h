@@ -61,7 +61,9 @@ constexpr char kRule[] =
 
 // A run's source, destination and difference folder inside a fresh
 // temporary folder, and the progress window of a run, which shows every
-// step as it comes (no pace), so that a test sees each one.
+// step as it comes (no pace), so that a test sees each one; the windows'
+// report is the active one meanwhile. Defined in PhaseTest.cpp: the tests
+// that use it link the windows.
 class PhaseTest : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/ProgressWindow.h"
 #include "posix/testing/testing.h"
-#include "report/Progress.h"
 #include "res/resource.h"
 #include "support/Trees.h"
 #include "support/WindowText.h"

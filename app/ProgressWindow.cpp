@@ -1,7 +1,7 @@
 // The progress window of a run (dialog 103), the message pump that keeps the
 // windows alive during the synchronous run, the pace at which the window
 // shows the run's steps, and the boxes of a window run.
-#include "report/Progress.h"
+#include "app/ProgressWindow.h"
 
 #include <string.h>
 
@@ -23,60 +23,11 @@ namespace {
 constexpr int kFullPosition = 10000;
 constexpr WPARAM kReportLimit = 0x0FFFFFFF;
 
-// The window's texts are UTF-16, so that names show as they are.
 using Units = std::char_traits<WCHAR>;
 
-// A text of the window as last given and as shown. A text too long to hold
-// is shown at once.
-constexpr size_t kHeldTextUnits = 1024;
-struct PacedText {
-  WCHAR given[kHeldTextUnits];
-  WCHAR shown[kHeldTextUnits];
-  bool held;   // given and not shown yet
-  bool known;  // `shown` is what the window shows
-};
-
-struct PacedBar {
-  int given;
-  int shown;
-  bool held;
-  bool known;
-};
-
-// Report texts given and not yet in the box, one after the other; text i
-// ends at ends[i]. When it is full, the held texts go into the box first.
-constexpr size_t kHeldReportUnits = 256 * 1024;
-constexpr int kHeldReportTexts = 8192;
-struct HeldReport {
-  WCHAR text[kHeldReportUnits + 1];
-  size_t length;
-  size_t ends[kHeldReportTexts];
-  int count;
-};
-
-// What the progress window has been given and shows; a new window starts
-// with nothing held and nothing known.
-struct Pacing {
-  PacedText title;
-  PacedText status;
-  PacedBar bars[2];  // Bar::kOverall, Bar::kFile
-  HeldReport report;
-  bool shownOnce;
-  ULONGLONG shownAt;
-  bool reportShownOnce;
-  ULONGLONG reportShownAt;
-  bool cancelShown;
-  bool pumpedOnce;
-  ULONGLONG pumpedAt;
-};
-Pacing Paced;
-
-// While several report texts go into the box as one insertion, a refusal
-// (EN_ERRSPACE) is noted here and leaves the box as it was; the texts then
-// go in one by one, so the box empties where it would have emptied had each
-// come alone.
-bool JoiningTexts;
-bool JoinedTextsRefused;
+// The report whose progress window is open: the creation parameter of the
+// last dialog 103 made, so that the dialog procedure reaches its pacing.
+WindowReport *OpenReport;
 
 void InitProgressWindow(HWND window) {
   OverallBar = GetDlgItem(window, IDC_OVERALL_BAR);
@@ -88,20 +39,11 @@ void InitProgressWindow(HWND window) {
   SendMessageA(FileBar, PBM_SETRANGE, 0, MAKELPARAM(0, kFullPosition));
   ProgressOpenFlag = 1;
   SetWindowTextA(StatusLine, "checking : -");
-  memset(&Paced, 0, sizeof Paced);
 }
 
 // The one button cancels while it reads "CANCEL" and closes once the run has
 // set it to "OK"; IDOK and IDCANCEL (Enter, Esc) fall through and do nothing.
-void HandleProgressCommand(HWND window, WPARAM wParam, LPARAM lParam) {
-  if (HIWORD(wParam) == EN_ERRSPACE) {
-    if (JoiningTexts) {
-      JoinedTextsRefused = true;
-    } else {
-      SetWindowTextA((HWND)lParam, "");
-    }
-    return;
-  }
+void HandleProgressCommand(HWND window, WPARAM wParam) {
   if (LOWORD(wParam) != IDC_PROGRESS_BUTTON) return;
   char text[100] = {0};
   GetDlgItemTextA(window, IDC_PROGRESS_BUTTON, text, sizeof text);
@@ -122,19 +64,70 @@ void InsertReportText(const WCHAR *text) {
   SendMessageW(ReportBox, EM_REPLACESEL, 0, (LPARAM)text);
 }
 
+}  // namespace
+
+INT_PTR CALLBACK ProgressDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    InitProgressWindow(window);
+    OpenReport = reinterpret_cast<WindowReport *>(lParam);
+    if (OpenReport != nullptr) OpenReport->StartPacing();
+  } else if (message == WM_COMMAND) {
+    if (HIWORD(wParam) == EN_ERRSPACE) {
+      if (OpenReport != nullptr) {
+        OpenReport->NoteRefusal((HWND)lParam);
+      } else {
+        SetWindowTextA((HWND)lParam, "");
+      }
+      return FALSE;
+    }
+    HandleProgressCommand(window, wParam);
+  }
+  return FALSE;
+}
+
+void PumpWindowMessages() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (!IsDialogMessageA(nullptr, &message)) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+  }
+}
+
+WindowReport::~WindowReport() {
+  if (OpenReport == this) OpenReport = nullptr;
+}
+
+HWND WindowReport::BoxOwner() const { return owner ? owner : GetActiveWindow(); }
+
+void WindowReport::StartPacing() {
+  memset(&paced_, 0, sizeof paced_);
+  joiningTexts_ = false;
+  joinedTextsRefused_ = false;
+}
+
+void WindowReport::NoteRefusal(HWND box) {
+  if (joiningTexts_) {
+    joinedTextsRefused_ = true;
+  } else {
+    SetWindowTextA(box, "");
+  }
+}
+
 // The held texts go in as one insertion; only one that the box refuses goes
 // in again text by text.
-void ShowReport() {
-  HeldReport &r = Paced.report;
+void WindowReport::ShowReport() {
+  HeldReport &r = paced_.report;
   if (r.count == 0) return;
   r.text[r.length] = '\0';
-  JoinedTextsRefused = false;
+  joinedTextsRefused_ = false;
   if (r.count > 1) {
-    JoiningTexts = true;
+    joiningTexts_ = true;
     InsertReportText(r.text);
-    JoiningTexts = false;
+    joiningTexts_ = false;
   }
-  if (r.count == 1 || JoinedTextsRefused) {
+  if (r.count == 1 || joinedTextsRefused_) {
     size_t start = 0;
     for (int i = 0; i < r.count; ++i) {
       WCHAR after = r.text[r.ends[i]];
@@ -150,7 +143,7 @@ void ShowReport() {
 
 // A value equal to the one shown is not set again, unless every step is to
 // reach the window.
-void ShowText(PacedText &t, HWND window, bool everyStep) {
+void WindowReport::ShowText(PacedText &t, HWND window, bool everyStep) {
   if (!t.held) return;
   t.held = false;
   if (!everyStep && t.known && std::basic_string_view<WCHAR>(t.given) == t.shown) return;
@@ -159,7 +152,7 @@ void ShowText(PacedText &t, HWND window, bool everyStep) {
   t.known = true;
 }
 
-void ShowBar(PacedBar &b, HWND bar, bool everyStep) {
+void WindowReport::ShowBar(PacedBar &b, HWND bar, bool everyStep) {
   if (!b.held) return;
   b.held = false;
   if (!everyStep && b.known && b.given == b.shown) return;
@@ -169,37 +162,37 @@ void ShowBar(PacedBar &b, HWND bar, bool everyStep) {
 }
 
 // Shows what is held; the report texts too unless `withReport` is false.
-void ShowHeld(DWORD pace, bool withReport = true) {
+void WindowReport::ShowHeld(bool withReport) {
   bool everyStep = pace == 0;
-  ShowText(Paced.title, ProgressWindow, everyStep);
-  ShowText(Paced.status, StatusLine, everyStep);
-  ShowBar(Paced.bars[0], OverallBar, everyStep);
-  ShowBar(Paced.bars[1], FileBar, everyStep);
+  ShowText(paced_.title, ProgressWindow, everyStep);
+  ShowText(paced_.status, StatusLine, everyStep);
+  ShowBar(paced_.bars[0], OverallBar, everyStep);
+  ShowBar(paced_.bars[1], FileBar, everyStep);
   ULONGLONG now = everyStep ? 0 : GetTickCount64();
   if (withReport) {
     ShowReport();
-    Paced.reportShownOnce = true;
-    Paced.reportShownAt = now;
+    paced_.reportShownOnce = true;
+    paced_.reportShownAt = now;
   }
-  Paced.shownOnce = true;
-  Paced.shownAt = now;
+  paced_.shownOnce = true;
+  paced_.shownAt = now;
 }
 
 // An insertion into the report box costs ten times what every other change
 // of the window costs together (under Wine it redraws both scroll bars),
 // whatever it inserts: the held texts go in at the report's own, slower pace.
-void ShowIfDue(DWORD pace, DWORD reportPace) {
+void WindowReport::ShowIfDue() {
   if (pace == 0) {
-    ShowHeld(pace);
+    ShowHeld();
     return;
   }
   ULONGLONG now = GetTickCount64();
-  if (Paced.shownOnce && now - Paced.shownAt < pace) return;
-  ShowHeld(pace, !Paced.reportShownOnce || now - Paced.reportShownAt >= reportPace);
+  if (paced_.shownOnce && now - paced_.shownAt < pace) return;
+  ShowHeld(!paced_.reportShownOnce || now - paced_.reportShownAt >= reportPace);
 }
 
 // Holds a text for the window; one too long to hold is set at once.
-bool HoldText(PacedText &t, HWND window, const WCHAR *text) {
+bool WindowReport::HoldText(PacedText &t, HWND window, const WCHAR *text) {
   size_t length = Units::length(text);
   if (length >= kHeldTextUnits) {
     t.held = false;
@@ -215,76 +208,53 @@ bool HoldText(PacedText &t, HWND window, const WCHAR *text) {
 // Each look at the queue is a round trip to the window system (under Wine
 // to its server), while the clock costs nothing: with a pace, the queue is
 // looked at only when `pumpPace` has passed since the last look.
-bool PumpDue(DWORD pace, DWORD pumpPace) {
+bool WindowReport::PumpDue() {
   if (pace == 0 || pumpPace == 0) return true;
   ULONGLONG now = GetTickCount64();
-  if (Paced.pumpedOnce && now - Paced.pumpedAt < pumpPace) return false;
-  Paced.pumpedOnce = true;
-  Paced.pumpedAt = now;
+  if (paced_.pumpedOnce && now - paced_.pumpedAt < pumpPace) return false;
+  paced_.pumpedOnce = true;
+  paced_.pumpedAt = now;
   return true;
 }
 
-}  // namespace
-
-INT_PTR CALLBACK ProgressDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_INITDIALOG) {
-    InitProgressWindow(window);
-  } else if (message == WM_COMMAND) {
-    HandleProgressCommand(window, wParam, lParam);
-  }
-  return FALSE;
-}
-
-void PumpWindowMessages() {
-  MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (!IsDialogMessageA(nullptr, &message)) {
-      TranslateMessage(&message);
-      DispatchMessageA(&message);
-    }
-  }
-}
-
-HWND WindowReport::BoxOwner() const { return owner ? owner : GetActiveWindow(); }
-
 // A box never shows while older steps are still held back.
 void WindowReport::ShowBox(const WCHAR *caption, const WCHAR *text) {
-  ShowHeld(pace);
+  ShowHeld();
   MessageBoxW(BoxOwner(), text, caption, MB_OK | MB_ICONINFORMATION);
 }
 
 int WindowReport::Ask(Question, const WCHAR *caption, const WCHAR *text, UINT style) {
-  ShowHeld(pace);
+  ShowHeld();
   return MessageBoxW(owner, text, caption, style);
 }
 
 // A Unicode dialog, so that its report box holds UTF-16 text: one made by
-// the ANSI call keeps its text in code page 932.
+// the ANSI call keeps its text in code page 932. The window is this report's.
 void WindowReport::Open() {
   if (lock != nullptr) lock(0);
-  ProgressWindow =
-      CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_PROGRESS), owner, ProgressDialogProc, 0);
+  ProgressWindow = CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_PROGRESS), owner,
+                                      ProgressDialogProc, reinterpret_cast<LPARAM>(this));
   SetDlgItemTextA(ProgressWindow, IDC_PROGRESS_BUTTON, "CANCEL");
   ShowWindow(ProgressWindow, SW_SHOW);
 }
 
 void WindowReport::SetTitle(const WCHAR *text) {
-  if (HoldText(Paced.title, ProgressWindow, text)) ShowIfDue(pace, reportPace);
+  if (HoldText(paced_.title, ProgressWindow, text)) ShowIfDue();
 }
 
 void WindowReport::SetStatus(const WCHAR *text) {
-  if (HoldText(Paced.status, StatusLine, text)) ShowIfDue(pace, reportPace);
+  if (HoldText(paced_.status, StatusLine, text)) ShowIfDue();
 }
 
 void WindowReport::SetBar(Bar bar, int position) {
-  PacedBar &b = Paced.bars[bar == Bar::kOverall ? 0 : 1];
+  PacedBar &b = paced_.bars[bar == Bar::kOverall ? 0 : 1];
   b.given = position;
   b.held = true;
-  ShowIfDue(pace, reportPace);
+  ShowIfDue();
 }
 
 void WindowReport::Append(const WCHAR *text) {
-  HeldReport &r = Paced.report;
+  HeldReport &r = paced_.report;
   size_t length = Units::length(text);
   if (r.count == kHeldReportTexts || r.length + length > kHeldReportUnits) ShowReport();
   if (length > kHeldReportUnits) {
@@ -294,22 +264,22 @@ void WindowReport::Append(const WCHAR *text) {
   memcpy(r.text + r.length, text, length * sizeof(WCHAR));
   r.length += length;
   r.ends[r.count++] = r.length;
-  ShowIfDue(pace, reportPace);
+  ShowIfDue();
 }
 
 // The pump that sees CANCEL pressed shows every step given before it.
 void WindowReport::Pump() {
-  if (PumpDue(pace, pumpPace)) PumpWindowMessages();
-  if (CancelFlag && !Paced.cancelShown) {
-    Paced.cancelShown = true;
-    ShowHeld(pace);
+  if (PumpDue()) PumpWindowMessages();
+  if (CancelFlag && !paced_.cancelShown) {
+    paced_.cancelShown = true;
+    ShowHeld();
   }
 }
 
-void WindowReport::Flush() { ShowHeld(pace); }
+void WindowReport::Flush() { ShowHeld(); }
 
 void WindowReport::ShowEnd() {
-  ShowHeld(pace);
+  ShowHeld();
   SetDlgItemTextA(ProgressWindow, IDC_PROGRESS_BUTTON, "OK");
 }
 
