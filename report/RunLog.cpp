@@ -5,9 +5,9 @@
 
 #include <string.h>
 
+#include "base/Text.h"
 #include "platform.h"
 #include "report/RunReport.h"
-#include "report/Text.h"
 
 FILE *RunLog = nullptr;
 LogCounts LoggedCounts;

@@ -3,7 +3,6 @@
 #include "report/RunReport.h"
 
 #include "report/Progress.h"
-#include "scan/EntryList.h"
 
 RunReport *ActiveReport = &WindowsReport;
 int CancelFlag;
@@ -92,9 +91,8 @@ int ShowSourceScanCount(int count) {
   return Step();
 }
 
-int ShowDestScanCount(int count) {
+int ShowDestScanCount(int sourceCount, int count) {
   ActiveReport->SetTitle(
-      FormatText("同一ファイル：検索 元 %d － 先 %dファイル", {(int)SourceFileCount, count})
-          .c_str());
+      FormatText("同一ファイル：検索 元 %d － 先 %dファイル", {sourceCount, count}).c_str());
   return Step();
 }

@@ -1,8 +1,8 @@
 #include "scan/Scanner.h"
 
+#include "base/LongPaths.h"
+#include "base/Names.h"
 #include "report/RunReport.h"
-#include "sync/FileOps.h"
-#include "sync/Paths.h"
 
 // The search error box; the failing path follows the text.
 #define SEARCH_ERROR_TEXT                                                                                                        \

@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "report/Text.h"
+#include "base/Text.h"
 #include "scan/EntryList.h"
 
 // How a scan treats a folder that is a link (a reparse point): the source scan

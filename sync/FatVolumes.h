@@ -6,8 +6,8 @@
 
 #include <stdint.h>
 
+#include "base/Text.h"
 #include "platform.h"
-#include "report/Text.h"
 
 // The smallest file size that FAT and FAT32 cannot hold.
 constexpr uint64_t kFatFileLimit = 4294967296ull;

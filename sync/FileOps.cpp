@@ -3,8 +3,9 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "base/LongPaths.h"
+#include "base/Names.h"
 #include "report/RunReport.h"
-#include "sync/Paths.h"
 
 namespace {
 
@@ -33,15 +34,10 @@ bool SizeOf(HANDLE file, uint64_t *size) {
 // \\?\UNC\server\share\, or the plain forms of these), which is never tested
 // or created. 0 when the path has no such root.
 size_t FirstFolderAt(const WideString &path) {
-  size_t start = 0;
-  if (path.compare(0, 8, WTEXT("\\\\?\\UNC\\")) == 0) {
-    start = 8;
-  } else if (path.compare(0, 4, WTEXT("\\\\?\\")) == 0) {
-    start = 4;
-  } else if (path.compare(0, 2, WTEXT("\\\\")) == 0) {
-    start = 2;
-  }
-  if (start == 4 || (start == 0 && path.size() >= 2 && path[1] == ':')) {
+  const PathPrefix prefix = PrefixOf(path);
+  const size_t start = PrefixUnits(prefix);
+  if (prefix == PathPrefix::kLong ||
+      (prefix == PathPrefix::kNone && path.size() >= 2 && path[1] == ':')) {
     // A drive: the folders begin after its backslash.
     size_t slash = path.find('\\', start);
     return slash == WideString::npos ? 0 : slash + 1;
@@ -137,14 +133,9 @@ Presence LookUp(const WideString &path, DWORD *attributes) {
                                                                         : Presence::kFailed;
 }
 
-const WCHAR kPartialSuffix[] = WTEXT(".Twinmirror-partial");
 FILETIME CopiedTimes[3];
 
 namespace {
-
-constexpr size_t kSuffixUnits = sizeof kPartialSuffix / sizeof kPartialSuffix[0] - 1;
-// The longest name that NTFS holds.
-constexpr size_t kLongestNameUnits = 255;
 
 // Removes a leftover of an earlier write to the same path, read-only or not.
 bool RemoveLeftover(const WideString &partial) {
@@ -206,28 +197,6 @@ bool PutInPlace(const WideString &partial, const WideString &target, Presence pr
 }
 
 }  // namespace
-
-WideString PartialPathOf(const WideString &target) {
-  size_t name = target.rfind('\\') + 1;
-  size_t keep = target.size() - name;
-  if (keep + kSuffixUnits > kLongestNameUnits) {
-    keep = kLongestNameUnits - kSuffixUnits;
-    // Never half a surrogate pair.
-    if (keep > 0 && target[name + keep - 1] >= 0xD800 && target[name + keep - 1] <= 0xDBFF) --keep;
-  }
-  WideString partial(target, 0, name + keep);
-  partial += kPartialSuffix;
-  return partial;
-}
-
-bool IsPartialName(const WCHAR *name) {
-  size_t length = 0;
-  while (name[length] != 0) ++length;
-  if (length <= kSuffixUnits) return false;
-  for (size_t i = 0; i < kSuffixUnits; ++i)
-    if (name[length - kSuffixUnits + i] != kPartialSuffix[i]) return false;
-  return true;
-}
 
 int CopyFileWithProgress(const WideString &source, const WideString &destination,
                          ProgressCallback progress) {

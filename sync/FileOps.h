@@ -3,8 +3,8 @@
 #ifndef TWINMIRROR_SYNC_FILEOPS_H
 #define TWINMIRROR_SYNC_FILEOPS_H
 
+#include "base/Text.h"
 #include "platform.h"
-#include "report/Text.h"
 
 // Takes a position from 0 to 10000; a non-zero result asks the operation to stop.
 typedef int (*ProgressCallback)(int position);
@@ -17,16 +17,6 @@ constexpr size_t kIoBufferBytes = 16777216;
 // denied) is a failure of its own, never taken for "not there".
 enum class Presence { kAbsent, kPresent, kFailed };
 Presence LookUp(const WideString &path, DWORD *attributes = nullptr);
-
-// The leftover of an unfinished write to `target`: a file beside it whose
-// name is the target's with kPartialSuffix added (the name cut to fit the
-// file system's 255 units). The copy writes there and moves the whole file
-// over the target in one step, so the target's name always holds either the
-// old file or the whole new one.
-extern const WCHAR kPartialSuffix[];
-WideString PartialPathOf(const WideString &target);
-// Whether a name (no folder) is such a leftover's.
-bool IsPartialName(const WCHAR *name);
 
 // Every path is absolute, in the \\?\ form. A copy over an existing file
 // replaces it only once the new one is whole, with its times and attributes;

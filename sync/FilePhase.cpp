@@ -132,7 +132,8 @@ SourceFacts LearnSources() {
 // Windows folder cannot hold, or it differs only in letter case from a file
 // listed before it: copied, it would take the place of that other file.
 const char *SkipReason(const EntryRecord *s, bool repeated) {
-  if (!WindowsCanHold(s)) return "Windows では使えない名前です";
+  if (!WindowsCanHold(s->path, static_cast<size_t>(s->pathLength)))
+    return "Windows では使えない名前です";
   if (repeated) return "大文字と小文字だけが違う名前のファイルが既にあります";
   return nullptr;
 }

@@ -38,7 +38,8 @@ int SyncFolders(const RunOptions &run) {
     SetOverallProgress(0);
     const EntryRecord *folder = SourceFolders.next;
     for (int i = 0; i < sourceCount && folder != nullptr; ++i, folder = folder->next) {
-      bool skipped = !WindowsCanHold(folder) || FindInIndex(sourceIndex, folder) != folder;
+      bool skipped = !WindowsCanHold(folder->path, static_cast<size_t>(folder->pathLength)) ||
+                     FindInIndex(sourceIndex, folder) != folder;
       if (!skipped && FindInIndex(destIndex, folder) == nullptr) {
         // A folder below a link would be made in what the link points to.
         if (!JoinPath(fullPath, destRoot, folder->path) ||

@@ -2,11 +2,12 @@
 // the target's current version into the difference folder first.
 #include "sync/KeepOld.h"
 
+#include "base/LongPaths.h"
+#include "base/Names.h"
 #include "platform.h"
 #include "report/RunLog.h"
 #include "report/RunReport.h"
 #include "sync/FileOps.h"
-#include "sync/Paths.h"
 
 namespace {
 
@@ -28,9 +29,6 @@ bool Readable(const WideString &path) {
 // last check found free of links. The files of one folder come one after the
 // other, so most checks are answered from it; a run starts with it empty.
 WideString VerifiedFolder;
-
-// The run's log, Twinmirror.log at the top of the difference folder.
-const WCHAR kLogName[] = WTEXT("Twinmirror.log");
 
 }  // namespace
 
@@ -69,15 +67,15 @@ int PassesThroughLink(const WideString &root, const WCHAR *path) {
 // be overwritten by the next run's log: a destination entry of that name at
 // the top is kept beside it. The name is matched as names are.
 int JoinKeptPath(WideString &out, const WideString &differenceRoot, const WCHAR *path) {
-  const size_t n = sizeof kLogName / sizeof kLogName[0] - 1;
+  const size_t n = sizeof kWideLogFileName / sizeof kWideLogFileName[0] - 1;
   size_t length = 0;
   while (path[length] != 0) ++length;
-  bool first = RunLog != nullptr && length >= n && FoldedEqual(path, kLogName, n) &&
+  bool first = RunLog != nullptr && length >= n && FoldedEqual(path, kWideLogFileName, n) &&
                (path[n] == 0 || path[n] == '\\');
   if (!first) return JoinPath(out, differenceRoot, path);
   out.assign(differenceRoot);
   out.append(path, n);
-  out.append(WTEXT(".saved"));
+  out.append(kSavedLogSuffix);
   out.append(path + n);
   return PathFits(out) ? 1 : 0;
 }

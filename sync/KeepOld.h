@@ -2,7 +2,7 @@
 #ifndef TWINMIRROR_SYNC_KEEPOLD_H
 #define TWINMIRROR_SYNC_KEEPOLD_H
 
-#include "report/Text.h"
+#include "base/Text.h"
 
 // The target's current version goes to the same relative path below
 // `differenceRoot` first, unless that root is empty or is the target root.

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "base/Names.h"
 #include "report/RunLog.h"
 #include "report/RunReport.h"
 #include "scan/EntryList.h"
@@ -130,7 +131,7 @@ int CheckFolders(const RunOptions &run) {
 
 // The log's path is the difference root as Config.dat holds it: a path that
 // code page 932 can spell.
-std::string LogPathOf(const RunOptions &run) { return std::string(run.difference) + "Twinmirror.log"; }
+std::string LogPathOf(const RunOptions &run) { return std::string(run.difference) + kLogFileName; }
 
 // Ends the log with its footer. A write that failed on the way (a full disk)
 // or a failed close makes the log incomplete: returns 0 then.
@@ -185,6 +186,9 @@ int ConfirmDeletions() {
                      MB_OKCANCEL | MB_ICONWARNING) == IDOK;
 }
 
+// The destination scan's count in the title, after the source's.
+int ShowDestCount(int count) { return ShowDestScanCount(SourceFileCount, count); }
+
 // Scans, confirms an empty source or a mass deletion and runs the phases;
 // every way out leads back to the caller, which releases what the run holds.
 // The report shows every step so far (FlushProgress) when a scan ends and
@@ -221,7 +225,7 @@ RunEnd RunPhases(const RunOptions &run) {
   // Links in the destination are recorded, never entered, so that removing
   // one can never reach what it points to.
   scanned = ScanFolder(run.destinationRoot, "*.*", &DestFiles, &DestFileCount, &DestFolders,
-                       &DestFolderCount, run.searchSubfolders, ShowDestScanCount,
+                       &DestFolderCount, run.searchSubfolders, ShowDestCount,
                        kRecordLinks | kDropLeftovers);
   FlushProgress();
   if (scanned) SettleLeftovers(run);
