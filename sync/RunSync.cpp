@@ -186,9 +186,6 @@ int ConfirmDeletions() {
                      MB_OKCANCEL | MB_ICONWARNING) == IDOK;
 }
 
-// The destination scan's count in the title, after the source's.
-int ShowDestCount(int count) { return ShowDestScanCount(SourceFileCount, count); }
-
 // Scans, confirms an empty source or a mass deletion and runs the phases;
 // every way out leads back to the caller, which releases what the run holds.
 // The report shows every step so far (FlushProgress) when a scan ends and
@@ -204,15 +201,25 @@ RunEnd RunPhases(const RunOptions &run) {
     LogHeader();
   }
 
-  int scanned =
-      ScanFolder(run.sourceRoot, "*.*", &SourceFiles, &SourceFileCount, &SourceFolders,
-                 &SourceFolderCount, run.searchSubfolders, ShowSourceScanCount, kEnterLinks);
+  ScanRequest sourceScan;
+  sourceScan.root = run.sourceRoot;
+  sourceScan.recurse = run.searchSubfolders != 0;
+  sourceScan.enterLinks = true;
+  sourceScan.files = &SourceFiles;
+  sourceScan.folders = &SourceFolders;
+  sourceScan.progress = ShowSourceScanCount;
+  ScanResult source;
+  Outcome scanned = ScanFolder(sourceScan, source);
+  SourceFileCount = source.fileCount;
+  SourceFolderCount = source.folderCount;
   FlushProgress();
-  if (!scanned) {
+  // A scan stopped before its first search has listed nothing: it is
+  // reported as a search that failed.
+  if (scanned == Outcome::kFailed || !source.begun) {
     AppendProgressLine("検索結果：同期元の検索に失敗しました\r\n%s\r\n", run.source);
     return RunEnd::kFailed;
   }
-  if (CancelFlag) return RunEnd::kCancelled;
+  if (scanned == Outcome::kCancelled || CancelFlag) return RunEnd::kCancelled;
 
   if (SourceFileCount == 0 &&
       AskQuestion(
@@ -224,16 +231,27 @@ RunEnd RunPhases(const RunOptions &run) {
 
   // Links in the destination are recorded, never entered, so that removing
   // one can never reach what it points to.
-  scanned = ScanFolder(run.destinationRoot, "*.*", &DestFiles, &DestFileCount, &DestFolders,
-                       &DestFolderCount, run.searchSubfolders, ShowDestCount,
-                       kRecordLinks | kDropLeftovers);
+  ScanRequest destScan;
+  destScan.root = run.destinationRoot;
+  destScan.recurse = run.searchSubfolders != 0;
+  destScan.enterLinks = false;
+  destScan.files = &DestFiles;
+  destScan.folders = &DestFolders;
+  destScan.leftovers = &Leftovers;
+  const int32_t sourceFiles = SourceFileCount;
+  destScan.progress = [sourceFiles](int count) { return ShowDestScanCount(sourceFiles, count); };
+  ScanResult dest;
+  scanned = ScanFolder(destScan, dest);
+  DestFileCount = dest.fileCount;
+  DestFolderCount = dest.folderCount;
   FlushProgress();
-  if (scanned) SettleLeftovers(run);
-  if (!scanned) {
+  const bool destListed = scanned != Outcome::kFailed && dest.begun;
+  if (destListed) SettleLeftovers(run);
+  if (!destListed) {
     AppendProgressLine("検索結果：同期先の検索に失敗しました\r\n%s\r\n", run.destination);
     return RunEnd::kFailed;
   }
-  if (CancelFlag) return RunEnd::kCancelled;
+  if (scanned == Outcome::kCancelled || CancelFlag) return RunEnd::kCancelled;
 
   if (SourceFileCount != 0 && !ConfirmDeletions())
     return CancelFlag ? RunEnd::kCancelled : RunEnd::kDeclined;

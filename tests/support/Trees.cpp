@@ -246,12 +246,24 @@ void PhaseTest::NextCase() {
 void PhaseTest::Scan(int recurse) {
   for (EntryLink *list : {&SourceFiles, &DestFiles, &SourceFolders, &DestFolders})
     trees::FreeList(*list);
-  ASSERT_EQ(ScanFolder(run_.sourceRoot, "*.*", &SourceFiles, &SourceFileCount, &SourceFolders,
-                       &SourceFolderCount, recurse, trees::NoStop, kEnterLinks),
-            1);
-  ASSERT_EQ(ScanFolder(run_.destinationRoot, "*.*", &DestFiles, &DestFileCount, &DestFolders,
-                       &DestFolderCount, recurse, trees::NoStop, kRecordLinks),
-            1);
+  // As the run scans: links entered in the source, recorded in the destination.
+  ScanRequest request;
+  request.recurse = recurse != 0;
+  request.progress = trees::NoStop;
+  ScanResult counts;
+  request.root = run_.sourceRoot;
+  request.files = &SourceFiles;
+  request.folders = &SourceFolders;
+  ASSERT_EQ(ScanFolder(request, counts), Outcome::kDone);
+  SourceFileCount = counts.fileCount;
+  SourceFolderCount = counts.folderCount;
+  request.root = run_.destinationRoot;
+  request.enterLinks = false;
+  request.files = &DestFiles;
+  request.folders = &DestFolders;
+  ASSERT_EQ(ScanFolder(request, counts), Outcome::kDone);
+  DestFileCount = counts.fileCount;
+  DestFolderCount = counts.folderCount;
 }
 
 void PhaseTest::OpenLog() {
