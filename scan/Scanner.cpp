@@ -90,7 +90,9 @@ Outcome ScanSubfolder(ScanContext &scan, ScopedSearch &search, const WideString 
     return FailTooLong(search, data.cFileName);
   Outcome below = ScanLevel(scan, path);
   if (below == Outcome::kFailed) return FailLevel(search, path);
-  return below == Outcome::kCancelled || CancelFlag ? Outcome::kCancelled : Outcome::kDone;
+  // A level ends with its subfolder only when CancelFlag is set: it tests the
+  // flag, not the progress call's answer.
+  return CancelFlag ? Outcome::kCancelled : Outcome::kDone;
 }
 
 // Appends one file's record; answers as ScanSubfolder does. A leftover of an

@@ -4,9 +4,9 @@
 
 int ItemPosition(int64_t done, int64_t total) { return static_cast<int>(done * 10000 / total); }
 
-int PathsMatch(const EntryRecord *a, const EntryRecord *b) {
-  if (a->pathLength != b->pathLength) return 0;
-  return FoldedEqual(a->path, b->path, static_cast<size_t>(a->pathLength)) ? 1 : 0;
+bool PathsMatch(const EntryRecord *a, const EntryRecord *b) {
+  if (a->pathLength != b->pathLength) return false;
+  return FoldedEqual(a->path, b->path, static_cast<size_t>(a->pathLength));
 }
 
 // Hashes the folded units, so paths that match hash alike; the last steps

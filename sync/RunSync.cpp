@@ -29,18 +29,18 @@ const char kCheckCaption[] = "■同期処理エラー";
 // matched: Windows folder names ignore case, so a destination spelled with
 // other capitals must not pass as outside the source. The roots are compared
 // in UTF-16, so each character is compared whole.
-int IsInside(const WideString &path, const WideString &folder) {
+bool IsInside(const WideString &path, const WideString &folder) {
   return path.size() >= folder.size() && FoldedEqual(path.data(), folder.data(), folder.size());
 }
 
-int Missing(const WideString &path) {
+bool Missing(const WideString &path) {
   return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
 // The checks in their order; the first that fails shows its box.
 // The boxes name the roots as Config.dat holds them; the tests use the wide
 // roots that the run works on.
-int CheckFolders(const RunOptions &run) {
+bool CheckFolders(const RunOptions &run) {
   const char *source = run.source;
   const char *dest = run.destination;
   const char *diff = run.difference;
@@ -126,7 +126,7 @@ int CheckFolders(const RunOptions &run) {
                      "ご確認ください。\n%s",
                      dest);
   }
-  return 1;
+  return true;
 }
 
 // The log's path is the difference root as Config.dat holds it: a path that
@@ -171,12 +171,12 @@ void SettleLeftovers(const RunOptions &run) {
 // A run that would delete at least 10 of the destination's files and more
 // than half of them (a source that is nearly empty, or the wrong folder) asks
 // first, before anything changes. An empty source has had its own question.
-int ConfirmDeletions() {
+bool ConfirmDeletions() {
   constexpr int kAskFrom = 10;
-  if (DestFileCount < kAskFrom) return 1;
+  if (DestFileCount < kAskFrom) return true;
   int total = DestFileCount;
   int deleted = CountFilesToDelete();
-  if (deleted < kAskFrom || static_cast<int64_t>(deleted) * 2 <= total) return 1;
+  if (deleted < kAskFrom || static_cast<int64_t>(deleted) * 2 <= total) return true;
   char text[400];
   snprintf(text, sizeof text,
            "同期先フォルダのファイル %d 個のうち %d 個が削除されます。\n\n"
@@ -259,7 +259,11 @@ RunEnd RunPhases(const RunOptions &run) {
 
   AppendProgressLine("■同期処理を開始します。\r\n");
   FlushProgress();
-  if (!SyncFiles(run)) {
+  RunState state;
+  state.logOpen = RunLog != nullptr;
+  const Outcome files = SyncFiles(run, state);
+  if (files == Outcome::kCancelled) return RunEnd::kCancelled;
+  if (files == Outcome::kFailed) {
     if (CancelFlag) return RunEnd::kCancelled;
     AppendProgressLine(
         "ファイルの同期中にエラーが発生しました。\r\n"
@@ -275,7 +279,9 @@ RunEnd RunPhases(const RunOptions &run) {
   if (!run.searchSubfolders || CancelFlag) return RunEnd::kFinished;
   AppendProgressLine("■フォルダの同期を取ります。\r\n");
   FlushProgress();
-  if (!SyncFolders(run) && !CancelFlag) {
+  const Outcome folders = SyncFolders(run, state);
+  if (folders == Outcome::kCancelled) return RunEnd::kCancelled;
+  if (folders == Outcome::kFailed && !CancelFlag) {
     AppendProgressLine("フォルダの同期中にエラーが発生しました。\r\n");
     return RunEnd::kFailed;
   }
@@ -309,7 +315,7 @@ void ReleaseLists() {
 
 }  // namespace
 
-int RunSync(const RunOptions &options, RunReport &report, RunEnd *end) {
+bool RunSync(const RunOptions &options, RunReport &report, RunEnd *end) {
   RunReport *previous = ActiveReport;
   ActiveReport = &report;
   PreviewFlag = options.preview ? 1 : 0;
@@ -319,7 +325,7 @@ int RunSync(const RunOptions &options, RunReport &report, RunEnd *end) {
   if (!CheckFolders(run)) {
     PreviewFlag = 0;
     ActiveReport = previous;
-    return 0;
+    return false;
   }
 
   CancelFlag = 0;
@@ -341,5 +347,5 @@ int RunSync(const RunOptions &options, RunReport &report, RunEnd *end) {
   report.WaitUntilClosed();
   ActiveReport = previous;
   if (end != nullptr) *end = ended;
-  return 1;
+  return true;
 }

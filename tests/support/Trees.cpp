@@ -207,6 +207,7 @@ void PhaseTest::SetUp() {
   InitCommonControls();  // dialog 103 holds progress bars
 #endif
   run_ = RunOptions{};
+  state_ = RunState();
   std::string base = dir_ / ("case" + std::to_string(++cases_) + "\\");
   source_ = base + "src\\";
   dest_ = base + "dst\\";
@@ -291,6 +292,11 @@ WideString PhaseTest::WideReport() const {
   GetWindowTextW(ReportBox, text.data(), length + 1);
   text.resize(static_cast<size_t>(length));
   return text;
+}
+
+RunState &PhaseTest::State() {
+  state_.logOpen = RunLog != nullptr;
+  return state_;
 }
 
 void PhaseTest::NoDifferenceFolder() {
