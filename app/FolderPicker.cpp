@@ -7,8 +7,9 @@
 
 #include "app/MainWindow.h"
 #include "app/Settings.h"
+#include "base/Names.h"
+#include "base/Text.h"
 #include "report/RunReport.h"
-#include "report/Text.h"
 #include "res/resource.h"
 
 char PickerPath[260];
@@ -89,7 +90,7 @@ void FreeItemList(LPITEMIDLIST list) {
 // replaced by saved copies of the same names.
 bool HoldsOtherFiles(const char *folder) {
   char probe[kPathBytes + 16];
-  snprintf(probe, sizeof probe, "%sTwinmirror.log", folder);
+  snprintf(probe, sizeof probe, "%s%s", folder, kLogFileName);
   DWORD log = GetFileAttributesA(probe);
   if (log != INVALID_FILE_ATTRIBUTES && !(log & FILE_ATTRIBUTE_DIRECTORY)) return false;
   snprintf(probe, sizeof probe, "%s*", folder);

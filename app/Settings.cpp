@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/MainWindow.h"
+#include "base/Names.h"
 
 SettingsRecord Settings;
 
@@ -24,8 +25,6 @@ const FieldEntry SettingsFields[] = {
 
 static_assert(offsetof(SettingsRecord, windowY) == offsetof(SettingsRecord, windowX) + 4,
               "windowX and windowY are saved as one field");
-
-static const char kSettingsFile[] = "Config.dat";
 
 namespace {
 
@@ -46,7 +45,7 @@ int WriteFields(HANDLE file, const FieldEntry *table) {
 // file as it was, never a part of the new one.
 int SaveByRename(const char *name, const FieldEntry *table) {
   char temporary[MAX_PATH + 16];
-  int length = snprintf(temporary, sizeof temporary, "%s.saving", name);
+  int length = snprintf(temporary, sizeof temporary, "%s%s", name, kSavingSuffix);
   if (length < 0 || static_cast<size_t>(length) >= sizeof temporary) return 0;
   DWORD existing = GetFileAttributesA(name);
   // A read-only file is not replaced; Windows would refuse the move, Wine run
@@ -115,11 +114,11 @@ static void RepairSettings() {
 
 int TransferSettings(int direction) {
   if (direction == 0) {
-    int result = ReadFieldTable(kSettingsFile, SettingsFields);
+    int result = ReadFieldTable(kSettingsFileName, SettingsFields);
     RepairSettings();
     return result;
   }
-  if (direction == 1) return WriteFieldTable(kSettingsFile, SettingsFields);
+  if (direction == 1) return WriteFieldTable(kSettingsFileName, SettingsFields);
   return 0;
 }
 
@@ -129,7 +128,7 @@ int LoadSettingsFrom(const WCHAR *folder) {
   if (folder == nullptr) return LoadSettings();
   std::basic_string<WCHAR> path(folder);
   if (!path.empty() && path.back() != WTEXT('\\') && path.back() != WTEXT('/')) path += WTEXT('\\');
-  path += WTEXT("Config.dat");
+  path += kWideSettingsFileName;
   int result = ReadFields(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
                           SettingsFields);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "report/Text.h"
+#include "base/Text.h"
 
 namespace {
 

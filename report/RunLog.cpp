@@ -3,9 +3,11 @@
 // preview the same lines go to the report instead, each ending in CR LF.
 #include "report/RunLog.h"
 
+#include <string.h>
+
+#include "base/Text.h"
 #include "platform.h"
 #include "report/RunReport.h"
-#include "report/Text.h"
 
 FILE *RunLog = nullptr;
 LogCounts LoggedCounts;

@@ -5,7 +5,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "scan/EntryList.h"
 
 namespace {
 
@@ -128,9 +127,8 @@ int ShowSourceScanCount(int count) {
   return Step();
 }
 
-int ShowDestScanCount(int count) {
+int ShowDestScanCount(int sourceCount, int count) {
   ActiveReport->SetTitle(
-      FormatText("同一ファイル：検索 元 %d － 先 %dファイル", {(int)SourceFileCount, count})
-          .c_str());
+      FormatText("同一ファイル：検索 元 %d － 先 %dファイル", {sourceCount, count}).c_str());
   return Step();
 }

@@ -9,8 +9,8 @@
 #ifndef TWINMIRROR_REPORT_RUNREPORT_H
 #define TWINMIRROR_REPORT_RUNREPORT_H
 
+#include "base/Text.h"
 #include "platform.h"
-#include "report/Text.h"
 
 // The questions a run may ask; an unattended run answers each safely.
 enum class Question {
@@ -96,7 +96,9 @@ template <class... Values>
 void AppendPreviewLine(const char *format, const Values &...values) {
   AppendPreviewText(FormatText(format, {TextArg(values)...}));
 }
+// The window's title during the scans: the source's files so far, then the
+// source's count and the destination's files so far.
 int ShowSourceScanCount(int count);
-int ShowDestScanCount(int count);
+int ShowDestScanCount(int sourceCount, int count);
 
 #endif

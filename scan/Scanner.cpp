@@ -1,8 +1,9 @@
 #include "scan/Scanner.h"
 
+#include "base/Handles.h"
+#include "base/LongPaths.h"
+#include "base/Names.h"
 #include "report/RunReport.h"
-#include "sync/FileOps.h"
-#include "sync/Paths.h"
 
 // The search error box; the failing path follows the text.
 #define SEARCH_ERROR_TEXT                                                                                                        \
@@ -14,20 +15,31 @@ namespace {
 
 const char kSearchErrorCaption[] = "■検索エラー";
 
-// Scanner state, set by ScanFolder for one scan at a time.
-int32_t ScanRecurse;
-int ScanEnterLinks;
-EntryLink *ScanLeftoverTail;  // null: leftovers are listed as any file
-EntryLink *ScanFileTail;
-EntryLink *ScanFolderTail;
-int (*ScanProgress)(int);
-int32_t ScanFileCount;
-int32_t ScanFolderCount;
-WideString ScanRoot;
-WideString ScanPattern;
-// The path of the file being recorded, kept from file to file so that its
-// room is taken once.
-WideString ScanFilePath;
+EntryLink *LastOf(EntryLink *list) {
+  while (list->next != nullptr) list = list->next;
+  return list;
+}
+
+// One scan's state, made by ScanFolder and handed down every level.
+struct ScanContext {
+  explicit ScanContext(const ScanRequest &asked)
+      : request(asked),
+        pattern(Widen(asked.pattern)),
+        fileTail(LastOf(asked.files)),
+        folderTail(LastOf(asked.folders)),
+        leftoverTail(asked.leftovers != nullptr ? LastOf(asked.leftovers) : nullptr) {}
+
+  const ScanRequest &request;
+  WideString pattern;
+  EntryLink *fileTail;
+  EntryLink *folderTail;
+  EntryLink *leftoverTail;  // null: leftovers are listed as any file
+  int32_t fileCount = 0;
+  int32_t folderCount = 0;
+  // The path of the file being recorded, kept from file to file so that its
+  // room is taken once.
+  WideString filePath;
+};
 
 const WIN32_FIND_DATAW kNoFindData = {};
 
@@ -38,15 +50,17 @@ bool IsDotName(const WCHAR *name) {
 // Ends a level with the search error: the search is closed before the box,
 // which names the level's search path, or for what failed below it, the
 // relative path of the entry.
-int FailLevel(HANDLE search, const WideString &path) {
-  if (search != INVALID_HANDLE_VALUE) FindClose(search);
-  return ShowError(kSearchErrorCaption, SEARCH_ERROR_TEXT "%s", ShownPath(path));
+Outcome FailLevel(ScopedSearch &search, const WideString &path) {
+  search.Close();
+  ShowError(kSearchErrorCaption, SEARCH_ERROR_TEXT "%s", ShownPath(path));
+  return Outcome::kFailed;
 }
 
 // The same for a subfolder whose search path would pass the longest path.
-int FailTooLong(HANDLE search, const WCHAR *name) {
-  if (search != INVALID_HANDLE_VALUE) FindClose(search);
-  return ShowError(kSearchErrorCaption, SEARCH_ERROR_TEXT "※パスが長すぎます - %s\\", name);
+Outcome FailTooLong(ScopedSearch &search, const WCHAR *name) {
+  search.Close();
+  ShowError(kSearchErrorCaption, SEARCH_ERROR_TEXT "※パスが長すぎます - %s\\", name);
+  return Outcome::kFailed;
 }
 
 bool AppendRecord(EntryLink *&tail, const WideString &path, const WIN32_FIND_DATAW &data) {
@@ -56,95 +70,87 @@ bool AppendRecord(EntryLink *&tail, const WideString &path, const WIN32_FIND_DAT
   return true;
 }
 
-int ScanLevel(const WideString &relative);
+Outcome ScanLevel(ScanContext &scan, const WideString &relative);
 
 // Handles one folder entry of the level `relative`, whose search is still
-// open. Returns 1 to go on, 2 to end the level with 1 because of a stop, 0
-// after a failure that it has reported, having closed the search first.
-int ScanSubfolder(HANDLE search, const WideString &relative, const WIN32_FIND_DATAW &data) {
-  if (IsDotName(data.cFileName) || !ScanRecurse) return 1;
+// open: kDone to go on, kCancelled to end the level because of a stop,
+// kFailed after a failure that it has reported, having closed the search
+// first.
+Outcome ScanSubfolder(ScanContext &scan, ScopedSearch &search, const WideString &relative,
+                      const WIN32_FIND_DATAW &data) {
+  if (IsDotName(data.cFileName) || !scan.request.recurse) return Outcome::kDone;
   WideString path = relative + data.cFileName + WTEXT("\\");
-  if (!ScanEnterLinks && (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+  if (!scan.request.enterLinks && (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
     // Not entered: the link gets its folder record here, with nothing below it.
-    if (!AppendRecord(ScanFolderTail, path, kNoFindData)) return FailLevel(search, path);
-    ++ScanFolderCount;
-    return 1;
+    if (!AppendRecord(scan.folderTail, path, kNoFindData)) return FailLevel(search, path);
+    ++scan.folderCount;
+    return Outcome::kDone;
   }
-  if (!PathFits(ScanRoot + path + ScanPattern)) return FailTooLong(search, data.cFileName);
-  if (!ScanLevel(path)) return FailLevel(search, path);
-  return CancelFlag ? 2 : 1;
+  if (!PathFits(scan.request.root + path + scan.pattern))
+    return FailTooLong(search, data.cFileName);
+  Outcome below = ScanLevel(scan, path);
+  if (below == Outcome::kFailed) return FailLevel(search, path);
+  // A level ends with its subfolder only when CancelFlag is set: it tests the
+  // flag, not the progress call's answer.
+  return CancelFlag ? Outcome::kCancelled : Outcome::kDone;
 }
 
-// Appends one file's record; returns as ScanSubfolder does. A leftover of an
+// Appends one file's record; answers as ScanSubfolder does. A leftover of an
 // unfinished copy goes to its own list, when the scan sets those aside.
-int ScanFile(HANDLE search, const WideString &relative, const WIN32_FIND_DATAW &data) {
-  WideString &path = ScanFilePath.assign(relative).append(data.cFileName);
-  if (ScanLeftoverTail != nullptr && IsPartialName(data.cFileName)) {
-    if (!AppendRecord(ScanLeftoverTail, path, data)) return FailLevel(search, path);
-    return 1;
+Outcome ScanFile(ScanContext &scan, ScopedSearch &search, const WideString &relative,
+                 const WIN32_FIND_DATAW &data) {
+  WideString &path = scan.filePath.assign(relative).append(data.cFileName);
+  if (scan.leftoverTail != nullptr && IsPartialName(data.cFileName)) {
+    if (!AppendRecord(scan.leftoverTail, path, data)) return FailLevel(search, path);
+    return Outcome::kDone;
   }
-  if (!AppendRecord(ScanFileTail, path, data)) return FailLevel(search, path);
-  ++ScanFileCount;
-  if (ScanProgress != nullptr && ScanProgress(ScanFileCount) != 0) return 2;
-  return 1;
+  if (!AppendRecord(scan.fileTail, path, data)) return FailLevel(search, path);
+  ++scan.fileCount;
+  if (scan.request.progress && scan.request.progress(scan.fileCount) != 0)
+    return Outcome::kCancelled;
+  return Outcome::kDone;
 }
 
 // Lists one level: its files, its subfolders depth first, then (below the
 // root) its own folder record, after everything beneath it.
-int ScanLevel(const WideString &relative) {
-  if (CancelFlag) return 1;
-  WideString pattern = ScanRoot + relative + ScanPattern;
+Outcome ScanLevel(ScanContext &scan, const WideString &relative) {
+  if (CancelFlag) return Outcome::kCancelled;
+  WideString pattern = scan.request.root + relative + scan.pattern;
   WIN32_FIND_DATAW data;
-  HANDLE search = FindFirstFileW(pattern.c_str(), &data);
-  if (search == INVALID_HANDLE_VALUE) return FailLevel(search, pattern);
+  ScopedSearch search(FindFirstFileW(pattern.c_str(), &data));
+  if (!search.valid()) return FailLevel(search, pattern);
   do {
-    int result = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                     ? ScanSubfolder(search, relative, data)
-                     : ScanFile(search, relative, data);
-    if (result == 0) return 0;
-    if (result == 2) {
-      FindClose(search);
-      return 1;
-    }
-  } while (FindNextFileW(search, &data));
+    Outcome entry = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                        ? ScanSubfolder(scan, search, relative, data)
+                        : ScanFile(scan, search, relative, data);
+    if (entry != Outcome::kDone) return entry;
+  } while (FindNextFileW(search.get(), &data));
   // Only "no more files" ends the entries; any other failure (a network drive
   // that dropped, an I/O error) leaves the list short, so the folder fails.
   if (GetLastError() != ERROR_NO_MORE_FILES) return FailLevel(search, pattern);
-  FindClose(search);
+  search.Close();
 
-  if (!ScanRecurse || relative.empty()) return 1;
-  if (!AppendRecord(ScanFolderTail, relative, kNoFindData))
-    return FailLevel(INVALID_HANDLE_VALUE, pattern);
-  ++ScanFolderCount;
-  return 1;
+  if (!scan.request.recurse || relative.empty()) return Outcome::kDone;
+  if (!AppendRecord(scan.folderTail, relative, kNoFindData)) return FailLevel(search, pattern);
+  ++scan.folderCount;
+  return Outcome::kDone;
 }
 
 }  // namespace
 
-int ScanFolder(const WideString &root, const char *pattern, EntryLink *fileTail, int32_t *fileCount,
-               EntryLink *folderTail, int32_t *folderCount, int32_t recurse, int (*progress)(int),
-               int links) {
-  *fileCount = 0;
-  *folderCount = 0;
-  if (CancelFlag) return 0;
-  ScanRecurse = recurse;
-  ScanEnterLinks = links & kEnterLinks;
-  ScanLeftoverTail = nullptr;
-  if (links & kDropLeftovers) {
-    ScanLeftoverTail = &Leftovers;
-    while (ScanLeftoverTail->next != nullptr) ScanLeftoverTail = ScanLeftoverTail->next;
+Outcome ScanFolder(const ScanRequest &request, ScanResult &result) {
+  result = ScanResult();
+  if (CancelFlag) return Outcome::kCancelled;
+  ScanContext scan(request);
+  if (!PathFits(request.root + scan.pattern)) {
+    ScopedSearch none;
+    return FailLevel(none, request.root + scan.pattern);
   }
-  ScanFileTail = fileTail;
-  ScanFolderTail = folderTail;
-  ScanProgress = progress;
-  ScanFileCount = 0;
-  ScanFolderCount = 0;
-  ScanRoot = root;
-  ScanPattern = Widen(pattern);
-  if (!PathFits(ScanRoot + ScanPattern)) return FailLevel(INVALID_HANDLE_VALUE, root + ScanPattern);
-  if (progress != nullptr && progress(0) != 0) return 0;
-  if (!ScanLevel(WideString())) return 0;
-  *fileCount = ScanFileCount;
-  *folderCount = ScanFolderCount;
-  return 1;
+  if (request.progress && request.progress(0) != 0) return Outcome::kCancelled;
+  result.begun = true;
+  Outcome listed = ScanLevel(scan, WideString());
+  if (listed == Outcome::kFailed) return listed;
+  result.fileCount = scan.fileCount;
+  result.folderCount = scan.folderCount;
+  return listed;
 }

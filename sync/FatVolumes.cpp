@@ -15,25 +15,26 @@ uint64_t ValueOf(const FILETIME &time) {
 
 }  // namespace
 
-int SameWriteTime(const FILETIME &source, const FILETIME &copy) {
+bool SameWriteTime(const FILETIME &source, const FILETIME &copy) {
   uint64_t s = ValueOf(source);
   uint64_t c = ValueOf(copy);
   uint64_t gap = s > c ? s - c : c - s;
-  if (gap == 0) return 1;
+  if (gap == 0) return true;
   // A time on a step is what such a volume keeps; one off the steps came
   // from a volume that keeps exact times, and must be equal.
-  if (c % kTwoSeconds == 0 && gap < kTwoSeconds) return 1;
+  if (c % kTwoSeconds == 0 && gap < kTwoSeconds) return true;
   return c % kTenMilliseconds == 0 && gap < kTenMilliseconds;
 }
 
-int OnFatVolume(const WideString &root) {
+bool OnFatVolume(const WideString &root) {
   // The volume's path is no longer than the root's.
   std::vector<WCHAR> volume(root.size() + 2);
   WCHAR fileSystem[MAX_PATH];
-  if (!GetVolumePathNameW(root.c_str(), volume.data(), static_cast<DWORD>(volume.size()))) return 0;
+  if (!GetVolumePathNameW(root.c_str(), volume.data(), static_cast<DWORD>(volume.size())))
+    return false;
   if (!GetVolumeInformationW(volume.data(), nullptr, 0, nullptr, nullptr, nullptr, fileSystem,
                              MAX_PATH))
-    return 0;
+    return false;
   static const WCHAR kFat[] = {'F', 'A', 'T', 0};
   static const WCHAR kFat32[] = {'F', 'A', 'T', '3', '2', 0};
   auto same = [&](const WCHAR *name) {

@@ -6,8 +6,8 @@
 
 #include <stdint.h>
 
+#include "base/Text.h"
 #include "platform.h"
-#include "report/Text.h"
 
 // The smallest file size that FAT and FAT32 cannot hold.
 constexpr uint64_t kFatFileLimit = 4294967296ull;
@@ -16,10 +16,10 @@ constexpr uint64_t kFatFileLimit = 4294967296ull;
 // 2-second step and less than 2 seconds off, or on a 10-millisecond step and
 // less than 10 milliseconds off. Asks nothing of the volume, so it works
 // where the volume's answer is not to be trusted (Wine says "NTFS" for all).
-int SameWriteTime(const FILETIME &source, const FILETIME &copy);
+bool SameWriteTime(const FILETIME &source, const FILETIME &copy);
 
 // Whether the volume that holds `root` (absolute, in the \\?\ form) says
 // that it is FAT or FAT32.
-int OnFatVolume(const WideString &root);
+bool OnFatVolume(const WideString &root);
 
 #endif

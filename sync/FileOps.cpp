@@ -3,15 +3,18 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "base/Handles.h"
+#include "base/LongPaths.h"
+#include "base/Names.h"
 #include "report/RunReport.h"
-#include "sync/Paths.h"
 
 namespace {
 
-// Only the first chunk's worth of each is ever filled; contents are scratch.
-char CopyBuffer[kIoBufferBytes];
-char FirstCompareBuffer[kIoBufferBytes];
-char SecondCompareBuffer[kIoBufferBytes];
+// One chunk each; the contents are scratch, never read across calls. One
+// copy or comparison runs at a time.
+char CopyBuffer[kChunkBytes];
+char FirstCompareBuffer[kChunkBytes];
+char SecondCompareBuffer[kChunkBytes];
 
 HANDLE OpenForReading(const WideString &path) {
   return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -33,15 +36,10 @@ bool SizeOf(HANDLE file, uint64_t *size) {
 // \\?\UNC\server\share\, or the plain forms of these), which is never tested
 // or created. 0 when the path has no such root.
 size_t FirstFolderAt(const WideString &path) {
-  size_t start = 0;
-  if (path.compare(0, 8, WTEXT("\\\\?\\UNC\\")) == 0) {
-    start = 8;
-  } else if (path.compare(0, 4, WTEXT("\\\\?\\")) == 0) {
-    start = 4;
-  } else if (path.compare(0, 2, WTEXT("\\\\")) == 0) {
-    start = 2;
-  }
-  if (start == 4 || (start == 0 && path.size() >= 2 && path[1] == ':')) {
+  const PathPrefix prefix = PrefixOf(path);
+  const size_t start = PrefixUnits(prefix);
+  if (prefix == PathPrefix::kLong ||
+      (prefix == PathPrefix::kNone && path.size() >= 2 && path[1] == ':')) {
     // A drive: the folders begin after its backslash.
     size_t slash = path.find('\\', start);
     return slash == WideString::npos ? 0 : slash + 1;
@@ -101,29 +99,30 @@ bool ReadChunk(HANDLE file, char *buffer, DWORD bytes) {
   return ReadFile(file, buffer, bytes, &read, nullptr) && read == bytes;
 }
 
-// Moves the source's data into the destination chunk by chunk. Returns 1 when
-// the data is complete, 2 when the callback asked to stop, 0 on a failure.
-int CopyData(HANDLE source, HANDLE destination, ProgressCallback progress) {
+// Moves the source's data into the destination chunk by chunk; kFailed
+// shows nothing.
+Outcome CopyData(HANDLE source, HANDLE destination, ProgressCallback progress) {
   uint64_t size = 0;
-  if (!SizeOf(source, &size)) return 0;
+  if (!SizeOf(source, &size)) return Outcome::kFailed;
   uint64_t remaining = size;
   while (remaining > 0) {
     DWORD chunk = remaining < kChunkBytes ? static_cast<DWORD>(remaining) : kChunkBytes;
     remaining -= chunk;
-    if (!ReadChunk(source, CopyBuffer, chunk)) return 0;
+    if (!ReadChunk(source, CopyBuffer, chunk)) return Outcome::kFailed;
     DWORD written = 0;
-    if (!WriteFile(destination, CopyBuffer, chunk, &written, nullptr) || written != chunk) return 0;
+    if (!WriteFile(destination, CopyBuffer, chunk, &written, nullptr) || written != chunk)
+      return Outcome::kFailed;
     int stop = Report(progress, Position(size - remaining, size));
     if (remaining == 0) break;  // complete: the copy is finished whatever was asked
-    if (stop != 0) return 2;
+    if (stop != 0) return Outcome::kCancelled;
   }
-  return 1;
+  return Outcome::kDone;
 }
 
 // Gives the copy the source's three times, and keeps them in `times`.
-int CarryTimes(HANDLE source, HANDLE destination, FILETIME times[3]) {
-  if (!GetFileTime(source, &times[0], &times[1], &times[2])) return 0;
-  return SetFileTime(destination, &times[0], &times[1], &times[2]) ? 1 : 0;
+bool CarryTimes(HANDLE source, HANDLE destination, FileTimes &times) {
+  if (!GetFileTime(source, &times.creation, &times.lastAccess, &times.lastWrite)) return false;
+  return SetFileTime(destination, &times.creation, &times.lastAccess, &times.lastWrite) != 0;
 }
 
 }  // namespace
@@ -137,14 +136,7 @@ Presence LookUp(const WideString &path, DWORD *attributes) {
                                                                         : Presence::kFailed;
 }
 
-const WCHAR kPartialSuffix[] = WTEXT(".Twinmirror-partial");
-FILETIME CopiedTimes[3];
-
 namespace {
-
-constexpr size_t kSuffixUnits = sizeof kPartialSuffix / sizeof kPartialSuffix[0] - 1;
-// The longest name that NTFS holds.
-constexpr size_t kLongestNameUnits = 255;
 
 // Removes a leftover of an earlier write to the same path, read-only or not.
 bool RemoveLeftover(const WideString &partial) {
@@ -153,7 +145,7 @@ bool RemoveLeftover(const WideString &partial) {
     case Presence::kAbsent:
       return true;
     case Presence::kPresent:
-      return DeleteFileForced(partial, attributes) == 1;
+      return DeleteFileForced(partial, attributes);
     case Presence::kFailed:
       break;
   }
@@ -184,10 +176,8 @@ HANDLE CreatePartial(const WideString &partial) {
 // Whether the file at `path` is listed under exactly `name`.
 bool HasName(const WideString &path, const WCHAR *name) {
   WIN32_FIND_DATAW data;
-  HANDLE search = FindFirstFileW(path.c_str(), &data);
-  if (search == INVALID_HANDLE_VALUE) return false;
-  FindClose(search);
-  return WideString(data.cFileName) == name;
+  ScopedSearch search(FindFirstFileW(path.c_str(), &data));
+  return search.valid() && WideString(data.cFileName) == name;
 }
 
 // Moves the whole new file over the target in one step. A read-only target
@@ -207,58 +197,35 @@ bool PutInPlace(const WideString &partial, const WideString &target, Presence pr
 
 }  // namespace
 
-WideString PartialPathOf(const WideString &target) {
-  size_t name = target.rfind('\\') + 1;
-  size_t keep = target.size() - name;
-  if (keep + kSuffixUnits > kLongestNameUnits) {
-    keep = kLongestNameUnits - kSuffixUnits;
-    // Never half a surrogate pair.
-    if (keep > 0 && target[name + keep - 1] >= 0xD800 && target[name + keep - 1] <= 0xDBFF) --keep;
-  }
-  WideString partial(target, 0, name + keep);
-  partial += kPartialSuffix;
-  return partial;
-}
-
-bool IsPartialName(const WCHAR *name) {
-  size_t length = 0;
-  while (name[length] != 0) ++length;
-  if (length <= kSuffixUnits) return false;
-  for (size_t i = 0; i < kSuffixUnits; ++i)
-    if (name[length - kSuffixUnits + i] != kPartialSuffix[i]) return false;
-  return true;
-}
-
-int CopyFileWithProgress(const WideString &source, const WideString &destination,
-                         ProgressCallback progress) {
+Outcome CopyFileWithProgress(const WideString &source, const WideString &destination,
+                             ProgressCallback progress, FileTimes *carried) {
   DWORD attributes = 0;
   Presence target = LookUp(destination, &attributes);
-  return CopyOverTarget(source, destination, progress, target, attributes);
+  return CopyOverTarget(source, destination, progress, target, attributes, carried);
 }
 
-int CopyOverTarget(const WideString &source, const WideString &destination,
-                   ProgressCallback progress, Presence target, DWORD targetAttributes) {
+Outcome CopyOverTarget(const WideString &source, const WideString &destination,
+                       ProgressCallback progress, Presence target, DWORD targetAttributes,
+                       FileTimes *carried) {
   Report(progress, 0);
   const WideString partial = PartialPathOf(destination);
   // Only the leftover is ever removed on a failure: the target stays as it was.
   bool created = false;
-  HANDLE in = target == Presence::kFailed ? INVALID_HANDLE_VALUE : OpenForReading(source);
-  if (in != INVALID_HANDLE_VALUE) {
-    HANDLE out = CreatePartial(partial);
-    if (out == INVALID_HANDLE_VALUE) {
-      CloseHandle(in);
-    } else {
+  ScopedHandle in(target == Presence::kFailed ? INVALID_HANDLE_VALUE : OpenForReading(source));
+  if (in.valid()) {
+    ScopedHandle out(CreatePartial(partial));
+    if (out.valid()) {
       created = true;
-      int copied = CopyData(in, out, progress);
-      FILETIME times[3];
-      int timed = copied == 1 && CarryTimes(in, out, times);
+      Outcome copied = CopyData(in.get(), out.get(), progress);
+      FileTimes times;
+      bool timed = copied == Outcome::kDone && CarryTimes(in.get(), out.get(), times);
       // An old version is replaced only by a new one that is on the disk.
-      int stored = timed && (target == Presence::kAbsent || FlushFileBuffers(out));
-      CloseHandle(in);
-      CloseHandle(out);
-      if (copied == 2) {
+      bool stored = timed && (target == Presence::kAbsent || FlushFileBuffers(out.get()));
+      in.Close();
+      out.Close();
+      if (copied == Outcome::kCancelled) {
         RemoveLeftover(partial);
-        return 1;
+        return Outcome::kCancelled;
       }
       if (stored) {
         // Set only after both handles are closed, so a read-only copy is
@@ -269,137 +236,132 @@ int CopyOverTarget(const WideString &source, const WideString &destination,
             (attributes == FILE_ATTRIBUTE_ARCHIVE ||
              SetFileAttributesW(partial.c_str(), attributes)) &&
             PutInPlace(partial, destination, target, targetAttributes)) {
-          memcpy(CopiedTimes, times, sizeof times);
-          return 1;
+          if (carried != nullptr) *carried = times;
+          return Outcome::kDone;
         }
       }
     }
   }
+  in.Close();
   if (created) RemoveLeftover(partial);
-  return ShowCopyError(source, destination);
+  ShowCopyError(source, destination);
+  return Outcome::kFailed;
 }
 
-int ShowCopyError(const WideString &source, const WideString &destination) {
+bool ShowCopyError(const WideString &source, const WideString &destination) {
   return ShowError("■ファイルコピーエラー", "ファイルをコピーするのに失敗しました。\n\n%s\n%s",
                    ShownPath(source), ShownPath(destination));
 }
 
-int SpellAs(const WideString &source, const WideString &root, const WCHAR *spelledNow,
-            const WCHAR *spelling) {
+bool SpellAs(const WideString &source, const WideString &root, const WCHAR *spelledNow,
+             const WCHAR *spelling) {
   const WideString now = root + spelledNow;
   const size_t name = now.rfind('\\') + 1;
   const WCHAR *wanted = spelling;
   for (const WCHAR *c = spelling; *c != 0; ++c)
     if (*c == '\\') wanted = c + 1;
-  if (now.compare(name, WideString::npos, wanted) == 0) return 1;
+  if (now.compare(name, WideString::npos, wanted) == 0) return true;
   WideString spelled(now, 0, name);
   spelled += wanted;
-  if (MoveFileExW(now.c_str(), spelled.c_str(), 0) && HasName(spelled, wanted)) return 1;
+  if (MoveFileExW(now.c_str(), spelled.c_str(), 0) && HasName(spelled, wanted)) return true;
   // Wine on a case-sensitive file system takes a rename to the same name in
   // other letters for no change: the file goes by its leftover name, so a
   // stop between the two moves leaves nothing that the source lacks.
   const WideString interim = PartialPathOf(spelled);
   if (MoveFileExW(now.c_str(), interim.c_str(), MOVEFILE_REPLACE_EXISTING) &&
       MoveFileExW(interim.c_str(), spelled.c_str(), 0))
-    return 1;
+    return true;
   return ShowCopyError(source, spelled);
 }
 
-int RestampFile(const WideString &path, const FILETIME times[3]) {
+bool RestampFile(const WideString &path, const FileTimes &times) {
   DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
   const bool readOnly = attributes & FILE_ATTRIBUTE_READONLY;
   if (readOnly && !SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY))
-    return 0;
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  int set = file != INVALID_HANDLE_VALUE && SetFileTime(file, &times[0], &times[1], &times[2]);
-  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-  if (readOnly && !SetFileAttributesW(path.c_str(), attributes)) return 0;
-  return set ? 1 : 0;
+    return false;
+  ScopedHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  bool set =
+      file.valid() && SetFileTime(file.get(), &times.creation, &times.lastAccess, &times.lastWrite);
+  file.Close();
+  if (readOnly && !SetFileAttributesW(path.c_str(), attributes)) return false;
+  return set;
 }
 
-int CompareFileContents(const WideString &first, const WideString &second,
-                        ProgressCallback progress, int *equal) {
+Outcome CompareFileContents(const WideString &first, const WideString &second,
+                            ProgressCallback progress, int *equal) {
   *equal = 1;
   Report(progress, 0);
-  HANDLE a = OpenForReading(first);
-  if (a == INVALID_HANDLE_VALUE) return 0;
-  HANDLE b = OpenForReading(second);
-  if (b == INVALID_HANDLE_VALUE) {
-    CloseHandle(a);
-    return 0;
-  }
-  int result = 1;
+  ScopedHandle a(OpenForReading(first));
+  if (!a.valid()) return Outcome::kFailed;
+  ScopedHandle b(OpenForReading(second));
+  if (!b.valid()) return Outcome::kFailed;
   uint64_t size = 0, otherSize = 0;
-  if (!SizeOf(a, &size) || !SizeOf(b, &otherSize)) {
-    result = 0;
-  } else if (size != otherSize) {
+  if (!SizeOf(a.get(), &size) || !SizeOf(b.get(), &otherSize)) return Outcome::kFailed;
+  if (size != otherSize) {
     *equal = 0;
-  } else {
-    uint64_t remaining = size;
-    while (remaining > 0) {
-      DWORD chunk = remaining < kChunkBytes ? static_cast<DWORD>(remaining) : kChunkBytes;
-      remaining -= chunk;
-      if (!ReadChunk(a, FirstCompareBuffer, chunk) || !ReadChunk(b, SecondCompareBuffer, chunk)) {
-        result = 0;
-        break;
-      }
-      // A stop leaves equal at 1, meaning nothing; the chunk is not compared.
-      if (Report(progress, Position(size - remaining, size)) != 0) break;
-      if (memcmp(FirstCompareBuffer, SecondCompareBuffer, chunk) != 0) {
-        *equal = 0;
-        break;
-      }
+    return Outcome::kDone;
+  }
+  uint64_t remaining = size;
+  while (remaining > 0) {
+    DWORD chunk = remaining < kChunkBytes ? static_cast<DWORD>(remaining) : kChunkBytes;
+    remaining -= chunk;
+    if (!ReadChunk(a.get(), FirstCompareBuffer, chunk) ||
+        !ReadChunk(b.get(), SecondCompareBuffer, chunk))
+      return Outcome::kFailed;
+    // A stop leaves equal at 1, meaning nothing; the chunk is not compared.
+    if (Report(progress, Position(size - remaining, size)) != 0) return Outcome::kCancelled;
+    if (memcmp(FirstCompareBuffer, SecondCompareBuffer, chunk) != 0) {
+      *equal = 0;
+      break;
     }
   }
-  CloseHandle(a);
-  CloseHandle(b);
-  return result;
+  return Outcome::kDone;
 }
 
-int DeleteFileForced(const WideString &path, DWORD attributes) {
-  if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
+bool DeleteFileForced(const WideString &path, DWORD attributes) {
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
   bool cleared = false;
   if (attributes & FILE_ATTRIBUTE_READONLY) {
-    if (!SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) return 0;
+    if (!SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) return false;
     cleared = true;
   }
-  if (DeleteFileW(path.c_str())) return 1;
+  if (DeleteFileW(path.c_str())) return true;
   if (cleared) SetFileAttributesW(path.c_str(), attributes);  // leave the file as it was
-  return 0;
+  return false;
 }
 
-int RemoveFolderForced(const WideString &path) {
+bool RemoveFolderForced(const WideString &path) {
   DWORD attributes = 0;
   Presence present = LookUp(path, &attributes);
   if (present != Presence::kPresent) return present == Presence::kAbsent;  // not there: removed
   if (attributes & FILE_ATTRIBUTE_READONLY) {
     SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    if (RemoveDirectoryW(path.c_str())) return 1;
+    if (RemoveDirectoryW(path.c_str())) return true;
     SetFileAttributesW(path.c_str(), attributes);
-    return 0;
+    return false;
   }
-  return RemoveDirectoryW(path.c_str()) ? 1 : 0;
+  return RemoveDirectoryW(path.c_str()) != 0;
 }
 
-int EnsureFolderPath(const WideString &path) {
-  if (path.empty() || !PathFits(path)) return 0;
+bool EnsureFolderPath(const WideString &path) {
+  if (path.empty() || !PathFits(path)) return false;
   DWORD attributes = 0;
   switch (LookUp(path, &attributes)) {
     case Presence::kPresent:
-      return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
+      return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     case Presence::kFailed:
-      return 0;
+      return false;
     case Presence::kAbsent:
       break;
   }
   size_t first = FirstFolderAt(path);
   switch (LookAtDeepestFolder(path, first)) {
     case WalkShortcut::kAllThere:
-      return 1;
+      return true;
     case WalkShortcut::kFails:
-      return 0;
+      return false;
     case WalkShortcut::kWalk:
       break;
   }
@@ -410,14 +372,14 @@ int EnsureFolderPath(const WideString &path) {
     DWORD found = 0;
     switch (LookUp(prefix, &found)) {
       case Presence::kPresent:
-        if (!(found & FILE_ATTRIBUTE_DIRECTORY)) return 0;
+        if (!(found & FILE_ATTRIBUTE_DIRECTORY)) return false;
         break;
       case Presence::kAbsent:
-        if (!CreateDirectoryW(prefix.c_str(), nullptr)) return 0;
+        if (!CreateDirectoryW(prefix.c_str(), nullptr)) return false;
         break;
       case Presence::kFailed:
-        return 0;
+        return false;
     }
   }
-  return 1;
+  return true;
 }

@@ -3,14 +3,16 @@
 #ifndef TWINMIRROR_SYNC_FILEOPS_H
 #define TWINMIRROR_SYNC_FILEOPS_H
 
+#include "base/Outcome.h"
+#include "base/Text.h"
 #include "platform.h"
-#include "report/Text.h"
 
 // Takes a position from 0 to 10000; a non-zero result asks the operation to stop.
 typedef int (*ProgressCallback)(int position);
 
+// A copy or a comparison moves its data in chunks of this size, and reports
+// its progress after each.
 constexpr DWORD kChunkBytes = 4194304;
-constexpr size_t kIoBufferBytes = 16777216;
 
 // What a lookup of a path tells. Only "file not found" and "path not found"
 // mean absent; any other failure (a network drive that dropped, access
@@ -18,46 +20,48 @@ constexpr size_t kIoBufferBytes = 16777216;
 enum class Presence { kAbsent, kPresent, kFailed };
 Presence LookUp(const WideString &path, DWORD *attributes = nullptr);
 
-// The leftover of an unfinished write to `target`: a file beside it whose
-// name is the target's with kPartialSuffix added (the name cut to fit the
-// file system's 255 units). The copy writes there and moves the whole file
-// over the target in one step, so the target's name always holds either the
-// old file or the whole new one.
-extern const WCHAR kPartialSuffix[];
-WideString PartialPathOf(const WideString &target);
-// Whether a name (no folder) is such a leftover's.
-bool IsPartialName(const WCHAR *name);
+// The three times that a copy gave its file, as the source's handle read
+// them: the file phase checks the copy against them without opening the
+// source again.
+struct FileTimes {
+  FILETIME creation;
+  FILETIME lastAccess;
+  FILETIME lastWrite;
+};
 
 // Every path is absolute, in the \\?\ form. A copy over an existing file
 // replaces it only once the new one is whole, with its times and attributes;
 // a stop or a failure removes the leftover and leaves the target as it was.
-int CopyFileWithProgress(const WideString &source, const WideString &destination,
-                         ProgressCallback progress);
-// The three times that the last copy that succeeded gave its file, as the
-// source's handle read them: the file phase checks the copy against them
-// without opening the source again.
-extern FILETIME CopiedTimes[3];
+// kFailed comes after the copy error box; a stop at the last chunk still
+// completes the copy. When done, `carried` (if given) holds the copy's times.
+Outcome CopyFileWithProgress(const WideString &source, const WideString &destination,
+                             ProgressCallback progress, FileTimes *carried = nullptr);
 // The same, for a caller that has just looked the destination up.
-int CopyOverTarget(const WideString &source, const WideString &destination,
-                   ProgressCallback progress, Presence target, DWORD targetAttributes);
+Outcome CopyOverTarget(const WideString &source, const WideString &destination,
+                       ProgressCallback progress, Presence target, DWORD targetAttributes,
+                       FileTimes *carried = nullptr);
 // The copy error box for a file that could not be copied from `source` to
-// `destination`; returns 0.
-int ShowCopyError(const WideString &source, const WideString &destination);
+// `destination`; returns false.
+bool ShowCopyError(const WideString &source, const WideString &destination);
 // A file replaced in place may keep its former letter case: the file at
 // root + spelledNow takes the name (after the last backslash) that
-// `spelling` gives, as a copy made anew would. Returns 1 when the name is so,
-// else 0 after the copy error box (naming `source`).
-int SpellAs(const WideString &source, const WideString &root, const WCHAR *spelledNow,
-            const WCHAR *spelling);
+// `spelling` gives, as a copy made anew would. True when the name is so,
+// else false after the copy error box (naming `source`).
+bool SpellAs(const WideString &source, const WideString &root, const WCHAR *spelledNow,
+             const WCHAR *spelling);
 // Gives a file these three times again, read-only or not: some file systems
-// (fusefat) date a file anew when it is renamed. Returns 1 when they are set.
-int RestampFile(const WideString &path, const FILETIME times[3]);
-int CompareFileContents(const WideString &first, const WideString &second,
-                        ProgressCallback progress, int *equal);
-int DeleteFileForced(const WideString &path, DWORD attributes);
-int RemoveFolderForced(const WideString &path);
+// (fusefat) date a file anew when it is renamed. True when they are set.
+bool RestampFile(const WideString &path, const FileTimes &times);
+// Compares two files, their sizes first, then chunk by chunk; `equal` is 1
+// when they hold the same bytes. A stop leaves `equal` at 1, meaning nothing.
+// A file that cannot be opened or read fails without a box.
+Outcome CompareFileContents(const WideString &first, const WideString &second,
+                            ProgressCallback progress, int *equal);
+bool DeleteFileForced(const WideString &path, DWORD attributes);
+// True when the folder is removed or was not there.
+bool RemoveFolderForced(const WideString &path);
 // Creates every missing folder along the path, up to its last backslash (the
 // whole path when it ends in one).
-int EnsureFolderPath(const WideString &path);
+bool EnsureFolderPath(const WideString &path);
 
 #endif

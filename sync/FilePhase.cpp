@@ -5,10 +5,10 @@
 
 #include <stdint.h>
 #include <stdio.h>
-#include <string.h>
 
 #include <vector>
 
+#include "base/Handles.h"
 #include "platform.h"
 #include "report/RunLog.h"
 #include "report/RunReport.h"
@@ -33,7 +33,7 @@ void RemoveMatched(PathIndex &index, EntryRecord *record, uint32_t hash) {
 // The copy could not take the source's last-write time, not even to a
 // step of a FAT volume. Asks once per process whether the source should take
 // the copy's times instead; with that answer, re-dates the source.
-int HandleDateError(const WideString &sourcePath, const FILETIME times[3]) {
+bool HandleDateError(const WideString &sourcePath, const FileTimes &times) {
   DateErrorLine();
   if (!DateErrorAsked) {
     ShowError(
@@ -54,45 +54,44 @@ int HandleDateError(const WideString &sourcePath, const FILETIME times[3]) {
   }
   if (FixSourceDates != 1) {
     DateErrorLineEnd(0);
-    return 1;
+    return true;
   }
-  HANDLE source = CreateFileW(sourcePath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  int fixed =
-      source != INVALID_HANDLE_VALUE && SetFileTime(source, &times[0], &times[1], &times[2]);
-  if (source != INVALID_HANDLE_VALUE) CloseHandle(source);
+  ScopedHandle source(CreateFileW(sourcePath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  bool fixed = source.valid() &&
+               SetFileTime(source.get(), &times.creation, &times.lastAccess, &times.lastWrite);
+  source.Close();
   DateErrorLineEnd(fixed ? 1 : 0);
   return fixed;
 }
 
 // Reads the creation, last-access and last-write times of one file.
-int ReadTimes(const WideString &path, FILETIME times[3]) {
+bool ReadTimes(const WideString &path, FileTimes &times) {
   // One lookup by name: no open, which costs a file system far more.
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
-  times[0] = data.ftCreationTime;
-  times[1] = data.ftLastAccessTime;
-  times[2] = data.ftLastWriteTime;
-  return 1;
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return false;
+  times.creation = data.ftCreationTime;
+  times.lastAccess = data.ftLastAccessTime;
+  times.lastWrite = data.ftLastWriteTime;
+  return true;
 }
 
 // After a copy: does the copy carry the source's last-write time, as the
-// destination's file system keeps it?
-int CheckCopiedTimes(const WideString &sourceRoot, const WideString &destRoot, const WCHAR *path) {
+// destination's file system keeps it? `carried` holds the times that the
+// copy read from its source.
+bool CheckCopiedTimes(const WideString &sourceRoot, const WideString &destRoot, const WCHAR *path,
+                      const FileTimes &carried) {
   WideString sourcePath;
   WideString destPath;
-  FILETIME sourceTimes[3];
-  FILETIME destTimes[3];
-  if (!JoinPath(sourcePath, sourceRoot, path) || !JoinPath(destPath, destRoot, path)) return 0;
-  // The copy, the last of CopyKeepingOld, carried the source's times.
-  memcpy(sourceTimes, CopiedTimes, sizeof sourceTimes);
-  if (!ReadTimes(destPath, destTimes)) return 0;
-  if (SameWriteTime(sourceTimes[2], destTimes[2])) return 1;
+  FileTimes destTimes;
+  if (!JoinPath(sourcePath, sourceRoot, path) || !JoinPath(destPath, destRoot, path)) return false;
+  if (!ReadTimes(destPath, destTimes)) return false;
+  if (SameWriteTime(carried.lastWrite, destTimes.lastWrite)) return true;
   // The copy took its times before it was moved into place; a file system
   // that dates a renamed file anew gets them once more.
-  if (RestampFile(destPath, sourceTimes) && ReadTimes(destPath, destTimes) &&
-      SameWriteTime(sourceTimes[2], destTimes[2]))
-    return 1;
+  if (RestampFile(destPath, carried) && ReadTimes(destPath, destTimes) &&
+      SameWriteTime(carried.lastWrite, destTimes.lastWrite))
+    return true;
   return HandleDateError(sourcePath, destTimes);
 }
 
@@ -103,8 +102,6 @@ void SkipFile(PathIndex &index, int n, const EntryRecord *s, uint32_t hash, cons
   if (EntryRecord *d = FindInIndex(index, s, hash)) RemoveMatched(index, d, hash);
   FileSkipLine(n, s->path, reason);
 }
-
-enum PassResult { kFailed, kDone, kCancelled };
 
 // What the pass needs of every source file, in list order: its hash, and
 // whether it differs only in letter case from a file listed before it
@@ -132,12 +129,13 @@ SourceFacts LearnSources() {
 // Windows folder cannot hold, or it differs only in letter case from a file
 // listed before it: copied, it would take the place of that other file.
 const char *SkipReason(const EntryRecord *s, bool repeated) {
-  if (!WindowsCanHold(s)) return "Windows では使えない名前です";
+  if (!WindowsCanHold(s->path, static_cast<size_t>(s->pathLength)))
+    return "Windows では使えない名前です";
   if (repeated) return "大文字と小文字だけが違う名前のファイルが既にあります";
   return nullptr;
 }
 
-PassResult SourcePass(const RunOptions &run) {
+Outcome SourcePass(const RunOptions &run, RunState &state) {
   const WideString &sourceRoot = run.sourceRoot;
   const WideString &destRoot = run.destinationRoot;
   const SourceFacts sources = LearnSources();
@@ -159,7 +157,7 @@ PassResult SourcePass(const RunOptions &run) {
     }
     if (reason != nullptr) {
       SkipFile(index, n, s, hash, reason);
-      if (SetOverallProgress(ItemPosition(n, SourceFileCount))) return kCancelled;
+      if (SetOverallProgress(ItemPosition(n, SourceFileCount))) return Outcome::kCancelled;
       continue;
     }
     AppendProgressLine("%7d：%s\r\n", n, s->path);
@@ -177,9 +175,10 @@ PassResult SourcePass(const RunOptions &run) {
         if (equal && run.compareContents) {
           // The destination's own letter case names its file.
           if (!JoinPath(sourcePath, sourceRoot, s->path) || !JoinPath(destPath, destRoot, d->path))
-            return kFailed;
-          if (!CompareFileContents(sourcePath, destPath, SetFileProgress, &equal)) return kFailed;
-          if (CancelFlag) return kCancelled;
+            return Outcome::kFailed;
+          Outcome compared = CompareFileContents(sourcePath, destPath, SetFileProgress, &equal);
+          if (compared == Outcome::kFailed) return Outcome::kFailed;
+          if (compared == Outcome::kCancelled || CancelFlag) return Outcome::kCancelled;
         }
         if (equal) {
           same = 1;
@@ -188,78 +187,88 @@ PassResult SourcePass(const RunOptions &run) {
       }
     }
     if (!same && !run.preview) {
-      // An update keeps the source's letter case, as a new copy has it.
-      if (!CopyKeepingOld(sourceRoot, destRoot, run.differenceRoot, s->path) ||
+      // An update keeps the source's letter case, as a new copy has it; so
+      // does a file whose copy a stop cut short.
+      FileTimes carried;
+      if (ReplaceKeepingOld(sourceRoot, destRoot, run.differenceRoot, s->path, state.logOpen,
+                            state.links, &carried) == Outcome::kFailed ||
           (matched && (!JoinPath(sourcePath, sourceRoot, s->path) ||
                        !SpellAs(sourcePath, destRoot, d->path, s->path)))) {
-        if (!run.keepGoing) return kFailed;
+        if (!run.keepGoing) return Outcome::kFailed;
         // The counterpart stays as it is: neither replaced nor deleted.
         FileFailLine(n, s->path);
         if (matched) RemoveMatched(index, d, hash);
-        if (SetOverallProgress(ItemPosition(n, SourceFileCount))) return kCancelled;
+        if (SetOverallProgress(ItemPosition(n, SourceFileCount))) return Outcome::kCancelled;
         continue;
       }
-      if (CancelFlag) return kCancelled;
-      if (!CheckCopiedTimes(sourceRoot, destRoot, s->path)) return kFailed;
+      if (CancelFlag) return Outcome::kCancelled;
+      if (!CheckCopiedTimes(sourceRoot, destRoot, s->path, carried)) return Outcome::kFailed;
     }
     if (!same && matched) RemoveMatched(index, d, hash);
     FileEntryLine(n, same ? LogLine::kSame : matched ? LogLine::kUpdate : LogLine::kCopy, s->path);
-    if (SetOverallProgress(ItemPosition(n, SourceFileCount))) return kCancelled;
+    if (SetOverallProgress(ItemPosition(n, SourceFileCount))) return Outcome::kCancelled;
   }
-  return kDone;
+  return Outcome::kDone;
 }
 
 // Saves (with a difference folder) and deletes every file left in DestFiles.
 // A preview only writes the lines; with keepGoing a file that cannot be saved
 // or deleted gets a failure line and stays.
-int DeletionPass(const RunOptions &run) {
+Outcome DeletionPass(const RunOptions &run, RunState &state) {
   const WideString &destRoot = run.destinationRoot;
   const WideString &differenceRoot = run.differenceRoot;
   WideString destPath;
   int total = CountEntries(DestFiles.next);
-  if (total == 0) return 1;
+  if (total == 0) return Outcome::kDone;
   for (int m = 1; DestFiles.next != nullptr; ++m) {
     EntryRecord *d = DestFiles.next;
     AppendProgressLine("%7d：%s\r\n", m, d->path);
-    int kept = 1;
+    bool kept = true;
     if (!differenceRoot.empty() && !run.preview) {
-      kept = CopyKeepingOld(destRoot, differenceRoot, differenceRoot, d->path);
-      if (!kept && !run.keepGoing) return 0;
-      if (CancelFlag) return 0;
+      Outcome saved =
+          SaveToDifference(destRoot, differenceRoot, d->path, state.logOpen, state.links);
+      kept = saved != Outcome::kFailed;
+      if (!kept && !run.keepGoing) return Outcome::kFailed;
+      if (CancelFlag) return Outcome::kCancelled;
     }
-    if (!JoinPath(destPath, destRoot, d->path)) return 0;
+    if (!JoinPath(destPath, destRoot, d->path)) return Outcome::kFailed;
     if (kept) {
       FileDeleteLine(m, d->path);
       DWORD attributes = 0;
       if (!run.preview && (LookUp(destPath, &attributes) != Presence::kPresent ||
                            !DeleteFileForced(destPath, attributes))) {
-        if (!run.keepGoing) return 0;
-        kept = 0;
+        if (!run.keepGoing) return Outcome::kFailed;
+        kept = false;
       }
     }
     if (!kept) FileFailLine(m, d->path);
     RemoveEntry(d);
-    if (SetOverallProgress(ItemPosition(m, total))) return 0;
+    if (SetOverallProgress(ItemPosition(m, total))) return Outcome::kCancelled;
   }
-  return 1;
+  return Outcome::kDone;
 }
 
 }  // namespace
 
-int SyncFiles(const RunOptions &run) {
+Outcome SyncFiles(const RunOptions &run, RunState &state) {
   FileSectionBanner();
-  ForgetVerifiedFolders();
   if (SourceFileCount != 0) {
-    PassResult result = SourcePass(run);
-    if (result != kDone) return result == kCancelled ? 1 : 0;
+    Outcome copied = SourcePass(run, state);
+    if (copied == Outcome::kCancelled) {
+      // A stop in the source pass ends the phase where its end would: the
+      // report shows everything held and both bars go back to 0.
+      FlushProgress();
+      SetOverallProgress(0);
+      SetFileProgress(0);
+    }
+    if (copied != Outcome::kDone) return copied;
   }
-  // A cancel seen from here on makes the phase fail.
-  if (SetOverallProgress(10000)) return 0;
+  if (SetOverallProgress(10000)) return Outcome::kCancelled;
   SetStatusLine(WideString());
 
   DeleteSectionBanner();
   AppendProgressLine("■同期先の余分なファイルを削除します。\r\n");
   SetOverallProgress(0);
   FlushProgress();  // between the passes
-  return DeletionPass(run);
+  return DeletionPass(run, state);
 }

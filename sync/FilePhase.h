@@ -2,11 +2,14 @@
 #ifndef TWINMIRROR_SYNC_FILEPHASE_H
 #define TWINMIRROR_SYNC_FILEPHASE_H
 
+#include "base/Outcome.h"
 #include "sync/RunOptions.h"
+#include "sync/RunState.h"
 
 extern int DateErrorAsked;
 extern int FixSourceDates;
 
-int SyncFiles(const RunOptions &run);
+// kCancelled when a stop ended it, at any point of either pass.
+Outcome SyncFiles(const RunOptions &run, RunState &state);
 
 #endif

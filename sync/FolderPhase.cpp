@@ -14,7 +14,7 @@
 #include "sync/KeepOld.h"
 #include "sync/Paths.h"
 
-int SyncFolders(const RunOptions &run) {
+Outcome SyncFolders(const RunOptions &run, RunState &state) {
   const WideString &destRoot = run.destinationRoot;
   const WideString &differenceRoot = run.differenceRoot;
   WideString fullPath;
@@ -38,16 +38,17 @@ int SyncFolders(const RunOptions &run) {
     SetOverallProgress(0);
     const EntryRecord *folder = SourceFolders.next;
     for (int i = 0; i < sourceCount && folder != nullptr; ++i, folder = folder->next) {
-      bool skipped = !WindowsCanHold(folder) || FindInIndex(sourceIndex, folder) != folder;
+      bool skipped = !WindowsCanHold(folder->path, static_cast<size_t>(folder->pathLength)) ||
+                     FindInIndex(sourceIndex, folder) != folder;
       if (!skipped && FindInIndex(destIndex, folder) == nullptr) {
         // A folder below a link would be made in what the link points to.
         if (!JoinPath(fullPath, destRoot, folder->path) ||
-            PassesThroughLink(destRoot, folder->path))
-          return 0;
-        if (!run.preview && !EnsureFolderPath(fullPath)) return 0;
+            PassesThroughLink(state.links, destRoot, folder->path))
+          return Outcome::kFailed;
+        if (!run.preview && !EnsureFolderPath(fullPath)) return Outcome::kFailed;
         FolderMakeLine(line++, folder->path);
       }
-      if (SetOverallProgress(ItemPosition(i, sourceCount))) return 0;
+      if (SetOverallProgress(ItemPosition(i, sourceCount))) return Outcome::kCancelled;
     }
   }
 
@@ -62,17 +63,18 @@ int SyncFolders(const RunOptions &run) {
     for (int i = 0; i < destCount && folder != nullptr; ++i, folder = folder->next) {
       if (FindInIndex(sourceIndex, folder) == nullptr) {
         if (!differenceRoot.empty() && !run.preview) {
-          if (!JoinKeptPath(fullPath, differenceRoot, folder->path) || !EnsureFolderPath(fullPath))
-            return 0;
+          if (!JoinKeptPath(fullPath, differenceRoot, folder->path, state.logOpen) ||
+              !EnsureFolderPath(fullPath))
+            return Outcome::kFailed;
         }
-        if (!JoinPath(fullPath, destRoot, folder->path)) return 0;
-        if (!run.preview && !RemoveFolderForced(fullPath)) return 0;
+        if (!JoinPath(fullPath, destRoot, folder->path)) return Outcome::kFailed;
+        if (!run.preview && !RemoveFolderForced(fullPath)) return Outcome::kFailed;
         FolderDeleteLine(line++, folder->path);
       }
-      if (SetOverallProgress(ItemPosition(i, destCount))) return 0;
+      if (SetOverallProgress(ItemPosition(i, destCount))) return Outcome::kCancelled;
     }
   }
 
-  // A cancel during this last update fails the phase too.
-  return SetOverallProgress(10000) == 0 ? 1 : 0;
+  // A cancel during this last update ends the phase as cancelled too.
+  return SetOverallProgress(10000) == 0 ? Outcome::kDone : Outcome::kCancelled;
 }

@@ -2,8 +2,11 @@
 #ifndef TWINMIRROR_SYNC_FOLDERPHASE_H
 #define TWINMIRROR_SYNC_FOLDERPHASE_H
 
+#include "base/Outcome.h"
 #include "sync/RunOptions.h"
+#include "sync/RunState.h"
 
-int SyncFolders(const RunOptions &run);
+// kCancelled when a stop ended it, at any point of either pass.
+Outcome SyncFolders(const RunOptions &run, RunState &state);
 
 #endif

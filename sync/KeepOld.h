@@ -1,24 +1,49 @@
-// Copying over a file after saving its old version into the difference folder.
+// Writing a file into the destination or the difference folder while keeping
+// what was there: the two ways a run copies a file, and the one place where a
+// saved copy's path is decided (the difference folder's versions will plug in
+// here).
 #ifndef TWINMIRROR_SYNC_KEEPOLD_H
 #define TWINMIRROR_SYNC_KEEPOLD_H
 
-#include "report/Text.h"
+#include "base/Outcome.h"
+#include "base/Text.h"
+#include "platform.h"
+#include "sync/FileOps.h"
 
-// The target's current version goes to the same relative path below
-// `differenceRoot` first, unless that root is empty or is the target root.
-// Roots are absolute, in the \\?\ form, ending in a backslash.
-int CopyKeepingOld(const WideString &fromRoot, const WideString &toRoot,
-                   const WideString &differenceRoot, const WCHAR *path);
+// The folders found free of links during one run: the folder (root and
+// relative folder, up to its last backslash) that the last check cleared.
+// The files of one folder come one after the other, so most checks are
+// answered from it. The run driver makes one for each run, so nothing learnt
+// in an earlier run is trusted.
+struct LinkCheck {
+  WideString clearedFolder;
+};
+
 // Whether a folder along the relative path (a file's or a folder's), below
-// the root, is a link: nothing may be created through one.
-int PassesThroughLink(const WideString &root, const WCHAR *path);
+// the root, is a link: nothing may be created through one. A folder that
+// cannot be looked at counts as one.
+bool PassesThroughLink(LinkCheck &links, const WideString &root, const WCHAR *path);
+
 // The path at which the difference folder keeps an entry of the destination:
-// the root and the relative path, except that while the run's log is open a
-// top-level Twinmirror.log is kept as Twinmirror.log.saved beside it. 0 when
-// it does not fit.
-int JoinKeptPath(WideString &out, const WideString &differenceRoot, const WCHAR *path);
-// Forgets which folders were found free of links; a run calls it before its
-// first copy, so that nothing learnt in an earlier run is trusted.
-void ForgetVerifiedFolders();
+// the root and the relative path, except that while the run's log is open
+// (`logOpen`) a top-level Twinmirror.log is kept as Twinmirror.log.saved
+// beside it. False when it does not fit.
+bool JoinKeptPath(WideString &out, const WideString &differenceRoot, const WCHAR *path,
+                  bool logOpen);
+
+// Saves the destination's file at the relative path into the difference
+// folder before it is deleted, over an older saved copy of the same path.
+// kFailed comes after the copy error box.
+Outcome SaveToDifference(const WideString &destRoot, const WideString &differenceRoot,
+                         const WCHAR *path, bool logOpen, LinkCheck &links);
+
+// Copies the source's file at the relative path over the destination's. When
+// the destination has a file there and `differenceRoot` is set, that version
+// is saved into the difference folder first; a stop during the save leaves
+// the destination's file as it is. Roots are absolute, in the \\?\ form,
+// ending in a backslash. When done, `carried` holds the copy's times.
+Outcome ReplaceKeepingOld(const WideString &sourceRoot, const WideString &destRoot,
+                          const WideString &differenceRoot, const WCHAR *path, bool logOpen,
+                          LinkCheck &links, FileTimes *carried);
 
 #endif

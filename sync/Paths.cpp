@@ -2,89 +2,17 @@
 
 #include "platform.h"
 
-int JoinPath(WideString &out, const WideString &root, const WCHAR *path) {
-  out.assign(root);
-  out.append(path);
-  return PathFits(out) ? 1 : 0;
-}
-
-WideString ShownPath(const WideString &path) {
-  static const WCHAR kLong[] = WTEXT("\\\\?\\");
-  static const WCHAR kNetwork[] = WTEXT("\\\\?\\UNC\\");
-  if (path.compare(0, 8, kNetwork) == 0) return WTEXT("\\\\") + path.substr(8);
-  if (path.compare(0, 4, kLong) == 0) return path.substr(4);
-  return path;
-}
-
 int ItemPosition(int64_t done, int64_t total) { return static_cast<int>(done * 10000 / total); }
 
-namespace {
-
-// Filled once from the system's own upper-casing, unit by unit; a surrogate
-// stands for half a character and is never folded.
-struct FoldTable {
-  WCHAR units[65536];
-  FoldTable() {
-    for (size_t i = 0; i < 65536; ++i) units[i] = static_cast<WCHAR>(i);
-    CharUpperBuffW(units, 65536);
-    for (size_t i = 0xD800; i <= 0xDFFF; ++i) units[i] = static_cast<WCHAR>(i);
-  }
-};
-
-const FoldTable &Folds() {
-  static const FoldTable table;
-  return table;
-}
-
-}  // namespace
-
-WCHAR FoldUnit(WCHAR unit) { return Folds().units[unit]; }
-
-bool FoldedEqual(const WCHAR *a, const WCHAR *b, size_t units) {
-  const WCHAR *fold = Folds().units;
-  for (size_t i = 0; i < units; ++i) {
-    if (a[i] != b[i] && fold[a[i]] != fold[b[i]]) return false;
-  }
-  return true;
-}
-
-int PathsMatch(const EntryRecord *a, const EntryRecord *b) {
-  if (a->pathLength != b->pathLength) return 0;
-  return FoldedEqual(a->path, b->path, static_cast<size_t>(a->pathLength)) ? 1 : 0;
-}
-
-namespace {
-
-constexpr uint64_t Bit(int c) { return uint64_t{1} << (c & 63); }
-
-// The ASCII characters that no Windows name holds: the controls and : * ? " < > |
-constexpr uint64_t kForbiddenBelow64 =
-    0xFFFFFFFFu | Bit('"') | Bit('*') | Bit(':') | Bit('<') | Bit('>') | Bit('?');
-constexpr uint64_t kForbiddenFrom64 = Bit('|');
-
-bool Forbidden(WCHAR c) {
-  if (c < 64) return (kForbiddenBelow64 >> c) & 1;
-  return c < 128 && ((kForbiddenFrom64 >> (c - 64)) & 1);
-}
-
-}  // namespace
-
-bool WindowsCanHold(const EntryRecord *record) {
-  const WCHAR *path = record->path;
-  const int32_t length = record->pathLength;
-  for (int32_t i = 0; i < length; ++i) {
-    WCHAR c = path[i];
-    if (Forbidden(c)) return false;
-    // A name ends before a backslash or at the end of the path.
-    if ((c == '.' || c == ' ') && (i + 1 == length || path[i + 1] == '\\')) return false;
-  }
-  return true;
+bool PathsMatch(const EntryRecord *a, const EntryRecord *b) {
+  if (a->pathLength != b->pathLength) return false;
+  return FoldedEqual(a->path, b->path, static_cast<size_t>(a->pathLength));
 }
 
 // Hashes the folded units, so paths that match hash alike; the last steps
 // carry the high bits of the units down into the bits that pick a bucket.
 uint32_t PathHash(const EntryRecord *record) {
-  const WCHAR *fold = Folds().units;
+  const WCHAR *fold = FoldedUnits();
   uint32_t hash = 2166136261u ^ static_cast<uint32_t>(record->pathLength);
   for (int32_t i = 0; i < record->pathLength; ++i)
     hash = (hash ^ fold[record->path[i]]) * 16777619u;

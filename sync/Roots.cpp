@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "base/LongPaths.h"
+
 WideString LongRoot(const char *root) {
   WideString wide = Widen(root);
   if (wide.empty()) return wide;
@@ -13,9 +15,7 @@ WideString LongRoot(const char *root) {
     if (written > 0 && written < units) full.assign(buffer.data(), written);
   }
   if (full.back() != '\\') full += '\\';
-  if (full.compare(0, 4, WTEXT("\\\\?\\")) == 0) return full;
-  if (full.compare(0, 2, WTEXT("\\\\")) == 0) return WTEXT("\\\\?\\UNC\\") + full.substr(2);
-  return WTEXT("\\\\?\\") + full;
+  return LongForm(full);
 }
 
 void PrepareRoots(RunOptions &run) {

@@ -2,7 +2,7 @@
 #ifndef TWINMIRROR_SYNC_ROOTS_H
 #define TWINMIRROR_SYNC_ROOTS_H
 
-#include "report/Text.h"
+#include "base/Text.h"
 #include "sync/RunOptions.h"
 
 // A root as Config.dat holds it (code page 932, ending in a backslash)

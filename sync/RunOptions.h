@@ -6,7 +6,7 @@
 
 #include <stdint.h>
 
-#include "report/Text.h"
+#include "base/Text.h"
 
 // A root as Config.dat holds it: code page 932, ending in a backslash when
 // set, empty when not.

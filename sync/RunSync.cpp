@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "base/Names.h"
 #include "report/RunLog.h"
 #include "report/RunReport.h"
 #include "scan/EntryList.h"
@@ -28,18 +29,18 @@ const char kCheckCaption[] = "■同期処理エラー";
 // matched: Windows folder names ignore case, so a destination spelled with
 // other capitals must not pass as outside the source. The roots are compared
 // in UTF-16, so each character is compared whole.
-int IsInside(const WideString &path, const WideString &folder) {
+bool IsInside(const WideString &path, const WideString &folder) {
   return path.size() >= folder.size() && FoldedEqual(path.data(), folder.data(), folder.size());
 }
 
-int Missing(const WideString &path) {
+bool Missing(const WideString &path) {
   return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
 // The checks in their order; the first that fails shows its box.
 // The boxes name the roots as Config.dat holds them; the tests use the wide
 // roots that the run works on.
-int CheckFolders(const RunOptions &run) {
+bool CheckFolders(const RunOptions &run) {
   const char *source = run.source;
   const char *dest = run.destination;
   const char *diff = run.difference;
@@ -125,14 +126,12 @@ int CheckFolders(const RunOptions &run) {
                      "ご確認ください。\n%s",
                      dest);
   }
-  return 1;
+  return true;
 }
 
 // The log's path is the difference root as Config.dat holds it: a path that
 // code page 932 can spell.
-std::string LogPathOf(const RunOptions &run) {
-  return std::string(run.difference) + "Twinmirror.log";
-}
+std::string LogPathOf(const RunOptions &run) { return std::string(run.difference) + kLogFileName; }
 
 // Ends the log with its footer. A write that failed on the way (a full disk)
 // or a failed close makes the log incomplete: returns 0 then.
@@ -172,12 +171,12 @@ void SettleLeftovers(const RunOptions &run) {
 // A run that would delete at least 10 of the destination's files and more
 // than half of them (a source that is nearly empty, or the wrong folder) asks
 // first, before anything changes. An empty source has had its own question.
-int ConfirmDeletions() {
+bool ConfirmDeletions() {
   constexpr int kAskFrom = 10;
-  if (DestFileCount < kAskFrom) return 1;
+  if (DestFileCount < kAskFrom) return true;
   int total = DestFileCount;
   int deleted = CountFilesToDelete();
-  if (deleted < kAskFrom || static_cast<int64_t>(deleted) * 2 <= total) return 1;
+  if (deleted < kAskFrom || static_cast<int64_t>(deleted) * 2 <= total) return true;
   char text[400];
   snprintf(text, sizeof text,
            "同期先フォルダのファイル %d 個のうち %d 個が削除されます。\n\n"
@@ -202,15 +201,25 @@ RunEnd RunPhases(const RunOptions &run) {
     LogHeader();
   }
 
-  int scanned =
-      ScanFolder(run.sourceRoot, "*.*", &SourceFiles, &SourceFileCount, &SourceFolders,
-                 &SourceFolderCount, run.searchSubfolders, ShowSourceScanCount, kEnterLinks);
+  ScanRequest sourceScan;
+  sourceScan.root = run.sourceRoot;
+  sourceScan.recurse = run.searchSubfolders != 0;
+  sourceScan.enterLinks = true;
+  sourceScan.files = &SourceFiles;
+  sourceScan.folders = &SourceFolders;
+  sourceScan.progress = ShowSourceScanCount;
+  ScanResult source;
+  Outcome scanned = ScanFolder(sourceScan, source);
+  SourceFileCount = source.fileCount;
+  SourceFolderCount = source.folderCount;
   FlushProgress();
-  if (!scanned) {
+  // A scan stopped before its first search has listed nothing: it is
+  // reported as a search that failed.
+  if (scanned == Outcome::kFailed || !source.begun) {
     AppendProgressLine("検索結果：同期元の検索に失敗しました\r\n%s\r\n", run.source);
     return RunEnd::kFailed;
   }
-  if (CancelFlag) return RunEnd::kCancelled;
+  if (scanned == Outcome::kCancelled || CancelFlag) return RunEnd::kCancelled;
 
   if (SourceFileCount == 0 &&
       AskQuestion(
@@ -222,16 +231,27 @@ RunEnd RunPhases(const RunOptions &run) {
 
   // Links in the destination are recorded, never entered, so that removing
   // one can never reach what it points to.
-  scanned = ScanFolder(run.destinationRoot, "*.*", &DestFiles, &DestFileCount, &DestFolders,
-                       &DestFolderCount, run.searchSubfolders, ShowDestScanCount,
-                       kRecordLinks | kDropLeftovers);
+  ScanRequest destScan;
+  destScan.root = run.destinationRoot;
+  destScan.recurse = run.searchSubfolders != 0;
+  destScan.enterLinks = false;
+  destScan.files = &DestFiles;
+  destScan.folders = &DestFolders;
+  destScan.leftovers = &Leftovers;
+  const int32_t sourceFiles = SourceFileCount;
+  destScan.progress = [sourceFiles](int count) { return ShowDestScanCount(sourceFiles, count); };
+  ScanResult dest;
+  scanned = ScanFolder(destScan, dest);
+  DestFileCount = dest.fileCount;
+  DestFolderCount = dest.folderCount;
   FlushProgress();
-  if (scanned) SettleLeftovers(run);
-  if (!scanned) {
+  const bool destListed = scanned != Outcome::kFailed && dest.begun;
+  if (destListed) SettleLeftovers(run);
+  if (!destListed) {
     AppendProgressLine("検索結果：同期先の検索に失敗しました\r\n%s\r\n", run.destination);
     return RunEnd::kFailed;
   }
-  if (CancelFlag) return RunEnd::kCancelled;
+  if (scanned == Outcome::kCancelled || CancelFlag) return RunEnd::kCancelled;
 
   if (SourceFileCount != 0 && !ConfirmDeletions())
     return CancelFlag ? RunEnd::kCancelled : RunEnd::kDeclined;
@@ -239,7 +259,11 @@ RunEnd RunPhases(const RunOptions &run) {
 
   AppendProgressLine("■同期処理を開始します。\r\n");
   FlushProgress();
-  if (!SyncFiles(run)) {
+  RunState state;
+  state.logOpen = RunLog != nullptr;
+  const Outcome files = SyncFiles(run, state);
+  if (files == Outcome::kCancelled) return RunEnd::kCancelled;
+  if (files == Outcome::kFailed) {
     if (CancelFlag) return RunEnd::kCancelled;
     AppendProgressLine(
         "ファイルの同期中にエラーが発生しました。\r\n"
@@ -255,7 +279,9 @@ RunEnd RunPhases(const RunOptions &run) {
   if (!run.searchSubfolders || CancelFlag) return RunEnd::kFinished;
   AppendProgressLine("■フォルダの同期を取ります。\r\n");
   FlushProgress();
-  if (!SyncFolders(run) && !CancelFlag) {
+  const Outcome folders = SyncFolders(run, state);
+  if (folders == Outcome::kCancelled) return RunEnd::kCancelled;
+  if (folders == Outcome::kFailed && !CancelFlag) {
     AppendProgressLine("フォルダの同期中にエラーが発生しました。\r\n");
     return RunEnd::kFailed;
   }
@@ -289,7 +315,7 @@ void ReleaseLists() {
 
 }  // namespace
 
-int RunSync(const RunOptions &options, RunReport &report, RunEnd *end) {
+bool RunSync(const RunOptions &options, RunReport &report, RunEnd *end) {
   RunReport *previous = ActiveReport;
   ActiveReport = &report;
   report.preview = options.preview != 0;
@@ -299,7 +325,7 @@ int RunSync(const RunOptions &options, RunReport &report, RunEnd *end) {
   if (!CheckFolders(run)) {
     report.preview = false;
     ActiveReport = previous;
-    return 0;
+    return false;
   }
 
   CancelFlag = 0;
@@ -321,5 +347,5 @@ int RunSync(const RunOptions &options, RunReport &report, RunEnd *end) {
   report.WaitUntilClosed();
   ActiveReport = previous;
   if (end != nullptr) *end = ended;
-  return 1;
+  return true;
 }

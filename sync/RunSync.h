@@ -14,8 +14,8 @@ enum class RunEnd {
   kCancelled,  // stopped by CANCEL, or what stands for it
 };
 
-// Returns 0 when a check refused the run, 1 when it ran (whatever happened);
+// False when a check refused the run, true when it ran (whatever happened);
 // then `end`, when given, says how it ended.
-int RunSync(const RunOptions &run, RunReport &report, RunEnd *end = nullptr);
+bool RunSync(const RunOptions &run, RunReport &report, RunEnd *end = nullptr);
 
 #endif

@@ -49,7 +49,7 @@ TEST_F(FatVolumeTest, AnUnchangedFileIsTheSameOnTheNextRun) {
 
   Scan();
   OpenLog();
-  ASSERT_EQ(SyncFiles(run_), 1);
+  ASSERT_EQ(SyncFiles(run_, State()), Outcome::kDone);
   EXPECT_EQ(CloseLog(),
             Lines({trees::kRule, "■ファイルの同期", "      1:[ Copy ]a.txt",
                    "      2:[ Copy ]b.txt", trees::kRule, "■同期先の余計なファイルの削除"}));
@@ -58,7 +58,7 @@ TEST_F(FatVolumeTest, AnUnchangedFileIsTheSameOnTheNextRun) {
 
   Scan();
   OpenLog();
-  ASSERT_EQ(SyncFiles(run_), 1);
+  ASSERT_EQ(SyncFiles(run_, State()), Outcome::kDone);
   EXPECT_EQ(CloseLog(),
             Lines({trees::kRule, "■ファイルの同期", "      1:[ Same ]a.txt",
                    "      2:[ Same ]b.txt", trees::kRule, "■同期先の余計なファイルの削除"}));

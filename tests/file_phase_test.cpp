@@ -53,7 +53,7 @@ TEST_F(FilePhaseTest, MirrorsTheFilesAndKeepsWhatItReplacesOrRemoves) {
     Scan();
     OpenLog();
 
-    EXPECT_EQ(SyncFiles(run_), 1);
+    EXPECT_EQ(SyncFiles(run_, State()), Outcome::kDone);
 
     EXPECT_EQ(DestFiles.next, nullptr);
     EXPECT_EQ(List(dest_), (Listing{{"gone\\", ""},
@@ -106,14 +106,14 @@ TEST_F(FilePhaseTest, ALaterRunReplacesTheSavedCopy) {
   Put(source_ + "x\\b.txt", "b2", TimeAt(20));
   Put(dest_ + "x\\b.txt", "b1", TimeAt(10));
   Scan();
-  ASSERT_EQ(SyncFiles(run_), 1);
+  ASSERT_EQ(SyncFiles(run_, State()), Outcome::kDone);
   EXPECT_EQ(List(diff_), (Listing{{"a.txt", "a1"}, {"x\\", ""}, {"x\\b.txt", "b1"}}));
   EXPECT_TRUE(trees::Attributes(diff_ + "a.txt") & FILE_ATTRIBUTE_READONLY);
 
   Put(source_ + "a.txt", "a3", TimeAt(30));
   ASSERT_TRUE(DeleteFileA((source_ + "x\\b.txt").c_str()));
   Scan();
-  ASSERT_EQ(SyncFiles(run_), 1);
+  ASSERT_EQ(SyncFiles(run_, State()), Outcome::kDone);
   EXPECT_EQ(List(diff_), (Listing{{"a.txt", "a2"}, {"x\\", ""}, {"x\\b.txt", "b2"}}));
   EXPECT_EQ(Units(trees::WriteTime(diff_ + "a.txt")), Units(TimeAt(20)));
   EXPECT_EQ(Units(trees::WriteTime(diff_ + "x\\b.txt")), Units(TimeAt(20)));
@@ -154,7 +154,7 @@ TEST_F(FilePhaseTest, MatchesPathsWithoutRegardToAsciiCase) {
     Put(dest_ + c.destName, c.destBytes, TimeAt(1));
     Scan();
     OpenLog();
-    EXPECT_EQ(SyncFiles(run_), 1);
+    EXPECT_EQ(SyncFiles(run_, State()), Outcome::kDone);
     std::string log = CloseLog();
     EXPECT_EQ(log.substr(0, log.find(trees::kRule, 1)),
               Lines({trees::kRule, "■ファイルの同期", c.log}));
@@ -204,8 +204,8 @@ TEST_F(FilePhaseTest, ADestinationTwinmirrorLogIsKeptBesideTheRunsLog) {
     Scan();
     if (c.log) OpenLog();
 
-    EXPECT_EQ(SyncFiles(run_), 1);
-    EXPECT_EQ(SyncFolders(run_), 1);
+    EXPECT_EQ(SyncFiles(run_, State()), Outcome::kDone);
+    EXPECT_EQ(SyncFolders(run_, State()), Outcome::kDone);
 
     if (c.log) {
       std::string log = CloseLog();
@@ -227,7 +227,7 @@ TEST_F(FilePhaseTest, AnEmptySourceEmptiesTheDestination) {
   Scan();
   ASSERT_EQ(SourceFileCount, 0);
   OpenLog();
-  EXPECT_EQ(SyncFiles(run_), 1);
+  EXPECT_EQ(SyncFiles(run_, State()), Outcome::kDone);
   EXPECT_EQ(CloseLog(),
             Lines({trees::kRule, "■ファイルの同期", trees::kRule, "■同期先の余計なファイルの削除",
                    "      1:[Delete]a.txt", "      2:[Delete]sub\\b.txt"}));
@@ -245,7 +245,7 @@ TEST_F(FilePhaseTest, WithoutADifferenceFolderNothingIsSaved) {
   Put(dest_ + "upd.txt", "old", TimeAt(1), FILE_ATTRIBUTE_READONLY);
   Put(dest_ + "extra.txt", "extra", TimeAt(1));
   Scan();
-  EXPECT_EQ(SyncFiles(run_), 1);
+  EXPECT_EQ(SyncFiles(run_, State()), Outcome::kDone);
   EXPECT_EQ(List(dest_), (Listing{{"upd.txt", "new"}}));
   EXPECT_EQ(List(diff_), Listing{});
 }

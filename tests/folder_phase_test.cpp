@@ -37,7 +37,7 @@ TEST_F(FolderPhaseTest, CreatesNewBranchesAndRemovesOldOnesBottomUp) {
     Scan();
     OpenLog();
 
-    EXPECT_EQ(SyncFolders(run_), 1);
+    EXPECT_EQ(SyncFolders(run_, State()), Outcome::kDone);
 
     // Each branch is listed after the folders below it, and one line counter
     // runs through both passes from 0.
@@ -54,7 +54,7 @@ TEST_F(FolderPhaseTest, CreatesNewBranchesAndRemovesOldOnesBottomUp) {
 TEST_F(FolderPhaseTest, WithNoFoldersOnlyTheBannerAndTheReportLineAreWritten) {
   Scan();
   OpenLog();
-  EXPECT_EQ(SyncFolders(run_), 1);
+  EXPECT_EQ(SyncFolders(run_, State()), Outcome::kDone);
   EXPECT_EQ(CloseLog(), Lines({trees::kRule, "■フォルダの同期開始"}));
   EXPECT_EQ(Report(), "■削除フォルダの確認。\r\n");
 }
@@ -70,8 +70,8 @@ TEST_F(FolderPhaseTest, DoubleByteNamesAreNotFoldedLikeLetters) {
   trees::Put(dest_ + dji + "\\x.txt", "x", trees::TimeAt(1));
   Scan();
   OpenLog();
-  ASSERT_EQ(SyncFiles(run_), 1);
-  ASSERT_EQ(SyncFolders(run_), 1);
+  ASSERT_EQ(SyncFiles(run_, State()), Outcome::kDone);
+  ASSERT_EQ(SyncFolders(run_, State()), Outcome::kDone);
 
   EXPECT_EQ(List(dest_), (Listing{{a + "\\", ""}, {a + "\\x.txt", "x"}}));
   EXPECT_EQ(Saved(), (Listing{{dji + "\\", ""}, {dji + "\\x.txt", "x"}}));
@@ -99,7 +99,7 @@ TEST_F(FolderPhaseTest, AFailureStopsThePhase) {
     trees::Put((c.inDifference ? diff_ : dest_) + c.fileAfterScan, "late", trees::TimeAt(1));
     OpenLog();
 
-    EXPECT_EQ(SyncFolders(run_), 0);
+    EXPECT_EQ(SyncFolders(run_, State()), Outcome::kFailed);
 
     EXPECT_EQ(CloseLog(), Lines({trees::kRule, "■フォルダの同期開始"}));
     EXPECT_TRUE(trees::Exists(dest_ + "old\\a\\"));

@@ -144,13 +144,11 @@ TEST_F(ProgressWindowTest, TitlesCountTheSourceThenBothScans) {
   EXPECT_EQ(TextOf(ProgressWindow), "同一ファイル：検索　元 0 ファイル");
   EXPECT_EQ(ShowSourceScanCount(12), 0);
   EXPECT_EQ(TextOf(ProgressWindow), "同一ファイル：検索　元 12 ファイル");
-  SourceFileCount = 12;
-  EXPECT_EQ(ShowDestScanCount(0), 0);
+  EXPECT_EQ(ShowDestScanCount(12, 0), 0);
   EXPECT_EQ(TextOf(ProgressWindow), "同一ファイル：検索 元 12 － 先 0ファイル");
   CancelFlag = 1;
-  EXPECT_EQ(ShowDestScanCount(7), 1);
+  EXPECT_EQ(ShowDestScanCount(12, 7), 1);
   EXPECT_EQ(TextOf(ProgressWindow), "同一ファイル：検索 元 12 － 先 7ファイル");
-  SourceFileCount = 0;
 }
 
 TEST_F(ProgressWindowTest, CancelPressesActAsOneAndKeepTheWindowOpen) {

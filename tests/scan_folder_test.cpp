@@ -49,13 +49,24 @@ struct Scan {
   EntryLink folders = {};
   int32_t fileCount = -1;
   int32_t folderCount = -1;
-  int result = -1;
+  Outcome result = Outcome::kFailed;
 
-  Scan(const std::string &root, int recurse, int stopAt = -1, int links = kEnterLinks) {
+  // The destination scan records links and sets leftovers aside.
+  Scan(const std::string &root, bool recurse, int stopAt = -1, bool destination = false) {
     Calls.clear();
     StopAt = stopAt;
-    result = ScanFolder(LongPath(root), "*.*", &files, &fileCount, &folders, &folderCount, recurse,
-                        Progress, links);
+    ScanRequest request;
+    request.root = LongPath(root);
+    request.recurse = recurse;
+    request.enterLinks = !destination;
+    request.files = &files;
+    request.folders = &folders;
+    if (destination) request.leftovers = &Leftovers;
+    request.progress = Progress;
+    ScanResult counts;
+    result = ScanFolder(request, counts);
+    fileCount = counts.fileCount;
+    folderCount = counts.folderCount;
   }
   ~Scan() {
     FreeEntryList(files.next, 0, 1, nullptr);
@@ -87,7 +98,7 @@ TEST(ScanFolder, ListsFilesDepthFirstAndFoldersAfterTheirContents) {
   TempDir dir;
   MakeExampleTree(dir);
   Scan scan(dir.path(), 1);
-  EXPECT_EQ(scan.result, 1);
+  EXPECT_EQ(scan.result, Outcome::kDone);
   EXPECT_EQ(scan.FilePaths(), (Paths{"a.txt", "d\\x.txt", "z.txt"}));
   EXPECT_EQ(scan.FolderPaths(), (Paths{"d\\e\\", "d\\"}));
   EXPECT_EQ(Calls, (std::vector<int>{0, 1, 2, 3}));
@@ -115,8 +126,8 @@ TEST(ScanFolder, TheDestinationScanSetsLeftoversAside) {
                      "d\\x.txt.Twinmirror-partial", "z.txt"}));
     EXPECT_EQ(Leftovers.next, nullptr);
   }
-  Scan dest(dir.path(), 1, -1, kRecordLinks | kDropLeftovers);
-  EXPECT_EQ(dest.result, 1);
+  Scan dest(dir.path(), 1, -1, true);
+  EXPECT_EQ(dest.result, Outcome::kDone);
   EXPECT_EQ(sorted(dest.FilePaths()),
             (Paths{"a.txt", "d\\.Twinmirror-partial", "d\\x.txt", "z.txt"}));
   EXPECT_EQ(dest.fileCount, 4);
@@ -130,7 +141,7 @@ TEST(ScanFolder, WithoutRecursionListsOnlyTheRootsFiles) {
   TempDir dir;
   MakeExampleTree(dir);
   Scan scan(dir.path(), 0);
-  EXPECT_EQ(scan.result, 1);
+  EXPECT_EQ(scan.result, Outcome::kDone);
   EXPECT_EQ(scan.FilePaths(), (Paths{"a.txt", "z.txt"}));
   EXPECT_EQ(scan.FolderPaths(), Paths{});
   EXPECT_EQ(Calls, (std::vector<int>{0, 1, 2}));
@@ -141,13 +152,13 @@ TEST(ScanFolder, WithoutRecursionListsOnlyTheRootsFiles) {
 TEST(ScanFolder, EmptyTreesGiveFolderRecordsOnly) {
   TempDir dir;
   Scan empty(dir.path(), 1);
-  EXPECT_EQ(empty.result, 1);
+  EXPECT_EQ(empty.result, Outcome::kDone);
   EXPECT_EQ(empty.fileCount, 0);
   EXPECT_EQ(empty.folderCount, 0);
 
   MakeFolder(dir / "empty");
   Scan scan(dir.path(), 1);
-  EXPECT_EQ(scan.result, 1);
+  EXPECT_EQ(scan.result, Outcome::kDone);
   EXPECT_EQ(scan.FilePaths(), Paths{});
   EXPECT_EQ(scan.FolderPaths(), Paths{"empty\\"});
   EXPECT_EQ(Calls, std::vector<int>{0});
@@ -159,7 +170,7 @@ TEST(ScanFolder, RecordsTheSearchsMetadataAndNamesAsReported) {
   WriteBytes(dir / "Sub\\MixedCase.TXT", std::string(1234, 'm'));
   WriteBytes(dir / ".hidden", "h");
   Scan scan(dir.path(), 1);
-  ASSERT_EQ(scan.result, 1);
+  ASSERT_EQ(scan.result, Outcome::kDone);
   EXPECT_EQ(scan.FilePaths(), (Paths{".hidden", "Sub\\MixedCase.TXT"}));
   EXPECT_EQ(scan.FolderPaths(), Paths{"Sub\\"});
 
@@ -186,7 +197,7 @@ TEST(ScanFolder, RefusesToStartWhenCancelledOrStoppedAtZero) {
   MakeExampleTree(dir);
   CancelFlag = 1;
   Scan cancelled(dir.path(), 1);
-  EXPECT_EQ(cancelled.result, 0);
+  EXPECT_EQ(cancelled.result, Outcome::kCancelled);
   EXPECT_EQ(Calls, std::vector<int>{});
   EXPECT_EQ(cancelled.fileCount, 0);
   EXPECT_EQ(cancelled.folderCount, 0);
@@ -194,7 +205,7 @@ TEST(ScanFolder, RefusesToStartWhenCancelledOrStoppedAtZero) {
   CancelFlag = 0;
 
   Scan stopped(dir.path(), 1, 0);
-  EXPECT_EQ(stopped.result, 0);
+  EXPECT_EQ(stopped.result, Outcome::kCancelled);
   EXPECT_EQ(Calls, std::vector<int>{0});
   EXPECT_EQ(stopped.fileCount, 0);
   EXPECT_EQ(stopped.files.next, nullptr);
@@ -207,7 +218,7 @@ TEST(ScanFolder, AStopEndsEveryLevelAndKeepsWhatWasRecorded) {
     WriteBytes(dir / name, name);
   }
   Scan atFifth(dir.path(), 1, 5);
-  EXPECT_EQ(atFifth.result, 1);
+  EXPECT_EQ(atFifth.result, Outcome::kCancelled);
   EXPECT_EQ(atFifth.fileCount, 5);
   EXPECT_EQ(atFifth.FilePaths(), (Paths{"1.txt", "2.txt", "3.txt", "4.txt", "5.txt"}));
   EXPECT_EQ(Calls, (std::vector<int>{0, 1, 2, 3, 4, 5}));
@@ -218,7 +229,7 @@ TEST(ScanFolder, AStopInsideASubfolderEndsItsParentsToo) {
   MakeExampleTree(dir);
   // The second file is d\x.txt, met after d\e\ was recorded.
   Scan scan(dir.path(), 1, 2);
-  EXPECT_EQ(scan.result, 1);
+  EXPECT_EQ(scan.result, Outcome::kCancelled);
   EXPECT_EQ(scan.FilePaths(), (Paths{"a.txt", "d\\x.txt"}));
   EXPECT_EQ(scan.FolderPaths(), Paths{"d\\e\\"});
   EXPECT_EQ(scan.fileCount, 2);
@@ -231,7 +242,7 @@ TEST(ScanFolder, ACancelIsNoticedAtTheStartOfTheNextLevel) {
   QuietCancel = true;
   Scan scan(dir.path(), 1, 1);
   QuietCancel = false;
-  EXPECT_EQ(scan.result, 1);
+  EXPECT_EQ(scan.result, Outcome::kCancelled);
   EXPECT_EQ(scan.FilePaths(), Paths{"a.txt"});
   EXPECT_EQ(scan.FolderPaths(), Paths{});
   EXPECT_EQ(Calls, (std::vector<int>{0, 1}));

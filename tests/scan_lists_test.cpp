@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "report/Text.h"
+#include "base/Text.h"
 #include "scan/EntryList.h"
 
 namespace {

@@ -104,7 +104,8 @@ TEST(CopyFileWithProgress, CopiesInChunksWithTimesAndAttributes) {
     SetOldTimes(source);
     ASSERT_TRUE(SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
     ResetProgress(c.stopAt);
-    EXPECT_EQ(CopyFileWithProgress(LongPath(source), LongPath(copy), Progress), 1) << c.size;
+    EXPECT_EQ(CopyFileWithProgress(LongPath(source), LongPath(copy), Progress), Outcome::kDone)
+        << c.size;
     EXPECT_EQ(Calls, c.calls) << c.size;
     EXPECT_EQ(GetFileAttributesA(copy.c_str()), GetFileAttributesA(source.c_str())) << c.size;
     FILETIME sourceTime = LastWrite(source), copyTime = LastWrite(copy);
@@ -121,7 +122,7 @@ TEST(CopyFileWithProgress, AStopAfterTheFirstChunkLeavesNoCopy) {
   std::string source = dir / "big.bin", copy = dir / "copy.bin";
   WriteBytes(source, Pattern(10485760, 1));
   ResetProgress(4000);
-  EXPECT_EQ(CopyFileWithProgress(LongPath(source), LongPath(copy), Progress), 1);
+  EXPECT_EQ(CopyFileWithProgress(LongPath(source), LongPath(copy), Progress), Outcome::kCancelled);
   EXPECT_EQ(Calls, (std::vector<int>{0, 4000}));
   EXPECT_FALSE(Exists(copy));
 }
@@ -131,7 +132,7 @@ TEST(CopyFileWithProgress, AReadOnlySourceGivesAReadOnlyCopyThatCanBeDeleted) {
   std::string source = dir / "ro.txt", copy = dir / "copy.txt";
   WriteBytes(source, "read only");
   ASSERT_TRUE(SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_READONLY));
-  ASSERT_EQ(CopyFileWithProgress(LongPath(source), LongPath(copy), Progress), 1);
+  ASSERT_EQ(CopyFileWithProgress(LongPath(source), LongPath(copy), Progress), Outcome::kDone);
   DWORD attributes = GetFileAttributesA(copy.c_str());
   EXPECT_TRUE(attributes & FILE_ATTRIBUTE_READONLY);
   EXPECT_FALSE(DeleteFileA(copy.c_str()));
@@ -149,9 +150,10 @@ TEST(CopyFileWithProgress, ALeftoverOfTheSamePathIsReplaced) {
   std::string leftover = copy + ".Twinmirror-partial";
   WriteBytes(source, "whole");
   WriteBytes(leftover, "part");
-  ASSERT_TRUE(SetFileAttributesA(leftover.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(
+      SetFileAttributesA(leftover.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
   ResetProgress();
-  ASSERT_EQ(CopyFileWithProgress(LongPath(source), LongPath(copy), Progress), 1);
+  ASSERT_EQ(CopyFileWithProgress(LongPath(source), LongPath(copy), Progress), Outcome::kDone);
   EXPECT_EQ(ReadBytes(copy), "whole");
   EXPECT_FALSE(Exists(leftover));
 }
@@ -163,6 +165,7 @@ TEST(CompareFileContents, ComparesSizesFirstThenChunks) {
     int stopAt;
     int equal;
     std::vector<int> calls;
+    Outcome outcome = Outcome::kDone;
   } cases[] = {
       {"different sizes", "abc", "abcd", -1, 0, {0}},
       {"both empty", "", "", -1, 1, {0}},
@@ -175,7 +178,13 @@ TEST(CompareFileContents, ComparesSizesFirstThenChunks) {
        {0, 6666, 10000}},
       {"first byte differs", "\x01" + Pattern(6291455, 3), Pattern(6291456, 3), -1, 0, {0, 6666}},
       // A stop leaves equal at 1, which then means nothing.
-      {"stopped", "\x01" + Pattern(6291455, 3), Pattern(6291456, 3), 6666, 1, {0, 6666}},
+      {"stopped",
+       "\x01" + Pattern(6291455, 3),
+       Pattern(6291456, 3),
+       6666,
+       1,
+       {0, 6666},
+       Outcome::kCancelled},
   };
   TempDir dir;
   for (const Case &c : cases) {
@@ -184,7 +193,8 @@ TEST(CompareFileContents, ComparesSizesFirstThenChunks) {
     ResetProgress(c.stopAt);
     int equal = -1;
     EXPECT_EQ(
-        CompareFileContents(LongPath(dir / "first"), LongPath(dir / "second"), Progress, &equal), 1)
+        CompareFileContents(LongPath(dir / "first"), LongPath(dir / "second"), Progress, &equal),
+        c.outcome)
         << c.what;
     EXPECT_EQ(equal, c.equal) << c.what;
     EXPECT_EQ(Calls, c.calls) << c.what;
@@ -196,9 +206,11 @@ TEST(CompareFileContents, FailsWhenAFileCannotBeOpened) {
   WriteBytes(dir / "here", "x");
   int equal = -1;
   EXPECT_EQ(
-      CompareFileContents(LongPath(dir / "missing"), LongPath(dir / "here"), Progress, &equal), 0);
+      CompareFileContents(LongPath(dir / "missing"), LongPath(dir / "here"), Progress, &equal),
+      Outcome::kFailed);
   EXPECT_EQ(
-      CompareFileContents(LongPath(dir / "here"), LongPath(dir / "missing"), Progress, &equal), 0);
+      CompareFileContents(LongPath(dir / "here"), LongPath(dir / "missing"), Progress, &equal),
+      Outcome::kFailed);
 }
 
 TEST(DeleteFileForced, DeletesPlainAndReadOnlyFilesAndFailsOnAMissingOne) {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 
-#include "report/Text.h"
+#include "base/Text.h"
 #include "support/WidePaths.h"
 
 namespace {

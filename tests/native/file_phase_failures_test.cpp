@@ -104,7 +104,7 @@ TEST_F(FilePhaseFailuresTest, AFailureEndsThePhaseAndLosesNothing) {
     Scan();
     c.arm(*this);
 
-    EXPECT_EQ(SyncFiles(run_), 0);
+    EXPECT_EQ(SyncFiles(run_, State()), Outcome::kFailed);
 
     Boxes boxes;
     for (const auto &box : c.boxes) boxes.emplace_back(Full(box.first), Full(box.second));
@@ -131,7 +131,7 @@ TEST_F(FilePhaseFailuresTest, AnExtraFileThatVanishedFailsTheDeletionPass) {
     Scan();
     ASSERT_TRUE(DeleteFileA((dest_ + "x.txt").c_str()));
 
-    EXPECT_EQ(SyncFiles(run_), 0);
+    EXPECT_EQ(SyncFiles(run_, State()), Outcome::kFailed);
 
     using Boxes = std::vector<std::pair<std::string, std::string>>;
     Boxes boxes;
@@ -168,7 +168,7 @@ TEST_F(FilePhaseFailuresTest, ACopyWhoseTimesCannotBeReadFailsThePhase) {
     OpenLog();
     tmtest::FailNthCall(c.kind, c.n, ERROR_SHARING_VIOLATION);
 
-    EXPECT_EQ(SyncFiles(run_), 0);
+    EXPECT_EQ(SyncFiles(run_, State()), Outcome::kFailed);
 
     EXPECT_TRUE(tmtest::FaultFired());
     EXPECT_TRUE(tmtest::MessageBoxes().empty());
@@ -196,7 +196,7 @@ TEST_F(FilePhaseFailuresTest, DateErrorAsksOnceAndTheAnswerHolds) {
     Scan();
     OpenLog();
 
-    ASSERT_EQ(SyncFiles(run_), 1);
+    ASSERT_EQ(SyncFiles(run_, State()), Outcome::kDone);
 
     const auto &boxes = tmtest::MessageBoxes();
     ASSERT_EQ(boxes.size(), 2u);
@@ -229,7 +229,7 @@ TEST_F(FilePhaseFailuresTest, DateErrorAsksOnceAndTheAnswerHolds) {
     // The next run: the same pair after Yes; after No a copy again, no box.
     Scan();
     OpenLog();
-    ASSERT_EQ(SyncFiles(run_), 1);
+    ASSERT_EQ(SyncFiles(run_, State()), Outcome::kDone);
     EXPECT_EQ(tmtest::MessageBoxes().size(), 2u);
     std::string log = CloseLog();
     if (answer == IDYES) {
@@ -255,7 +255,7 @@ TEST_F(FilePhaseFailuresTest, ACopyKeptTo2SecondsIsNoDateErrorAndStaysTheSame) {
     SCOPED_TRACE(tag);
     Scan();
     OpenLog();
-    ASSERT_EQ(SyncFiles(run_), 1);
+    ASSERT_EQ(SyncFiles(run_, State()), Outcome::kDone);
     std::string entry = std::string("      1:") + tag + "a.txt";
     EXPECT_EQ(CloseLog(), Lines({trees::kRule, "■ファイルの同期", entry.c_str(), trees::kRule,
                                  "■同期先の余計なファイルの削除"}));

@@ -50,7 +50,7 @@ TEST_F(FilePhaseProgressTest, BarsMoveOncePerFileAndPerChunk) {
   Put(dest_ + "x.txt", "x", TimeAt(1));
   Put(dest_ + "y.txt", "y", TimeAt(1));
   Scan();
-  EXPECT_EQ(SyncFiles(run_), 1);
+  EXPECT_EQ(SyncFiles(run_, State()), Outcome::kDone);
   EXPECT_EQ(tmtest::ProgressPositions(OverallBar),
             (std::vector<int>{3333, 6666, 10000, 10000, 0, 5000, 10000}));
   // Two copies and two saves of one chunk each; the same file is not read.
@@ -59,7 +59,7 @@ TEST_F(FilePhaseProgressTest, BarsMoveOncePerFileAndPerChunk) {
 
   NextCase();
   Scan();
-  EXPECT_EQ(SyncFiles(run_), 1);
+  EXPECT_EQ(SyncFiles(run_, State()), Outcome::kDone);
   EXPECT_EQ(tmtest::ProgressPositions(OverallBar), (std::vector<int>{10000, 0}));
 }
 
@@ -75,7 +75,7 @@ TEST_F(FilePhaseProgressTest, StatusLineNamesTheFileBeingLookedUp) {
     GetWindowTextA(StatusLine, text, sizeof text);
     if (seen.empty() || seen.back() != text) seen.push_back(text);
   });
-  EXPECT_EQ(SyncFiles(run_), 1);
+  EXPECT_EQ(SyncFiles(run_, State()), Outcome::kDone);
   // The window starts with "checking : -"; once c.txt has found its
   // counterpart the destination list is empty.
   EXPECT_EQ(seen, (std::vector<std::string>{"checking : -", " checking : a.txt",
@@ -90,7 +90,6 @@ TEST_F(FilePhaseProgressTest, CancelStopsAtTheNextPointAndLeavesNothingHalfWritt
     std::function<void(FilePhaseProgressTest &)> put;
     bool fileBar;    // else the overall bar
     size_t presses;  // press once the bar has this many positions
-    int result;
     Listing dest;
     Listing diff;
     std::vector<const char *> logAfterBanner;
@@ -114,7 +113,6 @@ TEST_F(FilePhaseProgressTest, CancelStopsAtTheNextPointAndLeavesNothingHalfWritt
        both({put("s", "a.txt", "BBBB", 1), put("d", "a.txt", "AAAA", 1)}),
        true,
        1,
-       1,
        {{"a.txt", "AAAA"}},
        {},
        {}},
@@ -123,14 +121,12 @@ TEST_F(FilePhaseProgressTest, CancelStopsAtTheNextPointAndLeavesNothingHalfWritt
              put("k", "big.bin", "older", 0)}),
        true,
        1,
-       1,
        {{"big.bin", "5242880 x o"}},
        {{"big.bin", "older"}},
        {}},
       {"during the save of a small update",
        both({put("s", "a.txt", "new", 2), put("d", "a.txt", "old", 1)}),
        true,
-       1,
        1,
        {{"a.txt", "old"}},
        {{"a.txt", "old"}},
@@ -139,16 +135,14 @@ TEST_F(FilePhaseProgressTest, CancelStopsAtTheNextPointAndLeavesNothingHalfWritt
        both({put("s", "big.bin", Big('n'), 2), put("d", "big.bin", "old", 1)}),
        true,
        3,
-       1,
        {{"big.bin", "old"}},
        {{"big.bin", "old"}},
        {}},
-      {"during the copy of a new file", put("s", "big.bin", Big('n'), 1), true, 1, 1, {}, {}, {}},
+      {"during the copy of a new file", put("s", "big.bin", Big('n'), 1), true, 1, {}, {}, {}},
       {"during the save of a large extra file",
        put("d", "x.bin", Big('x'), 1),
        true,
        1,
-       0,
        {{"x.bin", "5242880 x x"}},
        {},
        {deleteBanner.c_str()}},
@@ -156,14 +150,12 @@ TEST_F(FilePhaseProgressTest, CancelStopsAtTheNextPointAndLeavesNothingHalfWritt
        put("d", "x.txt", "x", 1),
        true,
        1,
-       0,
        {{"x.txt", "x"}},
        {{"x.txt", "x"}},
        {deleteBanner.c_str()}},
       {"between two files",
        both({put("s", "a.txt", "a", 1), put("s", "b.txt", "b", 1)}),
        false,
-       1,
        1,
        {{"a.txt", "a"}},
        {},
@@ -172,7 +164,6 @@ TEST_F(FilePhaseProgressTest, CancelStopsAtTheNextPointAndLeavesNothingHalfWritt
        both({put("s", "a.txt", "a", 1), put("d", "x.txt", "x", 1)}),
        false,
        2,
-       0,
        {{"a.txt", "a"}, {"x.txt", "x"}},
        {},
        {"      1:[ Copy ]a.txt"}},
@@ -180,7 +171,6 @@ TEST_F(FilePhaseProgressTest, CancelStopsAtTheNextPointAndLeavesNothingHalfWritt
        both({put("d", "x.txt", "x", 1), put("d", "y.txt", "y", 1)}),
        false,
        2,
-       0,
        {{"x.txt", "x"}, {"y.txt", "y"}},
        {{"x.txt", "x"}},
        {deleteBanner.c_str()}},
@@ -188,7 +178,6 @@ TEST_F(FilePhaseProgressTest, CancelStopsAtTheNextPointAndLeavesNothingHalfWritt
        both({put("d", "x.txt", "x", 1), put("d", "y.txt", "y", 1)}),
        false,
        3,
-       0,
        {{"y.txt", "y"}},
        {{"x.txt", "x"}},
        {deleteBanner.c_str(), "      1:[Delete]x.txt"}},
@@ -204,7 +193,7 @@ TEST_F(FilePhaseProgressTest, CancelStopsAtTheNextPointAndLeavesNothingHalfWritt
     size_t presses = c.presses;
     CancelWhen([bar, presses] { return tmtest::ProgressPositions(bar).size() >= presses; });
 
-    EXPECT_EQ(SyncFiles(run_), c.result);
+    EXPECT_EQ(SyncFiles(run_, State()), Outcome::kCancelled);
 
     EXPECT_EQ(CancelFlag, 1);
     EXPECT_TRUE(tmtest::MessageBoxes().empty());

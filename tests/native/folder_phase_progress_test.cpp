@@ -28,14 +28,14 @@ class FolderPhaseProgressTest : public NativePhaseTest {
 
 TEST_F(FolderPhaseProgressTest, TheBarStartsEachPassAtZeroAndEndsFull) {
   PutFolders();
-  EXPECT_EQ(SyncFolders(run_), 1);
+  EXPECT_EQ(SyncFolders(run_, State()), Outcome::kDone);
   // Each record reports the share done before it.
   EXPECT_EQ(tmtest::ProgressPositions(OverallBar),
             (std::vector<int>{0, 0, 2500, 5000, 7500, 0, 0, 5000, 10000}));
 
   NextCase();
   Scan();
-  EXPECT_EQ(SyncFolders(run_), 1);
+  EXPECT_EQ(SyncFolders(run_, State()), Outcome::kDone);
   EXPECT_EQ(tmtest::ProgressPositions(OverallBar), (std::vector<int>{10000}));
 }
 
@@ -69,7 +69,7 @@ TEST_F(FolderPhaseProgressTest, CancelFailsThePhaseAtTheNextRecord) {
     size_t presses = c.presses;
     CancelWhen([presses] { return tmtest::ProgressPositions(OverallBar).size() >= presses; });
 
-    EXPECT_EQ(SyncFolders(run_), 0);
+    EXPECT_EQ(SyncFolders(run_, State()), Outcome::kCancelled);
 
     EXPECT_EQ(List(dest_), c.dest);
     std::string expected = Lines({trees::kRule, "■フォルダの同期開始"});

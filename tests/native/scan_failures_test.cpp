@@ -22,6 +22,11 @@ namespace {
 
 using Paths = std::vector<std::string>;
 
+// How the scan under test treats links: the source scan enters them, the
+// destination scan records them.
+constexpr bool kEnterLinks = true;
+constexpr bool kRecordLinks = false;
+
 const std::string kCaption = "■検索エラー";
 const std::string kText =
     "以下のフォルダを検索できませんでした。\n検索可能なファイルが無いか、\n"
@@ -42,11 +47,20 @@ struct Scan {
   EntryLink folders = {};
   int32_t fileCount = -1;
   int32_t folderCount = -1;
-  int result = -1;
+  Outcome result = Outcome::kCancelled;
 
-  Scan(const std::string &root, int recurse, int enterLinks, const char *pattern = "*.*") {
-    result = ScanFolder(LongPath(root), pattern, &files, &fileCount, &folders, &folderCount,
-                        recurse, nullptr, enterLinks);
+  Scan(const std::string &root, bool recurse, bool enterLinks, const char *pattern = "*.*") {
+    ScanRequest request;
+    request.root = LongPath(root);
+    request.pattern = pattern;
+    request.recurse = recurse;
+    request.enterLinks = enterLinks;
+    request.files = &files;
+    request.folders = &folders;
+    ScanResult counts;
+    result = ScanFolder(request, counts);
+    fileCount = counts.fileCount;
+    folderCount = counts.folderCount;
   }
   ~Scan() {
     FreeEntryList(files.next, 0, 1, nullptr);
@@ -96,7 +110,7 @@ class ScanFailure : public ::testing::Test {
 TEST_F(ScanFailure, AMissingRootShowsOneBoxWithItsSearchPath) {
   TempDir dir;
   Scan scan(dir / "missing\\", 1, kEnterLinks);
-  EXPECT_EQ(scan.result, 0);
+  EXPECT_EQ(scan.result, Outcome::kFailed);
   EXPECT_EQ(scan.fileCount, 0);
   EXPECT_EQ(scan.folderCount, 0);
   EXPECT_EQ(BoxPaths(), Paths{dir / "missing\\*.*"});
@@ -110,7 +124,7 @@ TEST_F(ScanFailure, ADeepFailureShowsOneBoxPerLevelInnermostFirst) {
   tmtest::FailNthCall(tmtest::FileCall::kFindFirst, 4, ERROR_ACCESS_DENIED);
   Scan scan(dir.path(), 1, kEnterLinks);
   tmtest::ResetFaults();
-  EXPECT_EQ(scan.result, 0);
+  EXPECT_EQ(scan.result, Outcome::kFailed);
   EXPECT_EQ(scan.fileCount, 0);
   EXPECT_EQ(scan.folderCount, 0);
   EXPECT_EQ(Scan::Of(scan.files), Paths{"0.txt"});  // stays until the lists are freed
@@ -142,7 +156,7 @@ TEST_F(ScanFailure, AListingCutShortFailsItsFolder) {
     tmtest::FailNthCall(tmtest::FileCall::kFindNext, c.failingNext, ERROR_IO_DEVICE);
     Scan scan(dir.path(), 1, kEnterLinks);
     tmtest::ResetFaults();
-    EXPECT_EQ(scan.result, 0);
+    EXPECT_EQ(scan.result, Outcome::kFailed);
     EXPECT_EQ(scan.fileCount, 0);
     EXPECT_EQ(BoxPaths(), c.boxes);
   }
@@ -161,7 +175,7 @@ TEST_F(ScanFailure, ADeepTreeIsScannedUpToTheFileSystemsLimit) {
   }
   Put(host + "/f.txt");
   Scan scan(dir.path(), 1, kEnterLinks);
-  ASSERT_EQ(scan.result, 1);
+  ASSERT_EQ(scan.result, Outcome::kDone);
   EXPECT_EQ(Scan::Of(scan.files), Paths{relative + "f.txt"});
   EXPECT_EQ(scan.folderCount, 5);
   EXPECT_TRUE(tmtest::MessageBoxes().empty());
@@ -179,7 +193,7 @@ TEST_F(ScanFailure, ADeepTreeIsScannedUpToTheFileSystemsLimit) {
   }
   close(folder);
   Scan deep(dir.path(), 1, kEnterLinks);
-  EXPECT_EQ(deep.result, 0);
+  EXPECT_EQ(deep.result, Outcome::kFailed);
   EXPECT_FALSE(BoxPaths().empty());  // each a search error box
 }
 
@@ -192,7 +206,7 @@ TEST_F(ScanFailure, AFolderHoldingANameThatIsNotUtf8CannotBeSearched) {
   Put(dir.hostPath() + "/sub/bad\xff.txt");
   Put(dir.hostPath() + "/sub/good.txt");
   Scan scan(dir.path(), 1, kEnterLinks);
-  EXPECT_EQ(scan.result, 0);
+  EXPECT_EQ(scan.result, Outcome::kFailed);
   EXPECT_EQ(BoxPaths(), Shown({dir / "sub\\*.*", "sub\\"}));
 }
 
@@ -208,7 +222,7 @@ TEST_F(ScanFailure, PathsBeyondTheLongestPathAreRefused) {
   for (const Case &c : cases) {
     tmtest::MessageBoxes().clear();
     Scan scan(c.root, 1, kEnterLinks, c.pattern.c_str());
-    EXPECT_EQ(scan.result, 0);
+    EXPECT_EQ(scan.result, Outcome::kFailed);
     EXPECT_EQ(scan.fileCount, 0);
     EXPECT_EQ(scan.files.next, nullptr);
     EXPECT_EQ(BoxPaths().size(), 1u);
@@ -231,7 +245,7 @@ class LinkedTree : public ScanFailure {
 
 TEST_F(LinkedTree, TheDestinationScanRecordsALinkWithoutEnteringIt) {
   Scan scan(dest.path(), 1, kRecordLinks);
-  ASSERT_EQ(scan.result, 1);
+  ASSERT_EQ(scan.result, Outcome::kDone);
   EXPECT_EQ(Scan::Of(scan.files), (Paths{"a.txt", "z\\z.txt"}));
   EXPECT_EQ(Scan::Of(scan.folders), (Paths{"link\\", "z\\"}));
   EXPECT_EQ(scan.fileCount, 2);
@@ -242,7 +256,7 @@ TEST_F(LinkedTree, TheDestinationScanRecordsALinkWithoutEnteringIt) {
 
 TEST_F(LinkedTree, TheSourceScanEntersALink) {
   Scan scan(dest.path(), 1, kEnterLinks);
-  ASSERT_EQ(scan.result, 1);
+  ASSERT_EQ(scan.result, Outcome::kDone);
   EXPECT_EQ(Scan::Of(scan.files),
             (Paths{"a.txt", "link\\inner\\keep2.txt", "link\\keep1.txt", "z\\z.txt"}));
   EXPECT_EQ(Scan::Of(scan.folders), (Paths{"link\\inner\\", "link\\", "z\\"}));
@@ -250,7 +264,7 @@ TEST_F(LinkedTree, TheSourceScanEntersALink) {
 
 TEST_F(LinkedTree, WithoutRecursionALinkIsNotRecorded) {
   Scan scan(dest.path(), 0, kRecordLinks);
-  ASSERT_EQ(scan.result, 1);
+  ASSERT_EQ(scan.result, Outcome::kDone);
   EXPECT_EQ(Scan::Of(scan.files), Paths{"a.txt"});
   EXPECT_EQ(Scan::Of(scan.folders), Paths{});
 }

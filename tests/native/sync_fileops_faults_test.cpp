@@ -90,7 +90,9 @@ TEST_F(FileOpsFault, AFailedCopyLeavesNoPartialDestination) {
     tmtest::ResetFaults();
     tmtest::MessageBoxes().clear();
     c.arm();
-    EXPECT_EQ(CopyFileWithProgress(LongPath(source), LongPath(destination), NoStop), 0) << c.what;
+    EXPECT_EQ(CopyFileWithProgress(LongPath(source), LongPath(destination), NoStop),
+              Outcome::kFailed)
+        << c.what;
     tmtest::ResetFaults();
     EXPECT_FALSE(Exists(destination)) << c.what;
     EXPECT_EQ(fs::file_size(dir.hostPath() + "/big.bin"), bytes.size()) << c.what;
@@ -103,7 +105,8 @@ TEST_F(FileOpsFault, AVanishedSourceLeavesNothingAtEitherPath) {
   std::string source = dir / "gone.txt", destination = dir / "copy.txt";
   WriteBytes(source, "soon gone");
   tmtest::VanishBeforeOpen(source.c_str());
-  EXPECT_EQ(CopyFileWithProgress(LongPath(source), LongPath(destination), NoStop), 0);
+  EXPECT_EQ(CopyFileWithProgress(LongPath(source), LongPath(destination), NoStop),
+            Outcome::kFailed);
   EXPECT_FALSE(Exists(source));
   EXPECT_FALSE(Exists(destination));
   ExpectCopyErrorBox(source, destination);
@@ -124,15 +127,18 @@ TEST_F(FileOpsFault, AFailedCopyLeavesTheTargetAsItWas) {
     EXPECT_FALSE(fs::exists(dir.hostPath() + "/kept.txt.Twinmirror-partial")) << what;
   };
 
-  EXPECT_EQ(CopyFileWithProgress(LongPath(dir / "missing.txt"), LongPath(destination), NoStop), 0);
+  EXPECT_EQ(CopyFileWithProgress(LongPath(dir / "missing.txt"), LongPath(destination), NoStop),
+            Outcome::kFailed);
   expectKept("missing source");
   tmtest::FailNthCall(tmtest::FileCall::kMove, 1, ERROR_ACCESS_DENIED);
-  EXPECT_EQ(CopyFileWithProgress(LongPath(dir / "source.txt"), LongPath(destination), NoStop), 0);
+  EXPECT_EQ(CopyFileWithProgress(LongPath(dir / "source.txt"), LongPath(destination), NoStop),
+            Outcome::kFailed);
   expectKept("refused move");
   EXPECT_EQ(tmtest::MessageBoxes().size(), 2u);
 
   tmtest::ResetFaults();
-  EXPECT_EQ(CopyFileWithProgress(LongPath(dir / "source.txt"), LongPath(destination), NoStop), 1);
+  EXPECT_EQ(CopyFileWithProgress(LongPath(dir / "source.txt"), LongPath(destination), NoStop),
+            Outcome::kDone);
   EXPECT_EQ(fs::file_size(dir.hostPath() + "/kept.txt"), 5u);
   EXPECT_FALSE(GetFileAttributesA(destination.c_str()) & FILE_ATTRIBUTE_READONLY);
   EXPECT_FALSE(fs::exists(dir.hostPath() + "/kept.txt.Twinmirror-partial"));
@@ -142,7 +148,8 @@ TEST_F(FileOpsFault, AStopShowsNoBox) {
   TempDir dir;
   std::string source = dir / "big.bin", destination = dir / "copy.bin";
   WriteBytes(source, std::string(10485760, 's'));
-  EXPECT_EQ(CopyFileWithProgress(LongPath(source), LongPath(destination), StopAfterFirstChunk), 1);
+  EXPECT_EQ(CopyFileWithProgress(LongPath(source), LongPath(destination), StopAfterFirstChunk),
+            Outcome::kCancelled);
   EXPECT_FALSE(Exists(destination));
   EXPECT_TRUE(tmtest::MessageBoxes().empty());
 }
@@ -156,7 +163,8 @@ TEST_F(FileOpsFault, AComparisonThatCannotReadFailsWithoutABox) {
     tmtest::FailNthCall(tmtest::FileCall::kRead, nth, ERROR_READ_FAULT);
     int equal = -1;
     EXPECT_EQ(
-        CompareFileContents(LongPath(dir / "first"), LongPath(dir / "second"), NoStop, &equal), 0)
+        CompareFileContents(LongPath(dir / "first"), LongPath(dir / "second"), NoStop, &equal),
+        Outcome::kFailed)
         << nth;
   }
   EXPECT_TRUE(tmtest::MessageBoxes().empty());
@@ -203,7 +211,8 @@ TEST_F(FileOpsFault, ARealFullDiskLeavesNoPartialCopy) {
   if (!small.mounted) GTEST_SKIP() << "cannot mount a tmpfs here";
   std::string source = dir / "big.bin", destination = small.dir / "copy.bin";
   WriteBytes(source, std::string(10485760, 'd'));
-  EXPECT_EQ(CopyFileWithProgress(LongPath(source), LongPath(destination), NoStop), 0);
+  EXPECT_EQ(CopyFileWithProgress(LongPath(source), LongPath(destination), NoStop),
+            Outcome::kFailed);
   EXPECT_FALSE(Exists(destination));
   ExpectCopyErrorBox(source, destination);
 }

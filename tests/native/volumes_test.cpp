@@ -47,7 +47,7 @@ TEST_F(VolumesTest, AFileOf4GiBIsSkippedWhereTheVolumeSaysFat) {
     Scan();
     OpenLog();
 
-    EXPECT_EQ(SyncFiles(run_), 1);
+    EXPECT_EQ(SyncFiles(run_, State()), Outcome::kDone);
 
     EXPECT_TRUE(tmtest::MessageBoxes().empty());
     EXPECT_EQ(List(dest_), (Listing{{"big.bin", "the version before"}, {"small.txt", "small"}}));
@@ -78,7 +78,7 @@ TEST_F(VolumesTest, AFullDiskDuringAnUpdateLosesNothing) {
   Scan();
   OpenLog();
 
-  EXPECT_EQ(SyncFiles(run_), 0);
+  EXPECT_EQ(SyncFiles(run_, State()), Outcome::kFailed);
 
   std::string source = source_ + "big.bin";
   std::string dest = dest_ + "big.bin";

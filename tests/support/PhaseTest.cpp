@@ -40,6 +40,7 @@ void PhaseTest::SetUp() {
   InitCommonControls();  // dialog 103 holds progress bars
 #endif
   run_ = RunOptions{};
+  state_ = RunState();
   std::string base = dir_ / ("case" + std::to_string(++cases_) + "\\");
   source_ = base + "src\\";
   dest_ = base + "dst\\";
@@ -81,12 +82,24 @@ void PhaseTest::NextCase() {
 
 void PhaseTest::Scan(int recurse) {
   for (EntryLink *list : {&SourceFiles, &DestFiles, &SourceFolders, &DestFolders}) FreeList(*list);
-  ASSERT_EQ(ScanFolder(run_.sourceRoot, "*.*", &SourceFiles, &SourceFileCount, &SourceFolders,
-                       &SourceFolderCount, recurse, NoStop, kEnterLinks),
-            1);
-  ASSERT_EQ(ScanFolder(run_.destinationRoot, "*.*", &DestFiles, &DestFileCount, &DestFolders,
-                       &DestFolderCount, recurse, NoStop, kRecordLinks),
-            1);
+  // As the run scans: links entered in the source, recorded in the destination.
+  ScanRequest request;
+  request.recurse = recurse != 0;
+  request.progress = NoStop;
+  ScanResult counts;
+  request.root = run_.sourceRoot;
+  request.files = &SourceFiles;
+  request.folders = &SourceFolders;
+  ASSERT_EQ(ScanFolder(request, counts), Outcome::kDone);
+  SourceFileCount = counts.fileCount;
+  SourceFolderCount = counts.folderCount;
+  request.root = run_.destinationRoot;
+  request.enterLinks = false;
+  request.files = &DestFiles;
+  request.folders = &DestFolders;
+  ASSERT_EQ(ScanFolder(request, counts), Outcome::kDone);
+  DestFileCount = counts.fileCount;
+  DestFolderCount = counts.folderCount;
 }
 
 void PhaseTest::OpenLog() {
@@ -114,6 +127,11 @@ WideString PhaseTest::WideReport() const {
   GetWindowTextW(ReportBox, text.data(), length + 1);
   text.resize(static_cast<size_t>(length));
   return text;
+}
+
+RunState &PhaseTest::State() {
+  state_.logOpen = RunLog != nullptr;
+  return state_;
 }
 
 void PhaseTest::NoDifferenceFolder() {

@@ -19,6 +19,7 @@
 #include "WidePaths.h"
 #include "platform.h"
 #include "sync/RunOptions.h"
+#include "sync/RunState.h"
 
 namespace trees {
 
@@ -81,6 +82,9 @@ class PhaseTest : public ::testing::Test {
   std::string Report() const;
   WideString WideReport() const;
   void NoDifferenceFolder();
+  // What a phase is given besides run_, as the run driver makes it: whether
+  // the log is open now, and the links found so far in this case.
+  RunState &State();
   // Makes another folder (ending in a backslash) the slot's destination.
   void MoveDestination(const std::string &folder);
 
@@ -92,6 +96,7 @@ class PhaseTest : public ::testing::Test {
   std::string diff_;
   // What the phases are given: the three folders, subfolders on.
   RunOptions run_{};
+  RunState state_;
   int cases_ = 0;
 };
 

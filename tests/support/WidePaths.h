@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "report/Text.h"
+#include "base/Text.h"
 
 // A code-page-932 absolute path in the \\?\ form, as a run hands its paths
 // to the file calls.

@@ -2,8 +2,8 @@
 // spells it, made from the code-page-932 literals of the source and from the
 // names themselves; and their Shift-JIS form, which the log writes and by
 // which the cuts are measured.
-#ifndef TWINMIRROR_REPORT_TEXT_H
-#define TWINMIRROR_REPORT_TEXT_H
+#ifndef TWINMIRROR_BASE_TEXT_H
+#define TWINMIRROR_BASE_TEXT_H
 
 #include <stddef.h>
 

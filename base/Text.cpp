@@ -1,4 +1,4 @@
-#include "report/Text.h"
+#include "base/Text.h"
 
 #include <string.h>
 

@@ -1,0 +1,16 @@
+// What the phases of one run share besides its options: made by the run
+// driver when the run starts, handed to each phase, gone when the run ends.
+#ifndef TWINMIRROR_SYNC_RUNSTATE_H
+#define TWINMIRROR_SYNC_RUNSTATE_H
+
+#include "sync/KeepOld.h"
+
+struct RunState {
+  // Whether the run's log is open in the difference folder: an entry of the
+  // destination named as the log is then saved beside it (JoinKeptPath).
+  bool logOpen = false;
+  // The folders that the copies and the folder phase found free of links.
+  LinkCheck links;
+};
+
+#endif
