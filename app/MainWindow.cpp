@@ -8,6 +8,7 @@
 #include "app/ProgressWindow.h"
 #include "app/RunController.h"
 #include "app/Settings.h"
+#include "app/SlotSettingsDialog.h"
 #include "res/resource.h"
 
 HINSTANCE AppInstance;
@@ -67,9 +68,11 @@ void TrimSystemMenu() {
   DeleteMenu(menu, 0, MF_BYPOSITION);
   while (DeleteMenu(menu, 4, MF_BYPOSITION)) {
   }
-  // The preview lives here, so that dialog 102 keeps its layout.
+  // The preview and the slot's settings live here, so that dialog 102 keeps
+  // its layout.
   AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuA(menu, MF_STRING, IDM_PREVIEW, "プレビュー(&P)");
+  AppendMenuA(menu, MF_STRING, IDM_SLOT_SETTINGS, "詳細設定(&S)...");
   DrawMenuBar(MainWindow);
 }
 
@@ -187,9 +190,16 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
       return FALSE;
     case WM_SYSCOMMAND:
       // The low four bits of a system command are the system's own.
-      if ((wParam & 0xFFF0) != IDM_PREVIEW) return FALSE;
-      if (!BusyFlag) PreviewCurrentSlot();
-      return TRUE;
+      switch (wParam & 0xFFF0) {
+        case IDM_PREVIEW:
+          if (!BusyFlag) PreviewCurrentSlot();
+          return TRUE;
+        case IDM_SLOT_SETTINGS:
+          if (!BusyFlag) OpenSlotSettings(Settings.currentSlot);
+          return TRUE;
+        default:
+          return FALSE;
+      }
     default:
       return FALSE;
   }

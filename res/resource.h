@@ -5,6 +5,7 @@
 // Dialogs
 #define IDD_MAIN 102
 #define IDD_PROGRESS 103
+#define IDD_SLOT_SETTINGS 104
 
 // Icons
 #define IDI_APP 101
@@ -34,6 +35,7 @@
 // The main window's system menu: its own item (below 0xF000, the low four
 // bits clear, as system-menu commands must be)
 #define IDM_PREVIEW 0x0110
+#define IDM_SLOT_SETTINGS 0x0120
 
 // Progress window (dialog 103)
 #define IDC_REPORT 1020
@@ -41,5 +43,11 @@
 #define IDC_OVERALL_BAR 1022
 #define IDC_FILE_BAR 1023
 #define IDC_STATUS 1025
+
+// A slot's settings (dialog 104); OK and Cancel are IDOK and IDCANCEL
+#define IDC_VERSIONS 1030
+#define IDC_KEEP_DAYS 1031
+#define IDC_EXCLUDE 1032
+#define IDC_IGNORE_HOUR_SHIFT 1033
 
 #endif

@@ -255,8 +255,9 @@ TEST_F(MainWindowTest, SystemMenuIsTrimmedOnItsFirstOpeningOnly) {
   Run({[&](HWND w) {
          tmtest::OpenSystemMenu(w);
          HMENU menu = GetSystemMenu(w, FALSE);
-         // Move, Minimize, a separator, Close, then a separator and the preview.
-         ASSERT_EQ(GetMenuItemCount(menu), 6);
+         // Move, Minimize, a separator, Close, then a separator, the preview
+         // and the slot's settings.
+         ASSERT_EQ(GetMenuItemCount(menu), 7);
          EXPECT_EQ(GetMenuItemID(menu, 0), static_cast<UINT>(SC_MOVE));
          EXPECT_EQ(GetMenuItemID(menu, 1), static_cast<UINT>(SC_MINIMIZE));
          EXPECT_EQ(GetMenuItemID(menu, 3), static_cast<UINT>(SC_CLOSE));
@@ -265,6 +266,9 @@ TEST_F(MainWindowTest, SystemMenuIsTrimmedOnItsFirstOpeningOnly) {
          char text[40] = {0};
          GetMenuStringA(menu, 5, text, sizeof text, MF_BYPOSITION);
          EXPECT_STREQ(text, "プレビュー(&P)");
+         EXPECT_EQ(GetMenuItemID(menu, 6), static_cast<UINT>(IDM_SLOT_SETTINGS));
+         GetMenuStringA(menu, 6, text, sizeof text, MF_BYPOSITION);
+         EXPECT_STREQ(text, "詳細設定(&S)...");
          GetSystemMenu(w, TRUE);  // back to the standard menu
          tmtest::OpenSystemMenu(w);
          EXPECT_EQ(GetMenuItemCount(GetSystemMenu(w, FALSE)), 7);
