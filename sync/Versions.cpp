@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "sync/FileOps.h"
 #include "base/Handles.h"
 #include "base/LongPaths.h"
 #include "base/Names.h"
+#include "sync/FileOps.h"
 
 namespace {
 
