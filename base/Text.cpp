@@ -86,8 +86,9 @@ ParsedFormat Parse(const char *format) {
   return parsed;
 }
 
+// One cache per thread: the workers of a run format their boxes' texts too.
 const ParsedFormat &ParsedOnce(const char *format) {
-  static std::unordered_map<const char *, ParsedFormat> formats;
+  thread_local std::unordered_map<const char *, ParsedFormat> formats;
   auto found = formats.find(format);
   if (found == formats.end() || found->second.text != format) {
     found = formats.insert_or_assign(format, Parse(format)).first;

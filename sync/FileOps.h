@@ -40,6 +40,32 @@ Outcome CopyFileWithProgress(const WideString &source, const WideString &destina
 Outcome CopyOverTarget(const WideString &source, const WideString &destination,
                        ProgressCallback progress, Presence target, DWORD targetAttributes,
                        FileTimes *carried = nullptr);
+// Moves `from` over `target` (whose presence and attributes are given) in
+// one step, within one volume. A read-only target has its bit cleared just
+// before, and set again when the move fails; then GetLastError tells why
+// (ERROR_NOT_SAME_DEVICE for another volume).
+bool MoveIntoPlace(const WideString &from, const WideString &target, Presence present,
+                   DWORD targetAttributes);
+// A copy written whole beside its target (into the target's leftover name,
+// base/Names.h) with the source's times and attributes, not yet in place.
+struct PreparedCopy {
+  WideString partial;  // empty when there is none
+  FileTimes times;
+};
+// The first half of CopyOverTarget: writes the source into the target's
+// temporary file, flushed to the disk when `flush` (it is to replace a
+// version). kCancelled leaves no temporary file; kFailed neither, after the
+// copy error box. It changes nothing that has a real name, so it may run
+// ahead of the run's order on a worker.
+Outcome PrepareCopy(const WideString &source, const WideString &destination,
+                    ProgressCallback progress, bool flush, PreparedCopy &prepared);
+// The second half: moves the prepared copy over the target (whose presence
+// and attributes are given) in one step. False after removing the temporary
+// file and showing the copy error box.
+bool PlaceCopy(const WideString &source, const WideString &destination, PreparedCopy &prepared,
+               Presence target, DWORD targetAttributes);
+// Removes a prepared copy that is not to be placed.
+void DiscardCopy(PreparedCopy &prepared);
 // The copy error box for a file that could not be copied from `source` to
 // `destination`; returns false.
 bool ShowCopyError(const WideString &source, const WideString &destination);
@@ -60,6 +86,11 @@ Outcome CompareFileContents(const WideString &first, const WideString &second,
 bool DeleteFileForced(const WideString &path, DWORD attributes);
 // True when the folder is removed or was not there.
 bool RemoveFolderForced(const WideString &path);
+// What EnsureFolderPath would find along the path without creating
+// anything: every folder there, one to create (or a path it must walk to
+// tell), or a failure.
+enum class FolderPath { kThere, kMissing, kFails };
+FolderPath LookAtFolderPath(const WideString &path);
 // Creates every missing folder along the path, up to its last backslash (the
 // whole path when it ends in one).
 bool EnsureFolderPath(const WideString &path);

@@ -25,6 +25,10 @@ struct RunOptions {
   // A file that cannot be copied or saved is logged as failed, its
   // counterpart is left as it is, and the file phase goes on.
   int32_t keepGoing;
+  // How many threads copy, compare and save files (sync/Workers.h): 1 runs
+  // every step on the run's own thread, one after the other; 0 takes the
+  // default for the machine.
+  int32_t threads;
   // The same three roots as the file calls take them, filled by PrepareRoots
   // (sync/Roots.h) when a run starts: UTF-16, absolute and normalised, in the
   // \\?\ form, ending in a backslash; empty when not set.

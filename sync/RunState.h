@@ -11,6 +11,9 @@ struct RunState {
   bool logOpen = false;
   // The folders that the copies and the folder phase found free of links.
   LinkCheck links;
+  // How old versions reach the difference folder (sync/KeepOld.h): by moves
+  // until one meets another volume, then by copies.
+  SaveBy saveBy = SaveBy::kMove;
 };
 
 #endif

@@ -95,27 +95,79 @@ TEST_F(FilePhaseFailuresTest, AFailureEndsThePhaseAndLosesNothing) {
        {{"sub\\", ""}, {"sub\\a.txt", "old"}},
        {}},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    NextCase();
-    if (!c.difference) NoDifferenceFolder();
-    Put(source_ + "sub\\a.txt", "new", TimeAt(2));
-    Put(dest_ + "sub\\a.txt", "old", TimeAt(1));
-    Scan();
-    c.arm(*this);
+  // On one volume the old version is moved into the difference folder once
+  // the new one is whole: a failure before that move leaves it in place.
+  const Case moves[] = {
+      {"a file stands where the saved copy's folder goes",
+       true,
+       [](FilePhaseFailuresTest &t) { Put(t.diff_ + "sub", "file", TimeAt(1)); },
+       {{"s:sub\\a.txt", "d:sub\\a.txt"}},
+       {{"sub\\", ""}, {"sub\\a.txt", "old"}},
+       {{"sub", "file"}}},
+      {"the disk fills up during the copy",
+       true,
+       [](FilePhaseFailuresTest &) {
+         tmtest::FailNthCall(tmtest::FileCall::kWrite, 1, ERROR_DISK_FULL);
+       },
+       {{"s:sub\\a.txt", "d:sub\\a.txt"}, {"s:sub\\a.txt", "d:sub\\a.txt"}},
+       {{"sub\\", ""}, {"sub\\a.txt", "old"}},
+       {{"sub\\", ""}}},
+      // The save's box, then the copy's: the new version never took the
+      // old one's place.
+      {"the move into the difference folder fails",
+       true,
+       [](FilePhaseFailuresTest &) {
+         tmtest::FailNthCall(tmtest::FileCall::kMove, 1, ERROR_ACCESS_DENIED);
+       },
+       {{"d:sub\\a.txt", "k:sub\\a.txt"}, {"s:sub\\a.txt", "d:sub\\a.txt"}},
+       {{"sub\\", ""}, {"sub\\a.txt", "old"}},
+       {{"sub\\", ""}}},
+      // The move of the new version fails: the old one goes back.
+      {"the move of the new version fails",
+       true,
+       [](FilePhaseFailuresTest &) {
+         tmtest::FailNthCall(tmtest::FileCall::kMove, 2, ERROR_ACCESS_DENIED);
+       },
+       {{"s:sub\\a.txt", "d:sub\\a.txt"}, {"s:sub\\a.txt", "d:sub\\a.txt"}},
+       {{"sub\\", ""}, {"sub\\a.txt", "old"}},
+       {{"sub\\", ""}}},
+      {"the source file vanished, with a difference folder",
+       true,
+       [](FilePhaseFailuresTest &t) { DeleteFileA((t.source_ + "sub\\a.txt").c_str()); },
+       {{"s:sub\\a.txt", "d:sub\\a.txt"}},
+       {{"sub\\", ""}, {"sub\\a.txt", "old"}},
+       {{"sub\\", ""}}},
+  };
+  // The rows above with the difference folder on a volume of its own, where
+  // saves are copies made first; then the moves' rows on one volume.
+  for (bool ownVolume : {true, false})
+    for (const Case &c : ownVolume ? std::vector<Case>(std::begin(cases), std::end(cases))
+                                   : std::vector<Case>(std::begin(moves), std::end(moves))) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(ownVolume ? "saves by copy" : "saves by move");
+      NextCase();
+      if (ownVolume && c.difference) {
+        const std::string why = DifferenceOnItsOwnVolume();
+        if (!why.empty()) GTEST_SKIP() << "saves by copy not tried: " << why;
+      }
+      if (!c.difference) NoDifferenceFolder();
+      Put(source_ + "sub\\a.txt", "new", TimeAt(2));
+      Put(dest_ + "sub\\a.txt", "old", TimeAt(1));
+      Scan();
+      c.arm(*this);
 
-    EXPECT_EQ(SyncFiles(run_, State()), Outcome::kFailed);
+      EXPECT_EQ(SyncFiles(run_, State()), Outcome::kFailed);
 
-    Boxes boxes;
-    for (const auto &box : c.boxes) boxes.emplace_back(Full(box.first), Full(box.second));
-    EXPECT_EQ(CopyErrorBoxes(), boxes);
-    EXPECT_EQ(List(dest_), c.dest);
-    EXPECT_EQ(Saved(), c.diff);
-    if (trees::Exists(source_ + "sub\\a.txt")) {
-      EXPECT_EQ(Bytes(source_ + "sub\\a.txt"), "new");
-      EXPECT_EQ(Units(trees::WriteTime(source_ + "sub\\a.txt")), Units(TimeAt(2)));
+      Boxes boxes;
+      for (const auto &box : c.boxes) boxes.emplace_back(Full(box.first), Full(box.second));
+      EXPECT_EQ(CopyErrorBoxes(), boxes);
+      EXPECT_EQ(List(dest_), c.dest);
+      EXPECT_EQ(Saved(), c.diff);
+      if (trees::Exists(source_ + "sub\\a.txt")) {
+        EXPECT_EQ(Bytes(source_ + "sub\\a.txt"), "new");
+        EXPECT_EQ(Units(trees::WriteTime(source_ + "sub\\a.txt")), Units(TimeAt(2)));
+      }
     }
-  }
 }
 
 // An extra destination file that vanished after the scan: with a difference

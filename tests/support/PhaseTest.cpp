@@ -148,9 +148,21 @@ void NativePhaseTest::SetUp() {
 
 void NativePhaseTest::TearDown() {
   tmtest::SetPumpHook(nullptr);  // it may refer to the ended test's locals
+  volumes_.clear();              // unmounted before the folders go
   PhaseTest::TearDown();
   tmtest::ResetWindows();
   tmtest::ResetFaults();
+}
+
+std::string NativePhaseTest::DifferenceOnItsOwnVolume() {
+  std::string unavailable = mounts::Unavailable({"mountpoint"});
+  if (!unavailable.empty()) return unavailable;
+  auto volume = std::make_unique<mounts::Mounts>();
+  if (!volume->Tmpfs("64m", mounts::HostPath(diff_))) return "mounting a tmpfs failed";
+  volumes_.push_back(std::move(volume));
+  // As a run is from its first save there on.
+  state_.saveBy = SaveBy::kCopy;
+  return std::string();
 }
 
 void NativePhaseTest::CancelWhen(std::function<bool()> when) {

@@ -11,10 +11,12 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Mounts.h"
 #include "TempDir.h"
 #include "WidePaths.h"
 #include "platform.h"
@@ -111,6 +113,14 @@ class NativePhaseTest : public PhaseTest {
   void CancelWhen(std::function<bool()> when);
   // The two paths of every file copy error box so far, in order.
   std::vector<std::pair<std::string, std::string>> CopyErrorBoxes() const;
+  // Puts the case's difference folder on a volume of its own (a tmpfs
+  // mounted over it until the test ends), where its saves are copies, not
+  // moves, as they are in a run from its first save there on (the state's
+  // saveBy). Empty when done, else why it cannot be.
+  std::string DifferenceOnItsOwnVolume();
+
+ private:
+  std::vector<std::unique_ptr<mounts::Mounts>> volumes_;
 };
 #endif
 

@@ -12,8 +12,8 @@ WString Wide(const std::string &ansi) {
 
 std::string Ansi(const WString &wide) {
   if (wide.empty()) return std::string();
-  int bytes = WideCharToMultiByte(932, 0, wide.data(), (int)wide.size(), nullptr, 0, nullptr,
-                                  nullptr);
+  int bytes =
+      WideCharToMultiByte(932, 0, wide.data(), (int)wide.size(), nullptr, 0, nullptr, nullptr);
   std::string ansi((size_t)bytes, 0);
   WideCharToMultiByte(932, 0, wide.data(), (int)wide.size(), ansi.data(), bytes, nullptr, nullptr);
   return ansi;
