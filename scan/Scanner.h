@@ -6,15 +6,26 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <functional>
+#include <vector>
 
 #include "base/Outcome.h"
 #include "base/Text.h"
+#include "report/RunReport.h"
 #include "scan/EntryList.h"
 
 // The rules that will leave entries out of a scan. Not defined yet: a
 // request leaves `exclude` null, and every entry is listed.
 struct ExclusionRules;
+
+// Where each folder and leftover record came among the files: the count of
+// files listed before it. With them a listing made ahead can be cut back to
+// what it held when a stop came after a given file (CutScanAt).
+struct ScanMarks {
+  std::vector<int32_t> folders;
+  std::vector<int32_t> leftovers;
+};
 
 struct ScanRequest {
   // Absolute, in the \\?\ form, ending in a backslash.
@@ -39,6 +50,11 @@ struct ScanRequest {
   // each file; a non-zero answer stops the scan.
   std::function<int(int)> progress;
   const ExclusionRules *exclude = nullptr;
+  // The flag that stops the scan between entries: CancelFlag, or for a scan
+  // on a thread of its own, a flag of its own.
+  const std::atomic<int> *stop = &CancelFlag;
+  // When set, filled as the records are appended.
+  ScanMarks *marks = nullptr;
 };
 
 struct ScanResult {
@@ -55,5 +71,12 @@ struct ScanResult {
 // more files" is a failure of its folder (its search error box), never a
 // short list.
 Outcome ScanFolder(const ScanRequest &request, ScanResult &result);
+
+// Makes the lists of a scan that went further (into lists that were empty
+// when it began, with marks) what they would hold had its progress call
+// stopped it at file `files` (1 or more): the first `files` files and the
+// records listed before the last of them; `result` counts them.
+void CutScanAt(const ScanRequest &request, const ScanMarks &marks, int32_t files,
+               ScanResult &result);
 
 #endif
