@@ -30,13 +30,6 @@ int FixSourceDates = 0;
 
 namespace {
 
-// A matched destination record leaves the list and the index together; it
-// hashes as the source path it matched.
-void RemoveMatched(PathIndex &index, EntryRecord *record, uint32_t hash) {
-  ForgetInIndex(index, record, hash);
-  RemoveEntry(record);
-}
-
 // The copy could not take the source's last-write time, not even to a
 // step of a FAT volume. Asks once per process whether the source should take
 // the copy's times instead; with that answer, re-dates the source.
@@ -143,6 +136,10 @@ struct FileWork {
   const char *skipReason = nullptr;  // set: left out by its name or size
   bool destListEmpty = false;        // no destination file left: "checking : -"
   bool matched = false;
+  // The destination record it matched (or, when left out, its counterpart):
+  // out of the index already, out of the list when the file is done, as on
+  // one thread, so that a stop leaves the list as that would.
+  EntryRecord *counterpart = nullptr;
   WideString destSpelling;    // the matched record's path, in its own letter case
   bool sameByRecord = false;  // size and last-write time agree
   bool compare = false;       // ... and the contents are to be compared
@@ -265,7 +262,10 @@ struct SourcePassState {
   const RunOptions &run;
   RunState &state;
   const SourceFacts sources;
-  PathIndex index;     // the first match in list order, found without walking the list
+  PathIndex index;  // the first match in list order, found without walking the list
+  // The destination files that no file decided so far has matched: none
+  // left shows "checking : -", as an empty list does on one thread.
+  int destLeft = 0;
   int destOnFat = -1;  // asked of the volume at the first file too large for FAT
   std::unique_ptr<WorkerPool> pool;
   Board board;
@@ -273,6 +273,7 @@ struct SourcePassState {
   SourcePassState(const RunOptions &options, RunState &shared)
       : run(options), state(shared), sources(LearnSources()) {
     BuildPathIndex(index, DestFiles.next, INT32_MAX);
+    destLeft = CountEntries(DestFiles.next);
   }
 };
 
@@ -290,15 +291,17 @@ std::unique_ptr<FileWork> DecideFile(SourcePassState &pass, const EntryRecord *s
     if (pass.destOnFat < 0) pass.destOnFat = OnFatVolume(pass.run.destinationRoot);
     if (pass.destOnFat) work->skipReason = "同期先のファイルシステムには大きすぎるファイルです";
   }
-  work->destListEmpty = DestFiles.next == nullptr;
+  work->destListEmpty = pass.destLeft == 0;
   if (work->skipReason != nullptr || !work->destListEmpty) {
     // A file left out: its counterpart, if any, is neither replaced nor
     // deleted; one that is not is replaced or the same, and not deleted.
     if (EntryRecord *d = FindInIndex(pass.index, s, hash)) {
       work->matched = work->skipReason == nullptr;
+      work->counterpart = d;
       work->destSpelling.assign(d->path, static_cast<size_t>(d->pathLength));
       work->sameByRecord = s->size == d->size && SameWriteTime(s->lastWriteTime, d->lastWriteTime);
-      RemoveMatched(pass.index, d, hash);
+      ForgetInIndex(pass.index, d, hash);
+      --pass.destLeft;
     }
   }
   if (work->skipReason != nullptr) return work;
@@ -357,6 +360,7 @@ Outcome FinishFile(SourcePassState &pass, FileWork &work) {
   const int n = work.n;
   if (work.skipReason != nullptr) {
     AppendProgressLine("%7d：%s　（%s）\r\n", n, s->path, work.skipReason);
+    if (work.counterpart != nullptr) RemoveEntry(work.counterpart);
     FileSkipLine(n, s->path, work.skipReason);
     return SetOverallProgress(ItemPosition(n, SourceFileCount)) ? Outcome::kCancelled
                                                                 : Outcome::kDone;
@@ -376,9 +380,11 @@ Outcome FinishFile(SourcePassState &pass, FileWork &work) {
   }
   if (work.compare) {
     if (work.compared == Outcome::kFailed) return Outcome::kFailed;
-    if (work.compared == Outcome::kCancelled || CancelFlag) return Outcome::kCancelled;
+    // A stop right after the comparison is its own (WorkOnFile).
+    if (work.compared == Outcome::kCancelled) return Outcome::kCancelled;
   }
   const bool same = work.Same();
+  if (same) RemoveEntry(work.counterpart);
   if (!same && !run.preview) {
     Replacement &r = work.replacement;
     Outcome replaced = work.prepared;
@@ -404,6 +410,7 @@ Outcome FinishFile(SourcePassState &pass, FileWork &work) {
           !SpellAs(sourcePath, run.destinationRoot, work.destSpelling.c_str(), s->path)))) {
       if (!run.keepGoing) return Outcome::kFailed;
       // The counterpart stays as it is: neither replaced nor deleted.
+      if (work.counterpart != nullptr) RemoveEntry(work.counterpart);
       FileFailLine(n, s->path);
       return SetOverallProgress(ItemPosition(n, SourceFileCount)) ? Outcome::kCancelled
                                                                   : Outcome::kDone;
@@ -412,6 +419,7 @@ Outcome FinishFile(SourcePassState &pass, FileWork &work) {
     if (!CheckCopiedTimes(run.sourceRoot, run.destinationRoot, s->path, r.copy.times))
       return Outcome::kFailed;
   }
+  if (!same && work.counterpart != nullptr) RemoveEntry(work.counterpart);
   FileEntryLine(n,
                 same           ? LogLine::kSame
                 : work.matched ? LogLine::kUpdate
