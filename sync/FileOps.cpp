@@ -3,8 +3,6 @@
 #include <stdint.h>
 #include <string.h>
 
-#include <memory>
-
 #include "base/Handles.h"
 #include "base/LongPaths.h"
 #include "base/Names.h"
@@ -13,15 +11,17 @@
 namespace {
 
 // One chunk each, per thread (the workers of a run copy and compare at the
-// same time), taken at a thread's first use; the contents are scratch, never
-// read across calls.
+// same time), taken at a thread's first use and freed by
+// ReleaseScratchBuffers; the contents are scratch, never read across calls.
+// Plain pointers: a thread-local object with a destructor is not safe at a
+// thread's end in every C++ runtime this is built with.
 enum Scratch { kCopyBuffer, kFirstCompareBuffer, kSecondCompareBuffer, kScratchBuffers };
+thread_local char *ThreadScratch[kScratchBuffers] = {};
 
 char *ScratchBuffer(Scratch which) {
-  thread_local std::unique_ptr<char[]> buffers[kScratchBuffers];
-  std::unique_ptr<char[]> &buffer = buffers[which];
-  if (!buffer) buffer.reset(new char[kChunkBytes]);
-  return buffer.get();
+  char *&buffer = ThreadScratch[which];
+  if (buffer == nullptr) buffer = new char[kChunkBytes];
+  return buffer;
 }
 
 HANDLE OpenForReading(const WideString &path) {
@@ -135,6 +135,13 @@ bool CarryTimes(HANDLE source, HANDLE destination, FileTimes &times) {
 }
 
 }  // namespace
+
+void ReleaseScratchBuffers() {
+  for (char *&buffer : ThreadScratch) {
+    delete[] buffer;
+    buffer = nullptr;
+  }
+}
 
 Presence LookUp(const WideString &path, DWORD *attributes) {
   DWORD found = GetFileAttributesW(path.c_str());

@@ -14,6 +14,10 @@ typedef int (*ProgressCallback)(int position);
 // its progress after each.
 constexpr DWORD kChunkBytes = 4194304;
 
+// Frees the calling thread's chunk buffers; a thread other than the
+// program's own calls it before it ends.
+void ReleaseScratchBuffers();
+
 // What a lookup of a path tells. Only "file not found" and "path not found"
 // mean absent; any other failure (a network drive that dropped, access
 // denied) is a failure of its own, never taken for "not there".

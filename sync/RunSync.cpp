@@ -218,6 +218,7 @@ class DestinationListing : public BoxHolder {
       HoldBoxesOnThisThread(this);
       const Outcome outcome = ScanFolder(request_, result_);
       HoldBoxesOnThisThread(nullptr);
+      EndHelperThread();
       {
         std::lock_guard<std::mutex> hold(lock_);
         outcome_ = outcome;

@@ -1,6 +1,7 @@
 #include "sync/Workers.h"
 
 #include "report/RunReport.h"
+#include "sync/FileOps.h"
 
 namespace {
 
@@ -56,10 +57,16 @@ void WorkerPool::Work() {
     {
       std::unique_lock<std::mutex> hold(lock_);
       wake_.wait(hold, [this] { return closing_ || !tasks_.empty(); });
-      if (closing_) return;
+      if (closing_) break;
       task = std::move(tasks_.front());
       tasks_.pop_front();
     }
     task();
   }
+  EndHelperThread();
+}
+
+void EndHelperThread() {
+  ReleaseScratchBuffers();
+  ForgetThreadFormats();
 }

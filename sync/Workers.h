@@ -39,6 +39,10 @@ void SetThreadSteps(StepSink *sink);
 int ThreadStep(int position);
 bool ThreadStopped();
 
+// What a helper thread frees before it ends: its chunk buffers and its
+// cache of formats (plain thread-local pointers).
+void EndHelperThread();
+
 // Threads that take tasks in the order given.
 class WorkerPool {
  public:
