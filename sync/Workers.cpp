@@ -1,5 +1,7 @@
 #include "sync/Workers.h"
 
+#include <atomic>
+
 #include "report/RunReport.h"
 #include "sync/FileOps.h"
 
@@ -7,9 +9,15 @@ namespace {
 
 thread_local StepSink *ThreadSink = nullptr;
 
+std::atomic<int> ChosenDefault{0};
+
 }  // namespace
 
+void ChooseDefaultWorkerCount(int workers) { ChosenDefault = workers; }
+
 int DefaultWorkerCount() {
+  if (const int chosen = ChosenDefault; chosen > 0)
+    return chosen < kMostWorkers ? chosen : kMostWorkers;
   const unsigned cores = std::thread::hardware_concurrency();
   if (cores == 0) return 1;
   return cores < 8 ? static_cast<int>(cores) : 8;

@@ -17,8 +17,11 @@
 // The most threads a run may be given (/threads N).
 constexpr int kMostWorkers = 64;
 
-// As many workers as the machine has cores, at most 8, at least 1.
+// As many workers as the machine has cores, at most 8, at least 1; or the
+// count a program that measures runs chose for the runs that have none.
 int DefaultWorkerCount();
+// 0 gives back the machine's count.
+void ChooseDefaultWorkerCount(int workers);
 // The run's own number (RunOptions::threads), or the default when it has none.
 int WorkerCountOf(const RunOptions &run);
 
