@@ -112,7 +112,8 @@ int RunCommandLine(int count, const WCHAR *const *arguments) {
   run.keepGoing = line.keepGoing ? 1 : 0;
   UnattendedReport report(output, line.allowDeletes);
   RunEnd end = RunEnd::kFinished;
-  int ran = RunSync(run, report, &end);
+  // Twinmirror.ini is read from beside Config.dat.
+  int ran = ReadSlotSettings(line.configFolder, report, run) && RunSync(run, report, &end);
   EndStopWatch();
   return ExitCodeOf(ran, end, report);
 }
