@@ -139,7 +139,7 @@ std::string NamesIn(const std::string &folder) {
 // Whether `name` is "a YYYY-MM-DD HHMMSS.txt", with " (n)" before the
 // extension or not: a version of a.txt.
 bool IsVersionOfA(const std::string &name) {
-  if (name.size() < 24 || name.compare(0, 2, "a ") != 0) return false;
+  if (name.size() < 23 || name.compare(0, 2, "a ") != 0) return false;
   if (name.compare(name.size() - 4, 4, ".txt") != 0) return false;
   const char shape[] = "dddd-dd-dd dddddd";
   for (size_t i = 0; i + 1 < sizeof shape; ++i) {
