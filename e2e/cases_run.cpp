@@ -223,6 +223,27 @@ E2E_CASE(EmptySourceAskedCancelThenOk) {
   EXPECT(WaitExitCode(app) == 0, "exit code after 終了");
 }
 
+namespace {
+
+// Whether the progress window comes before the main window in the z-order of
+// the top-level windows (EnumWindows lists them from the top).
+bool ProgressAboveMain(const App &app, HWND progress) {
+  struct Seen {
+    HWND main, progress, first;
+  } seen{app.window, progress, nullptr};
+  EnumWindows(
+      [](HWND window, LPARAM context) -> BOOL {
+        Seen &s = *reinterpret_cast<Seen *>(context);
+        if (window != s.main && window != s.progress) return TRUE;
+        s.first = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&seen));
+  return seen.first == progress;
+}
+
+}  // namespace
+
 E2E_CASE(MassDeletionAskedCancelThenOk) {
   const Roots roots(ctx);
   const TreeEntry source[] = {{"KEEP.TXT", "K", 1001, false}};  // matches keep.txt
@@ -252,6 +273,10 @@ E2E_CASE(MassDeletionAskedCancelThenOk) {
   HWND progress = StartRun(ctx, app);
   REQUIRE(progress, "progress window");
   if (ANSWER_BOX("■同期処理の確認", question, IDCANCEL) && WaitRunEnd(ctx, progress)) {
+    // Once the question is answered, the progress window is above the main
+    // window again, its OK button within reach.
+    EXPECT(WaitUntil([&] { return ProgressAboveMain(app, progress); }),
+           "the main window covers the progress window after the question");
     EXPECT_TEXT("the report", TextOf(GetDlgItem(progress, IDC_REPORT)),
                 "■使用したメモリの解放を開始します。\r\n■処理が終了しました\r\n");
     EXPECT_TEXT("the title", TextOf(progress), "同一ファイル：検索 元 1 － 先 11ファイル");

@@ -130,7 +130,9 @@ int CheckFolders(const RunOptions &run) {
 
 // The log's path is the difference root as Config.dat holds it: a path that
 // code page 932 can spell.
-std::string LogPathOf(const RunOptions &run) { return std::string(run.difference) + "Twinmirror.log"; }
+std::string LogPathOf(const RunOptions &run) {
+  return std::string(run.difference) + "Twinmirror.log";
+}
 
 // Ends the log with its footer. A write that failed on the way (a full disk)
 // or a failed close makes the log incomplete: returns 0 then.
@@ -170,6 +172,7 @@ void SettleLeftovers(const RunOptions &run) {
 // A run that would delete at least 10 of the destination's files and more
 // than half of them (a source that is nearly empty, or the wrong folder) asks
 // first, before anything changes. An empty source has had its own question.
+// Its default button is Cancel, so that Enter pressed by reflex deletes nothing.
 int ConfirmDeletions() {
   constexpr int kAskFrom = 10;
   if (DestFileCount < kAskFrom) return 1;
@@ -182,7 +185,7 @@ int ConfirmDeletions() {
            "同期元フォルダが正しいか確認してください。\n処理を続けますか？",
            total, deleted);
   return AskQuestion(Question::kMassDeletion, "■同期処理の確認", text,
-                     MB_OKCANCEL | MB_ICONWARNING) == IDOK;
+                     MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) == IDOK;
 }
 
 // Scans, confirms an empty source or a mass deletion and runs the phases;

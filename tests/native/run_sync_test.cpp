@@ -521,7 +521,8 @@ TEST_F(RunSyncTest, AMassDeletionIsAskedFirstAndCancelChangesNothing) {
                             std::to_string(deleted) +
                             " 個が削除されます。\n\n同期元フォルダが正しいか確認してください。\n"
                             "処理を続けますか？");
-    EXPECT_EQ(box.style, static_cast<UINT>(MB_OKCANCEL | MB_ICONWARNING));
+    // Cancel is the default button: Enter deletes nothing.
+    EXPECT_EQ(box.style, static_cast<UINT>(MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2));
     EXPECT_EQ(box.owner, MainWindow);
     EXPECT_EQ(seen.title, "同一ファイル：検索 元 " + std::to_string(c.sourceFiles) + " － 先 " +
                               std::to_string(c.destFiles) + "ファイル");
