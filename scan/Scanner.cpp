@@ -3,6 +3,7 @@
 #include "report/RunReport.h"
 #include "sync/FileOps.h"
 #include "sync/Paths.h"
+#include "sync/RunLock.h"
 
 // The search error box; the failing path follows the text.
 #define SEARCH_ERROR_TEXT                                                                                                        \
@@ -78,6 +79,8 @@ int ScanSubfolder(HANDLE search, const WideString &relative, const WIN32_FIND_DA
 // Appends one file's record; returns as ScanSubfolder does. A leftover of an
 // unfinished copy goes to its own list, when the scan sets those aside.
 int ScanFile(HANDLE search, const WideString &relative, const WIN32_FIND_DATAW &data) {
+  // A run's lock at the top of a root is no user file (sync/RunLock.h).
+  if (relative.empty() && IsLockFileName(data.cFileName)) return 1;
   WideString &path = ScanFilePath.assign(relative).append(data.cFileName);
   if (ScanLeftoverTail != nullptr && IsPartialName(data.cFileName)) {
     if (!AppendRecord(ScanLeftoverTail, path, data)) return FailLevel(search, path);

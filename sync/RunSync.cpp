@@ -19,6 +19,7 @@
 #include "sync/FolderPhase.h"
 #include "sync/Paths.h"
 #include "sync/Roots.h"
+#include "sync/RunLock.h"
 
 namespace {
 
@@ -297,7 +298,10 @@ int RunSync(const RunOptions &options, RunReport &report, RunEnd *end) {
   // The roots are converted and made absolute once, here.
   RunOptions run = options;
   PrepareRoots(run);
-  if (!CheckFolders(run)) {
+  // A second run of the destination or the difference folder is refused
+  // here, before anything changes; the locks are held until the log is closed.
+  RunLocks locks;
+  if (!CheckFolders(run) || !locks.Take(run)) {
     PreviewFlag = 0;
     ActiveReport = previous;
     return 0;
@@ -315,6 +319,7 @@ int RunSync(const RunOptions &options, RunReport &report, RunEnd *end) {
     AppendProgressLine("結果出力ファイルの作成に失敗しました\r\n%s\r\n", LogPathOf(run).c_str());
     if (ended == RunEnd::kFinished) ended = RunEnd::kFailed;
   }
+  locks.Release();
   AppendProgressLine(CancelFlag ? "■処理が中断されました\r\n" : "■処理が終了しました\r\n");
   if (CancelFlag) ended = RunEnd::kCancelled;
   report.ShowEnd();

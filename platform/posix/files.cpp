@@ -75,7 +75,9 @@ HANDLE OpenPath(const WinPath &name, DWORD access, DWORD share, DWORD dispositio
   if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING ||
       (disposition == TRUNCATE_EXISTING && !(access & GENERIC_WRITE)))
     return FailHandle(ERROR_INVALID_PARAMETER);
-  if (disposition == OPEN_EXISTING && !(access & GENERIC_WRITE)) {
+  const bool deleteOnClose = flags & FILE_FLAG_DELETE_ON_CLOSE;
+  if (deleteOnClose) access |= DELETE;  // as Windows asks for it
+  if (disposition == OPEN_EXISTING && !(access & GENERIC_WRITE) && !deleteOnClose) {
     if (HANDLE handle = OpenAsSpelled(name, access, share)) return handle;
   }
   std::string host;
@@ -90,7 +92,8 @@ HANDLE OpenPath(const WinPath &name, DWORD access, DWORD share, DWORD dispositio
   if (exists && info.isDirectory) return FailHandle(ERROR_ACCESS_DENIED);
   // Windows refuses to write to or replace a read-only file. The bit is
   // checked here, since POSIX permissions stop nothing for root.
-  if (exists && IsReadOnly(info) && ((access & GENERIC_WRITE) || Truncates(disposition)))
+  if (exists && IsReadOnly(info) &&
+      ((access & GENERIC_WRITE) || Truncates(disposition) || deleteOnClose))
     return FailHandle(ERROR_ACCESS_DENIED);
   int openFlags = OpenFlags(access, disposition);
   std::optional<FolderChange> change;
@@ -106,6 +109,12 @@ HANDLE OpenPath(const WinPath &name, DWORD access, DWORD share, DWORD dispositio
   }
   HANDLE handle = NewFileHandle(fd, info, access, share, exists && Truncates(disposition));
   if (handle == INVALID_HANDLE_VALUE) return handle;
+  if (deleteOnClose) {
+    OpenFile *file = Lookup<OpenFile>(handle);
+    file->deleteOnClose = host;
+    file->device = info.device;
+    file->inode = info.inode;
+  }
   // CREATE_ALWAYS and OPEN_ALWAYS tell whether the file was there before.
   bool tells = disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
   SetLastError(exists && tells ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);

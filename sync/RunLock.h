@@ -1,0 +1,39 @@
+// One run of a folder at a time. A run holds Twinmirror.lock in its
+// destination root and in its difference root for its whole length, opened
+// without sharing and deleted when its handle closes: a second run of either
+// folder is refused before anything changes, and a run that crashed or was
+// killed leaves nothing that holds it (a leftover file nobody has open is
+// simply taken). The file is no user file: the scans leave it out at the top
+// of every root, so it is never mirrored, saved, deleted or counted.
+#ifndef TWINMIRROR_SYNC_RUNLOCK_H
+#define TWINMIRROR_SYNC_RUNLOCK_H
+
+#include "platform.h"
+#include "sync/RunOptions.h"
+
+constexpr char kLockFileName[] = "Twinmirror.lock";
+
+// Whether a name is the lock file's, letter case aside.
+bool IsLockFileName(const WCHAR *name);
+
+class RunLocks {
+ public:
+  RunLocks() = default;
+  RunLocks(const RunLocks &) = delete;
+  RunLocks &operator=(const RunLocks &) = delete;
+  ~RunLocks() { Release(); }
+
+  // Takes the locks of the run's destination and difference roots (prepared,
+  // sync/Roots.h). A lock that another run holds refuses the run with the
+  // "■実行中" box; one that cannot be made (a folder that cannot be written)
+  // refuses a run with its box, while a preview, which writes nothing, goes
+  // on without it. Returns false, holding nothing, when the run is refused.
+  bool Take(const RunOptions &run);
+  void Release();
+
+ private:
+  HANDLE destination_ = INVALID_HANDLE_VALUE;
+  HANDLE difference_ = INVALID_HANDLE_VALUE;
+};
+
+#endif
