@@ -327,3 +327,55 @@ E2E_CASE(UnattendedFatDestination) {
                   "コピー 0　更新 0　同一 2　削除 0　フォルダ作成 0　フォルダ削除 0\r\n");
   EXPECT_CONFIG(config);
 }
+
+// Two runs of one destination at once: the window's run waits at its
+// question, holding its folders, while an unattended run of the same slot is
+// started. The second is refused with the box's text in its report and exit
+// code 1, and changes nothing; once the first has ended, nothing of the lock
+// is left and a run goes through.
+E2E_CASE(UnattendedRunRefusedWhileAnotherRunHoldsTheDestination) {
+  const Roots roots(ctx);
+  const TreeEntry dest[] = {{"x.txt", "x", 1001, false}};
+  REQUIRE(BuildTree(ctx, roots.source, nullptr, 0) && BuildTree(ctx, roots.dest, dest, 1) &&
+              BuildTree(ctx, roots.diff, nullptr, 0),
+          "trees");
+  const ConfigImage config = RunConfig(roots.source, roots.dest, roots.diff, 1, 0, 1);
+  REQUIRE(WriteConfig(ctx, config), "config");
+  App app;
+  REQUIRE(StartApp(ctx, app), "start");
+  HWND progress = StartRun(ctx, app);
+  REQUIRE(progress, "progress window");
+  REQUIRE(WaitMessageBox(app, "《動作確認》"), "the window's run does not ask");
+
+  Unattended second = RunProgram(ctx, "/run 0" + roots.Places(ctx), false);
+  EXPECT(second.code == 1, "exit code %ld, want 1", second.code);
+  EXPECT(!second.window, "a window appeared");
+  std::string report;
+  EXPECT(ReadWholeFile(roots.report, report), "no report file");
+  EXPECT_TEXT("the refused run's report", report,
+              "■実行中\r\n同期先フォルダは、別の同期処理が使用中です。\r\n\r\n"
+              "同じフォルダの同期は、同時に一つしか行えません。\r\n"
+              "その処理が終わってから、もう一度実行してください。\r\n" +
+                  roots.dest + "\r\n");
+  // The destination holds the first run's lock now, which cannot be read.
+  std::string kept;
+  EXPECT(ReadWholeFile(roots.dest + "x.txt", kept) && kept == "x", "x.txt changed");
+
+  if (ANSWER_BOX("《動作確認》", nullptr, IDCANCEL) && WaitRunEnd(ctx, progress))
+    CloseProgress(ctx, app, progress);
+  EXPECT_TREE(roots.dest, dest);
+  const TreeEntry diffAfter[] = {{"Twinmirror.log", kAnyContent, kAnyTime, false}};
+  EXPECT_TREE(roots.diff, diffAfter);
+  Click(app, IDC_EXIT);
+  EXPECT(WaitExitCode(app) == 0, "exit code after 終了");
+
+  Unattended after = RunProgram(ctx, "/run 0 /allow-deletes" + roots.Places(ctx), false);
+  EXPECT(after.code == 0, "exit code %ld of the run after, want 0", after.code);
+  const TreeEntry diffLast[] = {{"Twinmirror.log", kAnyContent, kAnyTime, false},
+                                {"x.txt", "x", 1001, false}};
+  EXPECT_TREE(roots.diff, diffLast);
+  std::string gone;
+  EXPECT(!ReadWholeFile(roots.dest + "x.txt", gone), "x.txt is still in the destination");
+  EXPECT(!ReadWholeFile(roots.dest + "Twinmirror.lock", gone), "a lock is left in the destination");
+  EXPECT_CONFIG(config);
+}
