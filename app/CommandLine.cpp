@@ -2,11 +2,16 @@
 // the unattended report, and its exit code.
 #include "app/CommandLine.h"
 
+#include <stdint.h>
+
+#include <string>
+
 #include "app/ReportOutput.h"
 #include "app/RunController.h"
 #include "app/Settings.h"
 #include "app/UnattendedReport.h"
 #include "report/RunLog.h"
+#include "report/Text.h"
 #include "sync/RunSync.h"
 
 namespace {
@@ -58,6 +63,49 @@ int ExitCodeOf(int ran, RunEnd end, const UnattendedReport &report) {
   return kExitDone;
 }
 
+// The path as a person reads it: absolute.
+WideString FullPathOf(const WideString &path) {
+  WCHAR full[MAX_PATH * 4];
+  DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH * 4, full, nullptr);
+  if (length == 0 || length >= MAX_PATH * 4) return path;
+  return WideString(full, length);
+}
+
+// A slot runs only from a whole Config.dat: a missing file, one that cannot
+// be looked at, or one of another size (cut short, its later tables gone)
+// is refused, its report naming the file. Returns whether it may be read.
+bool SettingsFileWhole(const WCHAR *folder, ReportOutput &output) {
+  const WideString path = SettingsPathIn(folder);
+  const WideString shown = FullPathOf(path);
+  WIN32_FILE_ATTRIBUTE_DATA facts;
+  WideString text;
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &facts)) {
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+      text = FormatText("■設定ファイルエラー\r\n設定ファイル Config.dat がありません。\r\n%s\r\n",
+                        {shown});
+    } else {
+      text = FormatText(
+          "■設定ファイルエラー\r\n設定ファイル Config.dat を読み込めません（エラー "
+          "%d）。\r\n%s\r\n",
+          {static_cast<int>(error), shown});
+    }
+  } else if (facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    text = FormatText("■設定ファイルエラー\r\n設定ファイル Config.dat がありません。\r\n%s\r\n",
+                      {shown});
+  } else {
+    uint64_t size = (static_cast<uint64_t>(facts.nFileSizeHigh) << 32) | facts.nFileSizeLow;
+    if (size == kSettingsFileBytes) return true;
+    std::string bytes = std::to_string(size);
+    text = FormatText(
+        "■設定ファイルエラー\r\n設定ファイル Config.dat が壊れています。\r\n"
+        "大きさが %d バイトではなく %s バイトです。この記憶は実行しません。\r\n%s\r\n",
+        {static_cast<int>(kSettingsFileBytes), bytes.c_str(), shown});
+  }
+  output.Write(ShiftJisForm(text).c_str());
+  return false;
+}
+
 }  // namespace
 
 bool ParseCommandLine(int count, const WCHAR *const *arguments, CommandLine &line) {
@@ -106,7 +154,16 @@ int RunCommandLine(int count, const WCHAR *const *arguments) {
     output.OpenInherited();  // nowhere to write: the run goes on, its log tells
   }
 
-  LoadSettingsFrom(line.configFolder);
+  if (!SettingsFileWhole(line.configFolder, output)) return kExitRefused;
+  if (!LoadSettingsFrom(line.configFolder)) {
+    output.Write(
+        ShiftJisForm(
+            FormatText(
+                "■設定ファイルエラー\r\n設定ファイル Config.dat を読み込めません。\r\n%s\r\n",
+                {FullPathOf(SettingsPathIn(line.configFolder))}))
+            .c_str());
+    return kExitRefused;
+  }
   RunOptions run = SlotRunOptions(line.slot);
   run.preview = line.preview ? 1 : 0;
   run.keepGoing = line.keepGoing ? 1 : 0;

@@ -379,3 +379,37 @@ E2E_CASE(UnattendedRunRefusedWhileAnotherRunHoldsTheDestination) {
   EXPECT(!ReadWholeFile(roots.dest + "Twinmirror.lock", gone), "a lock is left in the destination");
   EXPECT_CONFIG(config);
 }
+
+// A Config.dat cut short (its difference folders gone) runs nothing: exit
+// code 1 and the report names the file and its size.
+E2E_CASE(UnattendedRunRefusesADamagedConfig) {
+  const Roots roots(ctx);
+  const TreeEntry dest[] = {{"x.txt", "x", 1001, false}};
+  REQUIRE(BuildTree(ctx, roots.source, kSource, Count(kSource)) &&
+              BuildTree(ctx, roots.dest, dest, 1) && BuildTree(ctx, roots.diff, nullptr, 0),
+          "trees");
+  REQUIRE(WriteConfig(ctx, SlotThree(roots.source, roots.dest, roots.diff)), "config");
+  const std::string config = Join(ctx.folder, "Config.dat");
+  std::string bytes;
+  REQUIRE(ReadWholeFile(config, bytes) && bytes.size() == 7824, "Config.dat as written");
+  HANDLE file = CreateFileA(config.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD written = 0;
+  REQUIRE(file != INVALID_HANDLE_VALUE && WriteFile(file, bytes.data(), 5200, &written, nullptr) &&
+              written == 5200,
+          "cutting Config.dat");
+  CloseHandle(file);
+  CreateDirectoryA(Join(ctx.folder, "作業\\").c_str(), nullptr);
+  const std::string before = Snapshot(roots.source) + Snapshot(roots.dest) + Snapshot(roots.diff);
+  Unattended run = RunProgram(ctx, "/run 3" + roots.Places(ctx), false);
+  EXPECT(run.code == 1, "exit code %ld, want 1", run.code);
+  EXPECT(!run.window, "a window appeared");
+  std::string report;
+  EXPECT(ReadWholeFile(roots.report, report), "no report file");
+  EXPECT_TEXT("the report", report,
+              "■設定ファイルエラー\r\n設定ファイル Config.dat が壊れています。\r\n"
+              "大きさが 7824 バイトではなく 5200 バイトです。この記憶は実行しません。\r\n" +
+                  config + "\r\n");
+  EXPECT_TEXT("the trees", Snapshot(roots.source) + Snapshot(roots.dest) + Snapshot(roots.diff),
+              before);
+}

@@ -414,6 +414,50 @@ TEST_F(CommandLineTest, ConfigIsReadFromTheNamedFolderOrTheCurrentOne) {
   EXPECT_EQ(trees::Bytes(config_ / "Config.dat"), config_bytes_);
 }
 
+// A Config.dat cut short lost the tables after the cut (from 5,200 bytes on,
+// the difference folders): a slot run from it would replace and delete
+// without saving. Only a whole file runs; the report names the file.
+TEST_F(CommandLineTest, AConfigThatIsNotWholeOrNotThereRunsNothing) {
+  struct Case {
+    const char *name;
+    std::function<void(const std::string &config)> damage;
+    std::string text;
+  } cases[] = {
+      {"cut at 5,200 bytes",
+       [](const std::string &config) { std::filesystem::resize_file(config, 5200); },
+       "設定ファイル Config.dat が壊れています。\r\n"
+       "大きさが 7824 バイトではなく 5200 バイトです。この記憶は実行しません。\r\n"},
+      {"one byte too many",
+       [](const std::string &config) { std::filesystem::resize_file(config, 7825); },
+       "設定ファイル Config.dat が壊れています。\r\n"
+       "大きさが 7824 バイトではなく 7825 バイトです。この記憶は実行しません。\r\n"},
+      {"not there", [](const std::string &config) { std::filesystem::remove(config); },
+       "設定ファイル Config.dat がありません。\r\n"},
+      {"a folder of that name",
+       [](const std::string &config) {
+         std::filesystem::remove(config);
+         std::filesystem::create_directory(config);
+       },
+       "設定ファイル Config.dat がありません。\r\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    NextCase();
+    Put(source_ + "a.txt", "a", kTime);
+    Put(dest_ + "b.txt", "b", kTime);
+    TempDir config;
+    std::filesystem::copy_file(config_.hostPath() + "/Config.dat",
+                               config.hostPath() + "/Config.dat");
+    c.damage(config.hostPath() + "/Config.dat");
+    const auto before = Snapshot(dir_.path());
+    EXPECT_EQ(RunArguments({"/run", "3", "/config", config.path(), "/report", report_}),
+              kExitRefused);
+    EXPECT_EQ(Report(), "■設定ファイルエラー\r\n" + c.text + config.path() + "Config.dat\r\n");
+    EXPECT_EQ(Snapshot(dir_.path()), before);
+    EXPECT_TRUE(tmtest::MessageBoxes().empty());
+  }
+}
+
 TEST_F(CommandLineTest, ALineItDoesNotUnderstandShowsTheUsageInABoxAndEndsWith64) {
   const std::vector<std::vector<std::string>> lines = {
       {"/run"},
