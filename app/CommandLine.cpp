@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 
 #include <stdint.h>
+#include <stdio.h>
 
 #include <string>
 
@@ -61,6 +62,29 @@ int ExitCodeOf(int ran, RunEnd end, const UnattendedReport &report) {
   if (end == RunEnd::kDeclined || report.Declined()) return kExitRefused;
   if (end == RunEnd::kFailed || LoggedCounts.notBackedUp != 0) return kExitFailed;
   return kExitDone;
+}
+
+// "所要時間：H:MM:SS.mmm" and CR LF.
+std::string ElapsedLine(ULONGLONG ms) {
+  char line[80];
+  snprintf(line, sizeof line, "所要時間：%llu:%02u:%02u.%03u\r\n",
+           static_cast<unsigned long long>(ms / 3600000), static_cast<unsigned>(ms / 60000 % 60),
+           static_cast<unsigned>(ms / 1000 % 60), static_cast<unsigned>(ms % 1000));
+  return line;
+}
+
+// The path as a person reads it: absolute.
+WideString FullPathOf(const WideString &path);
+
+// A report file that could not be created or written, told on the inherited
+// output or the console (there is nowhere else to tell it): the path and
+// the reason.
+void TellReportFailure(const char *what, const WCHAR *path, DWORD error) {
+  ReportOutput fallback;
+  if (!fallback.OpenInherited()) return;
+  fallback.Write(
+      (what + ShiftJisForm(FullPathOf(WideString(path))) + "\r\n" + FileErrorReason(error))
+          .c_str());
 }
 
 // The path as a person reads it: absolute.
@@ -146,8 +170,7 @@ int RunCommandLine(int count, const WCHAR *const *arguments) {
   ReportOutput output;
   if (line.reportFile != nullptr) {
     if (!output.OpenFile(line.reportFile)) {
-      ReportOutput fallback;
-      if (fallback.OpenInherited()) fallback.Write("報告ファイルの作成に失敗しました。\r\n");
+      TellReportFailure("報告ファイルの作成に失敗しました。\r\n", line.reportFile, output.Error());
       return kExitFailed;
     }
   } else {
@@ -169,7 +192,21 @@ int RunCommandLine(int count, const WCHAR *const *arguments) {
   run.keepGoing = line.keepGoing ? 1 : 0;
   UnattendedReport report(output, line.allowDeletes);
   RunEnd end = RunEnd::kFinished;
+  ULONGLONG started = GetTickCount64();
   int ran = RunSync(run, report, &end);
+  if (ran) {
+    // What the run did in numbers (a preview has written them already) and
+    // how long it took.
+    if (!run.preview) output.Write(ShiftJisForm(CountLineText()).c_str());
+    output.Write(ElapsedLine(GetTickCount64() - started).c_str());
+  }
   EndStopWatch();
-  return ExitCodeOf(ran, end, report);
+  int code = ExitCodeOf(ran, end, report);
+  if (line.reportFile != nullptr && output.Error() != 0) {
+    // The report is not whole: said where it can be, and the run is not done.
+    TellReportFailure("報告ファイルの書き込みに失敗しました。\r\n", line.reportFile,
+                      output.Error());
+    if (code == kExitDone) code = kExitFailed;
+  }
+  return code;
 }

@@ -315,7 +315,7 @@ E2E_CASE(SystemMenuPreviewChangesNothing) {
   EXPECT_TEXT("the preview", TextOf(GetDlgItem(progress, IDC_REPORT)),
               std::string(kRule) + kFirstLog + kRule + kFirstLogTail + kRule + kFirstLogFolders +
                   "コピー 4　更新 3　同一 1　削除 2　フォルダ作成 3　フォルダ削除 2\r\n");
-  EXPECT_TEXT("the title", TextOf(progress), "同一ファイル：検索 元 8 － 先 6ファイル");
+  EXPECT_TEXT("the title", TextOf(progress), "プレビュー：同一ファイル：検索 元 8 － 先 6ファイル");
   ScreenshotWindow(ctx, "preview-finished.png", "同一ファイル：検索");
   CloseProgress(ctx, app, progress);
   EXPECT_TEXT("the trees after the preview",

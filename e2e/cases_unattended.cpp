@@ -88,6 +88,20 @@ struct Roots {
 
 const char kRelease[] = "■使用したメモリの解放を開始します。\r\n";
 const char kFinished[] = "■処理が終了しました\r\n";
+const char kElapsed[] = "所要時間：TIME\r\n";
+const char kNoCounts[] = "コピー 0　更新 0　同一 0　削除 0　フォルダ作成 0　フォルダ削除 0\r\n";
+
+// A report with its elapsed time (digits, colons and a point) as TIME.
+std::string MaskElapsed(std::string report) {
+  const std::string label = "所要時間：";
+  size_t at = report.find(label);
+  if (at == std::string::npos) return report;
+  size_t from = at + label.size(), end = report.find("\r\n", from);
+  if (end == std::string::npos || end == from ||
+      report.substr(from, end - from).find_first_not_of("0123456789:.") != std::string::npos)
+    return report;
+  return report.replace(from, end - from, "TIME");
+}
 
 const TreeEntry kSource[] = {
     {"new.txt", "新しい", 1001, false}, {"same.txt", "同じ", 2002, false},
@@ -132,9 +146,10 @@ E2E_CASE(UnattendedPreviewThenRun) {
   Unattended preview = RunProgram(ctx, "/preview 3 /config \"" + folder + "\"", true);
   EXPECT(preview.code == 0, "preview exit code %ld", preview.code);
   EXPECT(!preview.window, "the preview showed a window");
-  EXPECT_TEXT("the preview", preview.out,
+  EXPECT_TEXT("the preview", MaskElapsed(preview.out),
               std::string(kMirrorLogLines) +
-                  "コピー 2　更新 1　同一 1　削除 1　フォルダ作成 1　フォルダ削除 0\r\n");
+                  "コピー 2　更新 1　同一 1　削除 1　フォルダ作成 1　フォルダ削除 0\r\n" +
+                  kElapsed);
   EXPECT_TEXT("the trees after the preview", Snapshot(ctx.folder), before);
 
   // The run with its report in a file whose name has a 0x5C trail byte.
@@ -144,12 +159,15 @@ E2E_CASE(UnattendedPreviewThenRun) {
   EXPECT(!run.window, "the run showed a window");
   std::string report;
   EXPECT(ReadWholeFile(roots.report, report), "no report file");
-  EXPECT_TEXT("the report", report,
-              std::string("■同期処理を開始します。\r\n      1：new.txt\r\n      2：same.txt\r\n"
-                          "      3：sub\\ソ.txt\r\n      4：upd.txt\r\n"
-                          "■同期先の余分なファイルを削除します。\r\n      1：extra.txt\r\n"
-                          "■フォルダの同期を取ります。\r\n■削除フォルダの確認。\r\n") +
-                  kRelease + kFinished);
+  EXPECT_TEXT("the report", MaskElapsed(report),
+              std::string("■同期処理を開始します。\r\n      1:[ Copy ]new.txt\r\n"
+                          "      2:[ Same ]same.txt\r\n      3:[ Copy ]sub\\ソ.txt\r\n"
+                          "      4:[Update]upd.txt\r\n■同期先の余分なファイルを削除します。\r\n"
+                          "      1:[Delete]extra.txt\r\n■フォルダの同期を取ります。\r\n"
+                          "      0:[ Make ]sub\\\r\n■削除フォルダの確認。\r\n") +
+                  kRelease + kFinished +
+                  "コピー 2　更新 1　同一 1　削除 1　フォルダ作成 1　フォルダ削除 0\r\n" +
+                  kElapsed);
   EXPECT_TREE(roots.dest, kSource);
   EXPECT_TEXT("the log", MaskedLog(ctx, roots.diff + "Twinmirror.log", date),
               LogHeaderText() + kMirrorLogLines + LogFooterText(false));
@@ -175,11 +193,12 @@ E2E_CASE(UnattendedExitCodes) {
        "フォルダが削除されたようです。\r\nご確認ください。\r\n" +
            missing + "\r\n"},
       {"an empty source declined", roots.source, "", 1,
-       box + "→ キャンセル\r\n" + kRelease + kFinished},
+       box + "→ キャンセル\r\n" + kRelease + kFinished + kNoCounts + kElapsed},
       {"an empty source agreed to", roots.source, " /allow-deletes", 0,
        box + "→ OK\r\n■同期処理を開始します。\r\n■同期先の余分なファイルを削除します。\r\n" +
-           "      1：x.txt\r\n■フォルダの同期を取ります。\r\n■削除フォルダの確認。\r\n" + kRelease +
-           kFinished},
+           "      1:[Delete]x.txt\r\n■フォルダの同期を取ります。\r\n■削除フォルダの確認。\r\n" +
+           kRelease + kFinished +
+           "コピー 0　更新 0　同一 0　削除 1　フォルダ作成 0　フォルダ削除 0\r\n" + kElapsed},
   };
   const TreeEntry dest[] = {{"x.txt", "x", 1001, false}};
   REQUIRE(BuildTree(ctx, roots.source, nullptr, 0) && BuildTree(ctx, roots.dest, dest, 1) &&
@@ -194,7 +213,7 @@ E2E_CASE(UnattendedExitCodes) {
     EXPECT(!run.window, "%s: a window appeared", c.name);
     std::string report;
     ReadWholeFile(roots.report, report);
-    EXPECT_TEXT(c.name, report, c.report);
+    EXPECT_TEXT(c.name, MaskElapsed(report), c.report);
     EXPECT_CONFIG(config);
   }
   const TreeEntry diffAfter[] = {{"Twinmirror.log", kAnyContent, kAnyTime, false},
@@ -202,6 +221,19 @@ E2E_CASE(UnattendedExitCodes) {
   EXPECT_TREE(roots.diff, diffAfter);
   std::string gone;
   EXPECT(!ReadWholeFile(roots.dest + "x.txt", gone), "x.txt is still in the destination");
+
+  // A report file in a folder that does not exist: its path and the reason
+  // come through the pipe, and nothing runs.
+  const std::string nowhere = Join(ctx.folder, "無い\\報告.txt");
+  std::string folder = ctx.folder;
+  folder.pop_back();
+  Unattended unwritable =
+      RunProgram(ctx, "/run 3 /config \"" + folder + "\" /report \"" + nowhere + "\"", true);
+  EXPECT(unwritable.code == 2, "exit code %ld with a report file that cannot be made, want 2",
+         unwritable.code);
+  EXPECT_TEXT("the report file's failure", unwritable.out,
+              "報告ファイルの作成に失敗しました。\r\n" + nowhere +
+                  "\r\n理由：フォルダが見つかりません（エラー 3）\r\n");
 
   // A line it does not understand: the usage through the pipe, or in a box.
   Unattended usage = RunProgram(ctx, "/run 10", true);
@@ -261,13 +293,16 @@ E2E_CASE(UnattendedKeepGoingPastAHeldFile) {
   EXPECT_TREE(roots.dest, destAfter);
   std::string report;
   ReadWholeFile(roots.report, report);
-  EXPECT_TEXT("the report", report,
-              "■同期処理を開始します。\r\n      1：a.txt\r\n      2：held.txt\r\n"
+  EXPECT_TEXT("the report", MaskElapsed(report),
+              "■同期処理を開始します。\r\n      1:[ Copy ]a.txt\r\n"
               "■ファイルコピーエラー\r\nファイルをコピーするのに失敗しました。\r\n\r\n" +
                   heldPath + "\r\n" + roots.dest + "held.txt\r\n" +
-                  "      3：z.txt\r\n■同期先の余分なファイルを削除します。\r\n"
+                  "      2:[ Fail ]held.txt\r\n      3:[ Copy ]z.txt\r\n"
+                  "■同期先の余分なファイルを削除します。\r\n"
                   "■フォルダの同期を取ります。\r\n■削除フォルダの確認。\r\n" +
-                  kRelease + kFinished);
+                  kRelease + kFinished +
+                  "コピー 2　更新 0　同一 0　削除 0　フォルダ作成 0　フォルダ削除 0\r\n" +
+                  kElapsed);
   EXPECT_TEXT("the log", MaskedLog(ctx, roots.diff + "Twinmirror.log", date),
               LogHeaderText() + kRule + "■ファイルの同期\r\n      1:[ Copy ]a.txt\r\n" +
                   "      2:[ Fail ]held.txt\r\n      3:[ Copy ]z.txt\r\n" + kRule +
@@ -303,11 +338,13 @@ E2E_CASE(UnattendedFatDestination) {
   EXPECT(!run.window, "a window appeared");
   std::string report;
   ReadWholeFile(roots.report, report);
-  EXPECT_TEXT("the report", report,
-              "■同期処理を開始します。\r\n      1：a.txt\r\n      2：b.txt\r\n"
+  EXPECT_TEXT("the report", MaskElapsed(report),
+              "■同期処理を開始します。\r\n      1:[ Copy ]a.txt\r\n      2:[ Copy ]b.txt\r\n"
               "■同期先の余分なファイルを削除します。\r\n"
               "■フォルダの同期を取ります。\r\n■削除フォルダの確認。\r\n" +
-                  std::string(kRelease) + kFinished);
+                  std::string(kRelease) + kFinished +
+                  "コピー 2　更新 0　同一 0　削除 0　フォルダ作成 0　フォルダ削除 0\r\n" +
+                  kElapsed);
   EXPECT_TEXT("the log", MaskedLog(ctx, roots.diff + "Twinmirror.log", date),
               LogHeaderText() + kRule + "■ファイルの同期\r\n      1:[ Copy ]a.txt\r\n" +
                   "      2:[ Copy ]b.txt\r\n" + kRule + "■同期先の余計なファイルの削除\r\n" +
@@ -320,11 +357,12 @@ E2E_CASE(UnattendedFatDestination) {
   Unattended preview = RunProgram(ctx, "/preview 3" + roots.Places(ctx), false);
   EXPECT(preview.code == 0, "preview exit code %ld, want 0", preview.code);
   ReadWholeFile(roots.report, report);
-  EXPECT_TEXT("the preview", report,
+  EXPECT_TEXT("the preview", MaskElapsed(report),
               std::string(kRule) + "■ファイルの同期\r\n      1:[ Same ]a.txt\r\n" +
                   "      2:[ Same ]b.txt\r\n" + kRule + "■同期先の余計なファイルの削除\r\n" +
                   kRule + "■フォルダの同期開始\r\n" +
-                  "コピー 0　更新 0　同一 2　削除 0　フォルダ作成 0　フォルダ削除 0\r\n");
+                  "コピー 0　更新 0　同一 2　削除 0　フォルダ作成 0　フォルダ削除 0\r\n" +
+                  kElapsed);
   EXPECT_CONFIG(config);
 }
 

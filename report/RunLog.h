@@ -5,6 +5,7 @@
 #include <stdio.h>
 
 #include "platform.h"
+#include "report/Text.h"
 
 extern FILE *RunLog;
 
@@ -39,5 +40,7 @@ void FileErrorLines();
 void LogFooter();
 // A preview's last line: the counts of its lines.
 void PreviewCountLine();
+// The same line's text, ending in CR LF, for a report that writes it itself.
+WideString CountLineText();
 
 #endif

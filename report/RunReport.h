@@ -44,6 +44,10 @@ class RunReport {
   virtual void ShowEnd() = 0;
   // Waits until the display is closed, then unlocks.
   virtual void WaitUntilClosed() = 0;
+  // Whether the report shows each file's line as the log writes it, with its
+  // tag, in place of the run's own line for the file (report/RunLog.cpp
+  // sends them, whether or not a log is open).
+  virtual bool TakesLogLines() const { return false; }
 };
 
 // Where the engine reports now; never null.
@@ -83,6 +87,13 @@ void AppendProgressText(const WideString &text);
 template <class... Values>
 void AppendProgressLine(const char *format, const Values &...values) {
   AppendProgressText(FormatText(format, {TextArg(values)...}));
+}
+// A run's own line for one file: appended as AppendProgressText appends,
+// unless the report takes the log's line for the file instead.
+void AppendItemText(const WideString &text);
+template <class... Values>
+void AppendItemLine(const char *format, const Values &...values) {
+  AppendItemText(FormatText(format, {TextArg(values)...}));
 }
 // The same for a line of a preview's report; appended whether or not
 // PreviewFlag is set.

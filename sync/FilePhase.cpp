@@ -99,7 +99,7 @@ int CheckCopiedTimes(const WideString &sourceRoot, const WideString &destRoot, c
 // A source file that is not copied: its counterpart, if any, is neither
 // replaced nor deleted.
 void SkipFile(PathIndex &index, int n, const EntryRecord *s, uint32_t hash, const char *reason) {
-  AppendProgressLine("%7d：%s　（%s）\r\n", n, s->path, reason);
+  AppendItemLine("%7d：%s　（%s）\r\n", n, s->path, reason);
   if (EntryRecord *d = FindInIndex(index, s, hash)) RemoveMatched(index, d, hash);
   FileSkipLine(n, s->path, reason);
 }
@@ -162,7 +162,7 @@ PassResult SourcePass(const RunOptions &run) {
       if (SetOverallProgress(ItemPosition(n, SourceFileCount))) return kCancelled;
       continue;
     }
-    AppendProgressLine("%7d：%s\r\n", n, s->path);
+    AppendItemLine("%7d：%s\r\n", n, s->path);
     int matched = 0;
     int same = 0;
     EntryRecord *d = nullptr;
@@ -220,7 +220,7 @@ int DeletionPass(const RunOptions &run) {
   if (total == 0) return 1;
   for (int m = 1; DestFiles.next != nullptr; ++m) {
     EntryRecord *d = DestFiles.next;
-    AppendProgressLine("%7d：%s\r\n", m, d->path);
+    AppendItemLine("%7d：%s\r\n", m, d->path);
     int kept = 1;
     if (!differenceRoot.empty() && !run.preview) {
       kept = CopyKeepingOld(destRoot, differenceRoot, differenceRoot, d->path);
