@@ -491,6 +491,18 @@ TEST_F(CommandLineTest, AConfigThatIsNotWholeOrNotThereRunsNothing) {
   }
 }
 
+// A report that could not be written whole (a full disk after its first
+// line) does not end as done: a preview that would end with 0 ends with 2.
+TEST_F(CommandLineTest, AReportNotWrittenWholeEndsWithTwo) {
+  MakeMirrorTrees(source_, dest_);
+  const auto before = Snapshot(dir_.path());
+  tmtest::FailWritesFrom(2, ERROR_DISK_FULL);  // a preview writes nothing but its report
+  EXPECT_EQ(Run("/preview"), kExitFailed);
+  tmtest::ResetFaults();
+  EXPECT_EQ(Report(), std::string(kRule) + "\r\n");
+  EXPECT_EQ(Snapshot(dir_.path()), before);
+}
+
 TEST_F(CommandLineTest, ALineItDoesNotUnderstandShowsTheUsageInABoxAndEndsWith64) {
   const std::vector<std::vector<std::string>> lines = {
       {"/run"},
