@@ -123,12 +123,13 @@ std::string Name(int i) {
 std::string NewContent(int i) { return "新しい版 " + Name(i) + " の中身"; }
 std::string OldContent(int i) { return "旧版 " + Name(i); }
 
-// The report's lines up to file `count`, and the log's.
+// The report's lines up to file `count` (each file's line is the log's), and
+// the log's.
 std::string ReportLines(int count) {
   std::string text = "■同期処理を開始します。\r\n";
   for (int i = 0; i < count; ++i) {
     char number[32];
-    snprintf(number, sizeof number, "%7d：", i + 1);
+    snprintf(number, sizeof number, "%7d:[Update]", i + 1);
     text += number + Name(i) + "\r\n";
   }
   return text;
@@ -206,9 +207,10 @@ E2E_CASE(UnattendedReportToItsConsole) {
   };
   const Case cases[] = {
       {"a run", "/run 3" + ConfigSwitch(ctx), 0,
-       std::string("■同期処理を開始します。\r\n      1：a.txt\r\n") +
+       std::string("■同期処理を開始します。\r\n      1:[ Copy ]a.txt\r\n") +
            "■同期先の余分なファイルを削除します。\r\n■フォルダの同期を取ります。\r\n" +
-           "■削除フォルダの確認。\r\n" + kRunEnd + "■処理が終了しました\r\n",
+           "■削除フォルダの確認。\r\n" + kRunEnd + "■処理が終了しました\r\n" +
+           "コピー 1　更新 0　同一 0　削除 0　フォルダ作成 0　フォルダ削除 0\r\n所要時間：TIME\r\n",
        true},
       {"a line it does not understand", "/run 10", 64, "使い方：Twinmirror.exe /run N", false},
   };
@@ -224,7 +226,7 @@ E2E_CASE(UnattendedReportToItsConsole) {
     EXPECT(!window, "%s: a window appeared", c.name);
     std::string shown = console.Text();
     if (c.whole) {
-      EXPECT_TEXT(c.name, shown, c.console);
+      EXPECT_TEXT(c.name, MaskElapsed(shown), c.console);
     } else {
       EXPECT(shown.rfind(c.console, 0) == 0, "%s: the console shows \"%s\"", c.name, shown.c_str());
     }
@@ -269,10 +271,10 @@ E2E_CASE(UnattendedStoppedByCtrlC) {
   bool window = false;
   std::string report;
   WaitWatching(app, window, [&] {
-    return ReadWholeFile(reportPath, report) && report.find("      1：") != std::string::npos;
+    return ReadWholeFile(reportPath, report) && report.find("      1:[") != std::string::npos;
   });
   REQUIRE(Running(app), "the run ended before the Ctrl+C: report \"%s\"", report.c_str());
-  REQUIRE(report.find("      1：") != std::string::npos, "the run did not get under way");
+  REQUIRE(report.find("      1:[") != std::string::npos, "the run did not get under way");
   REQUIRE(SetConsoleCtrlHandler(KeepDriver, TRUE), "SetConsoleCtrlHandler failed");
   REQUIRE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0), "GenerateConsoleCtrlEvent failed: error %lu",
           GetLastError());
@@ -281,12 +283,16 @@ E2E_CASE(UnattendedStoppedByCtrlC) {
   EXPECT(code == 3, "exit code %ld, want 3", code);
   EXPECT(!window, "a window appeared");
 
-  // The report: file lines 1 to `reached`, then the end of a cancelled run.
+  // The report: the lines of files 1 to `reached`, each done, then the end of
+  // a cancelled run, its counts and its time.
   ReadWholeFile(reportPath, report);
-  const int reached = Occurrences(report, "：f");
+  const int reached = Occurrences(report, "]f");
   Log("  stopped at file %d of %d", reached, kFiles);
   EXPECT(reached >= 1 && reached < kFiles, "%d of %d files reached", reached, kFiles);
-  EXPECT_TEXT("the report", report, ReportLines(reached) + kRunEnd + "■処理が中断されました\r\n");
+  EXPECT_TEXT("the report", MaskElapsed(report),
+              ReportLines(reached) + kRunEnd + "■処理が中断されました\r\nコピー 0　更新 " +
+                  std::to_string(reached) +
+                  "　同一 0　削除 0　フォルダ作成 0　フォルダ削除 0\r\n所要時間：TIME\r\n");
   // The log: the files done, which are all before the last one reached or all up to it.
   const std::string log = MaskedLog(ctx, diff + "Twinmirror.log", date);
   const int done = Occurrences(log, "[Update]");

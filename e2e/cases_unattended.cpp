@@ -91,18 +91,6 @@ const char kFinished[] = "■処理が終了しました\r\n";
 const char kElapsed[] = "所要時間：TIME\r\n";
 const char kNoCounts[] = "コピー 0　更新 0　同一 0　削除 0　フォルダ作成 0　フォルダ削除 0\r\n";
 
-// A report with its elapsed time (digits, colons and a point) as TIME.
-std::string MaskElapsed(std::string report) {
-  const std::string label = "所要時間：";
-  size_t at = report.find(label);
-  if (at == std::string::npos) return report;
-  size_t from = at + label.size(), end = report.find("\r\n", from);
-  if (end == std::string::npos || end == from ||
-      report.substr(from, end - from).find_first_not_of("0123456789:.") != std::string::npos)
-    return report;
-  return report.replace(from, end - from, "TIME");
-}
-
 const TreeEntry kSource[] = {
     {"new.txt", "新しい", 1001, false}, {"same.txt", "同じ", 2002, false},
     {"sub\\", nullptr, 0, false},       {"sub\\ソ.txt", "ソ", 3003, false},

@@ -41,7 +41,8 @@ bool WriteBigFile(CaseContext &ctx, const std::string &path, long long bytes, in
 // last-write times, read-only bits; names every missing or extra entry.
 void ExpectTree(CaseContext &ctx, const std::string &root, const TreeEntry *entries, int count,
                 const char *file, int line);
-#define EXPECT_TREE(root, entries) ExpectTree(ctx, root, entries, Count(entries), __FILE__, __LINE__)
+#define EXPECT_TREE(root, entries) \
+  ExpectTree(ctx, root, entries, Count(entries), __FILE__, __LINE__)
 // Every entry below root with its attributes, size and last-write time, one a line.
 std::string Snapshot(const std::string &root);
 bool ReadWholeFile(const std::string &path, std::string &out);
@@ -72,18 +73,21 @@ void ExpectControlsEnabled(CaseContext &ctx, const App &app, bool enabled, const
 #define EXPECT_CONTROLS(enabled) ExpectControlsEnabled(ctx, app, enabled, __FILE__, __LINE__)
 // Waits for the box with this caption, owned by the main window, checks its
 // text (unless null), presses `button` and waits until it has closed.
-bool AnswerBox(CaseContext &ctx, const App &app, const char *caption, const char *text,
-               int button, const char *file, int line);
+bool AnswerBox(CaseContext &ctx, const App &app, const char *caption, const char *text, int button,
+               const char *file, int line);
 #define ANSWER_BOX(caption, text, button) \
   AnswerBox(ctx, app, caption, text, button, __FILE__, __LINE__)
 // Compares a text byte for byte; on a difference prints both with line ends shown.
-bool ExpectText(CaseContext &ctx, const char *what, const std::string &got,
-                const std::string &want, const char *file, int line);
+bool ExpectText(CaseContext &ctx, const char *what, const std::string &got, const std::string &want,
+                const char *file, int line);
 #define EXPECT_TEXT(what, got, want) ExpectText(ctx, what, got, want, __FILE__, __LINE__)
 // Twinmirror.log with the two time stamps replaced by DATE and TIME; checks
 // that each date is the long date of dateBefore (taken before the run) or of
 // now, and that each time is made of digits and colons.
 std::string MaskedLog(CaseContext &ctx, const std::string &path, const std::string &dateBefore);
+// An unattended report with its elapsed time ("所要時間：" and digits, colons
+// and a point) given as TIME.
+std::string MaskElapsed(std::string report);
 std::string LongDateNow();
 
 // ---- Expected texts -----------------------------------------------------------

@@ -38,6 +38,35 @@ bool Refuse(LockResult result, const char *folderKind, const char *folder) {
   return false;
 }
 
+bool WriteTimeOf(const WideString &folder, FILETIME &time) {
+  WIN32_FILE_ATTRIBUTE_DATA facts;
+  if (!GetFileAttributesExW(folder.c_str(), GetFileExInfoStandard, &facts)) return false;
+  time = facts.ftLastWriteTime;
+  return true;
+}
+
+// Sets a folder's last-write time, through the folder opened as Windows
+// opens one for that (without its last backslash).
+bool SetWriteTime(const WideString &root, const FILETIME &time) {
+  WideString folder = root.substr(0, root.size() - 1);
+  HANDLE handle = CreateFileW(folder.c_str(), FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  bool set = SetFileTime(handle, nullptr, nullptr, &time) != 0;
+  return CloseHandle(handle) && set;
+}
+
+// A report line, in a preview's report too.
+void TellTimeNotKept(const WideString &root) {
+  WideString line = FormatText("フォルダの日付の復元に失敗しました\r\n%s\r\n", {ShownPath(root)});
+  if (PreviewFlag) {
+    AppendPreviewText(line);
+  } else {
+    AppendProgressText(line);
+  }
+}
+
 }  // namespace
 
 bool IsLockFileName(const WCHAR *name) {
@@ -52,25 +81,42 @@ bool RunLocks::Take(const RunOptions &run) {
     const WideString &root;
     const char *kind;
     const char *shown;
-    HANDLE &handle;
+    Held &held;
   } roots[] = {
       {run.destinationRoot, "同期先フォルダ", run.destination, destination_},
       {run.differenceRoot, "変更分フォルダ", run.difference, difference_},
   };
   for (Root &r : roots) {
     if (r.root.empty()) continue;
-    LockResult result = OpenLock(r.root, r.handle);
-    if (result == LockResult::kTaken) continue;
+    Held &held = r.held;
+    held.root = r.root;
+    held.timesKnown = WriteTimeOf(r.root, held.before);
+    LockResult result = OpenLock(r.root, held.handle);
+    if (result == LockResult::kTaken) {
+      held.timesKnown = held.timesKnown && WriteTimeOf(r.root, held.locked);
+      continue;
+    }
     if (result == LockResult::kNotMade && run.preview) continue;
-    Release();
+    Release(false);
     return Refuse(result, r.kind, r.shown);
   }
   return true;
 }
 
-void RunLocks::Release() {
-  for (HANDLE *handle : {&destination_, &difference_}) {
-    if (*handle != INVALID_HANDLE_VALUE) CloseHandle(*handle);
-    *handle = INVALID_HANDLE_VALUE;
-  }
+// Closes the lock, which deletes it; when the root's time shows no other
+// change of its entries since the lock was made, it is given back.
+void RunLocks::Let(Held &held, bool tell) {
+  if (held.handle == INVALID_HANDLE_VALUE) return;
+  FILETIME now;
+  bool looked = held.timesKnown && WriteTimeOf(held.root, now);
+  bool untouched = looked && CompareFileTime(&now, &held.locked) == 0;
+  CloseHandle(held.handle);
+  held.handle = INVALID_HANDLE_VALUE;
+  bool kept = looked && (!untouched || SetWriteTime(held.root, held.before));
+  if (!kept && tell) TellTimeNotKept(held.root);
+}
+
+void RunLocks::Release(bool tell) {
+  Let(destination_, tell);
+  Let(difference_, tell);
 }

@@ -92,6 +92,28 @@ TEST(CreateFile, AFileDeletedOnCloseIsHeldAloneAndGoesWithItsHandle) {
   }
 }
 
+// A folder opens with FILE_FLAG_BACKUP_SEMANTICS, and its last-write time
+// can be set through it; without the flag a folder does not open.
+TEST(CreateFile, AFolderOpensForItsTimesWithBackupSemantics) {
+  TempDir dir;
+  const std::string folder = dir / "d";
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  EXPECT_EQ(CreateFileA(folder.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+            INVALID_HANDLE_VALUE);
+  HANDLE handle = CreateFileA(folder.c_str(), FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  const FILETIME time = {0x12345670u, 0x01d00000u};
+  EXPECT_TRUE(SetFileTime(handle, nullptr, nullptr, &time));
+  EXPECT_TRUE(CloseHandle(handle));
+  WIN32_FILE_ATTRIBUTE_DATA facts;
+  ASSERT_TRUE(GetFileAttributesExA(folder.c_str(), GetFileExInfoStandard, &facts));
+  EXPECT_EQ(facts.ftLastWriteTime.dwLowDateTime, time.dwLowDateTime);
+  EXPECT_EQ(facts.ftLastWriteTime.dwHighDateTime, time.dwHighDateTime);
+}
+
 TEST(FileCalls, FailWithTheErrorsOfWindows) {
   TempDir dir;
   ASSERT_TRUE(WriteBytes(dir / "file.txt", "x"));

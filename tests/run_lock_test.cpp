@@ -180,3 +180,38 @@ TEST_F(RunLockTest, ALockLeftByAKilledRunDoesNotBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+FILETIME FolderTime(const std::string &root) {
+  WIN32_FILE_ATTRIBUTE_DATA facts{};
+  EXPECT_TRUE(GetFileAttributesExA(root.c_str(), GetFileExInfoStandard, &facts));
+  return facts.ftLastWriteTime;
+}
+
+// The lock comes and goes in the roots; a root whose entries nothing else
+// changed keeps its last-write time: a preview leaves both roots as they were.
+TEST_F(RunLockTest, APreviewLeavesTheRootsTimesAsTheyWere) {
+  Put(source_ + "a.txt", "new", trees::TimeAt(2000));
+  Put(dest_ + "a.txt", "old", kTime);
+  Put(dest_ + "extra.txt", "extra", kTime);
+  const FILETIME oldTime = trees::TimeAt(500);
+  for (const std::string *root : {&dest_, &diff_}) {
+    HANDLE folder = CreateFileA(root->substr(0, root->size() - 1).c_str(), FILE_WRITE_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(folder, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(SetFileTime(folder, nullptr, nullptr, &oldTime));
+    CloseHandle(folder);
+  }
+  run_.preview = 1;
+  RecordingReport report;
+  ASSERT_EQ(RunSync(run_, report), 1);
+  for (const std::string *root : {&dest_, &diff_}) {
+    SCOPED_TRACE(*root);
+    EXPECT_EQ(trees::Units(FolderTime(*root)), trees::Units(oldTime));
+  }
+  EXPECT_EQ(List(dest_), (Listing{{"a.txt", "old"}, {"extra.txt", "extra"}}));
+}
+
+}  // namespace
