@@ -283,20 +283,22 @@ E2E_CASE(UnattendedStoppedByCtrlC) {
   EXPECT(code == 3, "exit code %ld, want 3", code);
   EXPECT(!window, "a window appeared");
 
-  // The report: the lines of files 1 to `reached`, each done, then the end of
-  // a cancelled run, its counts and its time.
+  // The report: the lines of files 1 to `logged`, each done, then the end of
+  // a cancelled run, its counts and its time. The file after them may have
+  // been under way at the stop.
   ReadWholeFile(reportPath, report);
-  const int reached = Occurrences(report, "]f");
+  const int logged = Occurrences(report, "]f");
+  const int reached = logged < kFiles ? logged + 1 : logged;
   Log("  stopped at file %d of %d", reached, kFiles);
-  EXPECT(reached >= 1 && reached < kFiles, "%d of %d files reached", reached, kFiles);
+  EXPECT(logged >= 1 && logged < kFiles, "%d of %d files done", logged, kFiles);
   EXPECT_TEXT("the report", MaskElapsed(report),
-              ReportLines(reached) + kRunEnd + "■処理が中断されました\r\nコピー 0　更新 " +
-                  std::to_string(reached) +
+              ReportLines(logged) + kRunEnd + "■処理が中断されました\r\nコピー 0　更新 " +
+                  std::to_string(logged) +
                   "　同一 0　削除 0　フォルダ作成 0　フォルダ削除 0\r\n所要時間：TIME\r\n");
   // The log: the files done, which are all before the last one reached or all up to it.
   const std::string log = MaskedLog(ctx, diff + "Twinmirror.log", date);
   const int done = Occurrences(log, "[Update]");
-  EXPECT(done == reached || done == reached - 1, "%d files logged, %d reached", done, reached);
+  EXPECT(done == logged, "%d files logged, %d in the report", done, logged);
   EXPECT_TEXT("the log", log, LogHeaderText() + LogLines(done) + LogFooterText(true));
 
   // Nothing lost: a file done has its new version in the destination and its

@@ -109,10 +109,13 @@ void RunLocks::Let(Held &held, bool tell) {
   if (held.handle == INVALID_HANDLE_VALUE) return;
   FILETIME now;
   bool looked = held.timesKnown && WriteTimeOf(held.root, now);
+  // A root that is gone (removed during the run) has no time to give back.
+  bool gone = held.timesKnown && !looked &&
+              (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND);
   bool untouched = looked && CompareFileTime(&now, &held.locked) == 0;
   CloseHandle(held.handle);
   held.handle = INVALID_HANDLE_VALUE;
-  bool kept = looked && (!untouched || SetWriteTime(held.root, held.before));
+  bool kept = gone || (looked && (!untouched || SetWriteTime(held.root, held.before)));
   if (!kept && tell) TellTimeNotKept(held.root);
 }
 
