@@ -99,6 +99,8 @@ Outcome ScanSubfolder(ScanContext &scan, ScopedSearch &search, const WideString 
 // unfinished copy goes to its own list, when the scan sets those aside.
 Outcome ScanFile(ScanContext &scan, ScopedSearch &search, const WideString &relative,
                  const WIN32_FIND_DATAW &data) {
+  // A run's lock at the top of a root is no user file (sync/RunLock.h).
+  if (relative.empty() && IsLockFileName(data.cFileName)) return Outcome::kDone;
   WideString &path = scan.filePath.assign(relative).append(data.cFileName);
   if (scan.leftoverTail != nullptr && IsPartialName(data.cFileName)) {
     if (!AppendRecord(scan.leftoverTail, path, data)) return FailLevel(search, path);
