@@ -46,13 +46,27 @@ int RunCurrentSlot() {
 namespace {
 
 // The windows' report, except that a question is not asked: a preview
-// changes nothing, so it shows what the run would do once agreed to.
+// changes nothing, so it shows what the run would do once agreed to. Every
+// title of its progress window begins with "プレビュー：", so that it is
+// never taken for a run.
 class WindowPreviewReport : public WindowReport {
  public:
   explicit WindowPreviewReport(const WindowReport &windows) : WindowReport(windows) {}
   int Ask(Question, const WCHAR *, const WCHAR *, UINT style) override {
     return (style & 0x0F) == MB_YESNO ? IDYES : IDOK;
   }
+  void Open() override {
+    WindowReport::Open();
+    WCHAR title[256] = {};
+    GetWindowTextW(ProgressWindow, title, 256);
+    SetWindowTextW(ProgressWindow, (Widen(kPreviewTitle) + title).c_str());
+  }
+  void SetTitle(const WCHAR *text) override {
+    WindowReport::SetTitle((Widen(kPreviewTitle) + text).c_str());
+  }
+
+ private:
+  static constexpr char kPreviewTitle[] = "プレビュー：";
 };
 
 }  // namespace

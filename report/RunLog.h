@@ -4,6 +4,7 @@
 
 #include <stdio.h>
 
+#include "base/Text.h"
 #include "platform.h"
 
 extern FILE *RunLog;
@@ -62,5 +63,7 @@ void FileErrorLines();
 void LogFooter();
 // A preview's last line: the counts of its lines.
 void PreviewCountLine();
+// The same line's text, ending in CR LF, for a report that writes it itself.
+WideString CountLineText();
 
 #endif

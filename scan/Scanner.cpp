@@ -109,6 +109,8 @@ Outcome ScanSubfolder(ScanContext &scan, ScopedSearch &search, const WideString 
 // unfinished copy goes to its own list, when the scan sets those aside.
 Outcome ScanFile(ScanContext &scan, ScopedSearch &search, const WideString &relative,
                  const WIN32_FIND_DATAW &data) {
+  // A run's lock at the top of a root is no user file (sync/RunLock.h).
+  if (relative.empty() && IsLockFileName(data.cFileName)) return Outcome::kDone;
   WideString &path = scan.filePath.assign(relative).append(data.cFileName);
   if (LeftOut(scan, path)) return Outcome::kDone;
   if (scan.leftoverTail != nullptr && IsPartialName(data.cFileName)) {

@@ -98,7 +98,7 @@ bool CheckCopiedTimes(const WideString &sourceRoot, const WideString &destRoot, 
 // A source file that is not copied: its counterpart, if any, is neither
 // replaced nor deleted.
 void SkipFile(PathIndex &index, int n, const EntryRecord *s, uint32_t hash, const char *reason) {
-  AppendProgressLine("%7d：%s　（%s）\r\n", n, s->path, reason);
+  AppendItemLine("%7d：%s　（%s）\r\n", n, s->path, reason);
   if (EntryRecord *d = FindInIndex(index, s, hash)) RemoveMatched(index, d, hash);
   FileSkipLine(n, s->path, reason);
 }
@@ -170,7 +170,7 @@ Outcome SourcePass(const RunOptions &run, RunState &state) {
       if (SetOverallProgress(ItemPosition(n, SourceFileCount))) return Outcome::kCancelled;
       continue;
     }
-    AppendProgressLine("%7d：%s\r\n", n, s->path);
+    AppendItemLine("%7d：%s\r\n", n, s->path);
     int matched = 0;
     int same = 0;
     EntryRecord *d = nullptr;
@@ -232,7 +232,7 @@ Outcome DeletionPass(const RunOptions &run, RunState &state) {
   if (total == 0) return Outcome::kDone;
   for (int m = 1; DestFiles.next != nullptr; ++m) {
     EntryRecord *d = DestFiles.next;
-    AppendProgressLine("%7d：%s\r\n", m, d->path);
+    AppendItemLine("%7d：%s\r\n", m, d->path);
     bool kept = true;
     if (!differenceRoot.empty() && !run.preview) {
       Outcome saved = SaveToDifference(destRoot, differenceRoot, d->path, state.logOpen,

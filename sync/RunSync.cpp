@@ -22,6 +22,7 @@
 #include "sync/FolderPhase.h"
 #include "sync/Paths.h"
 #include "sync/Roots.h"
+#include "sync/RunLock.h"
 #include "sync/RunState.h"
 #include "sync/SlotSettings.h"
 #include "sync/Versions.h"
@@ -176,6 +177,7 @@ void SettleLeftovers(const RunOptions &run) {
 // A run that would delete at least 10 of the destination's files and more
 // than half of them (a source that is nearly empty, or the wrong folder) asks
 // first, before anything changes. An empty source has had its own question.
+// Its default button is Cancel, so that Enter pressed by reflex deletes nothing.
 bool ConfirmDeletions() {
   constexpr int kAskFrom = 10;
   if (DestFileCount < kAskFrom) return true;
@@ -188,7 +190,7 @@ bool ConfirmDeletions() {
            "同期元フォルダが正しいか確認してください。\n処理を続けますか？",
            total, deleted);
   return AskQuestion(Question::kMassDeletion, "■同期処理の確認", text,
-                     MB_OKCANCEL | MB_ICONWARNING) == IDOK;
+                     MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) == IDOK;
 }
 
 // Scans, confirms an empty source or a mass deletion and runs the phases;
@@ -363,7 +365,10 @@ bool RunSync(const RunOptions &options, RunReport &report, RunEnd *end) {
   const SettingFault fault = CheckSlotSettings(run.settings);
   if (fault.key != SlotKey::kNone)
     ShowErrorText(kSlotSettingsCaption, SettingFaultText(run.slot, fault));
-  if (fault.key != SlotKey::kNone || !CheckFolders(run)) {
+  // A second run of the destination or the difference folder is refused
+  // here, before anything changes; the locks are held until the log is closed.
+  RunLocks locks;
+  if (fault.key != SlotKey::kNone || !CheckFolders(run) || !locks.Take(run)) {
     report.preview = false;
     ActiveReport = previous;
     return false;
@@ -391,6 +396,7 @@ bool RunSync(const RunOptions &options, RunReport &report, RunEnd *end) {
     AppendProgressLine("結果出力ファイルの作成に失敗しました\r\n%s\r\n", LogPathOf(run).c_str());
     if (ended == RunEnd::kFinished) ended = RunEnd::kFailed;
   }
+  locks.Release();
   AppendProgressLine(CancelFlag ? "■処理が中断されました\r\n" : "■処理が終了しました\r\n");
   if (CancelFlag) ended = RunEnd::kCancelled;
   report.ShowEnd();

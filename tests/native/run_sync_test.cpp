@@ -418,7 +418,8 @@ TEST_F(RunSyncTest, TheSystemMenusPreviewShowsTheLogsLinesAndChangesNothing) {
              "■フォルダの同期開始", "      0:[ Make ]empty\\", "      1:[ Make ]sub\\",
              "      2:[ Make ]表\\", "      3:[Delete]gone\\"}) +
           "コピー 3　更新 2　同一 1　削除 2　フォルダ作成 3　フォルダ削除 1\r\n");
-  EXPECT_EQ(seen.title, "同一ファイル：検索 元 6 － 先 5ファイル");
+  // Its title says it is a preview, never to be taken for a run.
+  EXPECT_EQ(seen.title, "プレビュー：同一ファイル：検索 元 6 － 先 5ファイル");
   EXPECT_TRUE(seen.lockedWhileRunning);
   EXPECT_TRUE(seen.unlockedAfter);
   EXPECT_TRUE(tmtest::MessageBoxes().empty());
@@ -434,6 +435,7 @@ TEST_F(RunSyncTest, TheSystemMenusPreviewShowsTheLogsLinesAndChangesNothing) {
                    "      1:[Delete]d\\y.txt", "      2:[Delete]x.txt", kRule,
                    "■フォルダの同期開始", "      0:[ Make ]e\\", "      1:[Delete]d\\"}) +
                 "コピー 0　更新 0　同一 0　削除 2　フォルダ作成 1　フォルダ削除 1\r\n");
+  EXPECT_EQ(seen.title, "プレビュー：同一ファイル：検索 元 0 － 先 2ファイル");
 }
 
 TEST_F(RunSyncTest, EmptySourceDeclinedChangesNothingAndScansNoDestination) {
@@ -523,7 +525,8 @@ TEST_F(RunSyncTest, AMassDeletionIsAskedFirstAndCancelChangesNothing) {
                             std::to_string(deleted) +
                             " 個が削除されます。\n\n同期元フォルダが正しいか確認してください。\n"
                             "処理を続けますか？");
-    EXPECT_EQ(box.style, static_cast<UINT>(MB_OKCANCEL | MB_ICONWARNING));
+    // Cancel is the default button: Enter deletes nothing.
+    EXPECT_EQ(box.style, static_cast<UINT>(MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2));
     EXPECT_EQ(box.owner, MainWindow);
     EXPECT_EQ(seen.title, "同一ファイル：検索 元 " + std::to_string(c.sourceFiles) + " － 先 " +
                               std::to_string(c.destFiles) + "ファイル");
