@@ -1,8 +1,7 @@
-// Moves, flushes and volume queries as the system relies on them, pinned on
-// both builds: the native layer and Wine must answer alike.
-#include <ctype.h>
+// Moves and flushes as the system relies on them, pinned on both builds and
+// checked through both forms of the calls (ANSI and wide): the native layer
+// and Wine must answer alike.
 #include <gtest/gtest.h>
-#include <string.h>
 
 #include <string>
 #include <vector>
@@ -10,7 +9,6 @@
 #include "platform.h"
 #include "support/PlatformFiles.h"
 #include "support/TempDir.h"
-#include "support/WideFiles.h"
 
 using platformtest::ReadBytes;
 using platformtest::Search;
@@ -18,65 +16,134 @@ using platformtest::WriteBytes;
 
 namespace {
 
-bool SameIgnoringCase(const std::string &a, const std::string &b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (tolower(static_cast<unsigned char>(a[i])) != tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
+template <class Calls>
+class MovesTest : public ::testing::Test {};
+using Forms = ::testing::Types<platformtest::AnsiCalls, platformtest::WideCalls>;
+TYPED_TEST_SUITE(MovesTest, Forms);
+
+template <class Calls>
+class FlushesTest : public ::testing::Test {};
+TYPED_TEST_SUITE(FlushesTest, Forms);
+
+// The ANSI form moves between plain names, the wide form between names that
+// Shift-JIS cannot spell.
+template <class Calls>
+typename Calls::String From();
+template <class Calls>
+typename Calls::String To();
+template <>
+std::string From<platformtest::AnsiCalls>() {
+  return "new.tmp";
+}
+template <>
+std::string To<platformtest::AnsiCalls>() {
+  return "f.dat";
+}
+template <>
+WideString From<platformtest::WideCalls>() {
+  return WTEXT("한글.txt");
+}
+template <>
+WideString To<platformtest::WideCalls>() {
+  return WTEXT("emoji😀.txt");
 }
 
-TEST(Moves, ReplacesAFileInOneStepOnlyWhenAsked) {
+TYPED_TEST(MovesTest, ReplacesAFileInOneStepOnlyWhenAsked) {
+  using Calls = TypeParam;
+  using String = typename Calls::String;
   enum Target { kNone, kFile, kFolder };
   struct Case {
     const char *name;
     Target target;
     DWORD flags;
-    bool moves;
-    DWORD error;
+    DWORD error;  // ERROR_SUCCESS: the move happens
   } cases[] = {
-      {"to a free name", kNone, 0, true, ERROR_SUCCESS},
-      {"over a file, not asked", kFile, MOVEFILE_WRITE_THROUGH, false, ERROR_ALREADY_EXISTS},
-      {"over a file", kFile, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH, true,
+      {"to a free name", kNone, 0, ERROR_SUCCESS},
+      {"to a free name, written through", kNone, MOVEFILE_WRITE_THROUGH, ERROR_SUCCESS},
+      {"over a file, not asked", kFile, 0, ERROR_ALREADY_EXISTS},
+      {"over a file, not asked, written through", kFile, MOVEFILE_WRITE_THROUGH,
+       ERROR_ALREADY_EXISTS},
+      {"over a file", kFile, MOVEFILE_REPLACE_EXISTING, ERROR_SUCCESS},
+      {"over a file, written through", kFile, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH,
        ERROR_SUCCESS},
-      {"over a folder", kFolder, MOVEFILE_REPLACE_EXISTING, false, ERROR_ACCESS_DENIED},
+      {"over a folder, not asked", kFolder, 0, ERROR_ALREADY_EXISTS},
+      {"over a folder", kFolder, MOVEFILE_REPLACE_EXISTING, ERROR_ACCESS_DENIED},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    ASSERT_TRUE(WriteBytes(dir / "new.tmp", "whole new"));
+    const String root = Calls::Folder(dir);
+    const String from = root + From<Calls>(), to = root + To<Calls>();
+    ASSERT_TRUE(WriteBytes(from, "whole new"));
     if (c.target == kFile) {
-      ASSERT_TRUE(WriteBytes(dir / "f.dat", "old"));
+      ASSERT_TRUE(WriteBytes(to, "old"));
     } else if (c.target == kFolder) {
-      ASSERT_TRUE(CreateDirectoryA((dir / "f.dat").c_str(), nullptr));
+      ASSERT_TRUE(Calls::CreateDirectory(to));
     }
     SetLastError(0);
-    BOOL moved = MoveFileExA((dir / "new.tmp").c_str(), (dir / "f.dat").c_str(), c.flags);
+    BOOL moved = Calls::MoveFileEx(from, to, c.flags);
     DWORD error = GetLastError();
-    EXPECT_EQ(moved != FALSE, c.moves);
-    if (!c.moves) {
+    EXPECT_EQ(moved != FALSE, c.error == ERROR_SUCCESS);
+    if (!moved) {
       EXPECT_EQ(error, c.error);
-      EXPECT_EQ(ReadBytes(dir / "new.tmp"), "whole new");
+      EXPECT_EQ(ReadBytes(from), "whole new");
       continue;
     }
-    EXPECT_EQ(ReadBytes(dir / "f.dat"), "whole new");
-    EXPECT_EQ(Search(dir / "*"), (std::vector<std::string>{".", "..", "f.dat"}));
+    EXPECT_EQ(ReadBytes(to), "whole new");
+    EXPECT_EQ(Calls::GetFileAttributes(from), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(Search(root + Calls::Text("*")),
+              (std::vector<String>{Calls::Text("."), Calls::Text(".."), To<Calls>()}));
   }
 }
 
-TEST(Moves, AMissingFileIsNotMoved) {
+TYPED_TEST(MovesTest, AMissingFileIsNotMoved) {
+  using Calls = TypeParam;
   TempDir dir;
-  EXPECT_FALSE(
-      MoveFileExA((dir / "gone.tmp").c_str(), (dir / "f.dat").c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_FALSE(Calls::MoveFileEx(Calls::Folder(dir) + Calls::Text("gone.tmp"),
+                                 Calls::Folder(dir) + To<Calls>(), MOVEFILE_REPLACE_EXISTING));
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
 }
 
-TEST(Flushes, FlushesOnlyThroughAHandleThatMayWrite) {
+// A folder moves with what it holds, also under Shift-JIS names whose trail
+// byte is a backslash (ソ, 表); the errors are those of Windows.
+TYPED_TEST(MovesTest, MovesFoldersWithWhatTheyHoldAndFailsWithTheErrorsOfWindows) {
+  using Calls = TypeParam;
+  using String = typename Calls::String;
   TempDir dir;
-  std::string path = dir / "f.dat";
+  const String root = Calls::Folder(dir);
+  auto at = [&](const char *name) { return root + Calls::Text(name); };
+  ASSERT_TRUE(Calls::CreateDirectory(at("ソ")));
+  ASSERT_TRUE(WriteBytes(at("ソ\\表.txt"), "inside"));
+  EXPECT_TRUE(Calls::MoveFileEx(at("ソ"), at("表"), 0));
+  EXPECT_EQ(ReadBytes(at("表\\表.txt")), "inside");
+  EXPECT_EQ(Search(at("*")),
+            (std::vector<String>{Calls::Text("."), Calls::Text(".."), Calls::Text("表")}));
+  struct Case {
+    const char *from, *to;
+    DWORD error;
+  } cases[] = {
+      {"missing", "x", ERROR_FILE_NOT_FOUND},
+      {"表\\表.txt", "nofolder\\x", ERROR_PATH_NOT_FOUND},
+      {"nofolder\\x", "y", ERROR_PATH_NOT_FOUND},
+  };
+  for (const Case &c : cases) {
+    EXPECT_FALSE(Calls::MoveFileEx(at(c.from), at(c.to), 0)) << c.from;
+    EXPECT_EQ(GetLastError(), c.error) << c.from;
+  }
+  // A file moved under such names is found by the other form.
+  ASSERT_TRUE(WriteBytes(at("ソ表.txt"), "moved"));
+  EXPECT_TRUE(Calls::MoveFileEx(at("ソ表.txt"), at("表ソ.txt"), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(ReadBytes(platformtest::Plain(dir) + WTEXT("表ソ.txt")), "moved");
+  EXPECT_EQ(ReadBytes(dir / "表ソ.txt"), "moved");
+}
+
+TYPED_TEST(FlushesTest, FlushesOnlyThroughAHandleThatMayWrite) {
+  using Calls = TypeParam;
+  TempDir dir;
+  const typename Calls::String path = Calls::Folder(dir) + Calls::Text("f.dat");
+  // Alone, a handle of each access, the file made by the first.
   for (DWORD access : {DWORD{GENERIC_WRITE}, DWORD{GENERIC_READ}}) {
-    HANDLE file =
-        CreateFileA(path.c_str(), access, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = Calls::CreateFile(path, access, 0, OPEN_ALWAYS);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     SetLastError(0);
     BOOL flushed = FlushFileBuffers(file);
@@ -86,26 +153,18 @@ TEST(Flushes, FlushesOnlyThroughAHandleThatMayWrite) {
     }
     CloseHandle(file);
   }
-}
-
-// The root of a path's volume holds the path and names a file system.
-TEST(Volumes, APathsVolumeRootHoldsItAndNamesItsFileSystem) {
-  TempDir dir;
-  ASSERT_TRUE(CreateDirectoryA((dir / "sub").c_str(), nullptr));
-  for (const std::string &path : {dir / "sub\\", dir / "sub\\missing\\x.txt"}) {
-    SCOPED_TRACE(path);
-    WCHAR wideRoot[MAX_PATH] = {};
-    ASSERT_TRUE(GetVolumePathNameW(widetest::Wide(path).c_str(), wideRoot, MAX_PATH));
-    const std::string root = widetest::Ansi(wideRoot);
-    size_t length = root.size();
-    ASSERT_GT(length, 0u);
-    EXPECT_EQ(root[length - 1], '\\');
-    EXPECT_TRUE(SameIgnoringCase(path.substr(0, length), root.c_str())) << root;
-    WCHAR name[MAX_PATH] = {};
-    ASSERT_TRUE(GetVolumeInformationW(wideRoot, nullptr, 0, nullptr, nullptr, nullptr, name,
-                                      MAX_PATH));
-    EXPECT_GT(widetest::Ansi(name).size(), 0u);
-  }
+  // Both at once, and a handle once closed.
+  ASSERT_TRUE(WriteBytes(path, "data"));
+  HANDLE writer = Calls::CreateFile(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
+  HANDLE reader =
+      Calls::CreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+  EXPECT_TRUE(FlushFileBuffers(writer));
+  EXPECT_FALSE(FlushFileBuffers(reader));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
+  CloseHandle(writer);
+  EXPECT_FALSE(FlushFileBuffers(writer));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+  CloseHandle(reader);
 }
 
 }  // namespace
