@@ -19,7 +19,7 @@ namespace {
 template <class Calls>
 class FindOrder : public ::testing::Test {};
 using Forms = ::testing::Types<platformtest::AnsiCalls, platformtest::WideCalls>;
-TYPED_TEST_SUITE(FindOrder, Forms);
+TYPED_TEST_SUITE(FindOrder, Forms, platformtest::FormNames);
 
 // Through either form of the calls.
 TYPED_TEST(FindOrder, DotsFirstThenNamesByUnicodeWithCaseFoldedUp) {
@@ -40,7 +40,7 @@ TYPED_TEST(FindOrder, DotsFirstThenNamesByUnicodeWithCaseFoldedUp) {
   for (size_t i = 0; i < sorted.size(); i++) {
     const String &name = sorted[(i * 7) % sorted.size()];
     if (name == Calls::Text("M"))
-      ASSERT_TRUE(Calls::CreateDirectory(root + name));
+      ASSERT_TRUE(Calls::MakeFolder(root + name));
     else
       ASSERT_TRUE(WriteBytes(root + name, ansi[(i * 7) % sorted.size()])) << Calls::Shown(name);
   }

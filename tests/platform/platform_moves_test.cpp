@@ -19,11 +19,11 @@ namespace {
 template <class Calls>
 class MovesTest : public ::testing::Test {};
 using Forms = ::testing::Types<platformtest::AnsiCalls, platformtest::WideCalls>;
-TYPED_TEST_SUITE(MovesTest, Forms);
+TYPED_TEST_SUITE(MovesTest, Forms, platformtest::FormNames);
 
 template <class Calls>
 class FlushesTest : public ::testing::Test {};
-TYPED_TEST_SUITE(FlushesTest, Forms);
+TYPED_TEST_SUITE(FlushesTest, Forms, platformtest::FormNames);
 
 // The ANSI form moves between plain names, the wide form between names that
 // Shift-JIS cannot spell.
@@ -78,10 +78,10 @@ TYPED_TEST(MovesTest, ReplacesAFileInOneStepOnlyWhenAsked) {
     if (c.target == kFile) {
       ASSERT_TRUE(WriteBytes(to, "old"));
     } else if (c.target == kFolder) {
-      ASSERT_TRUE(Calls::CreateDirectory(to));
+      ASSERT_TRUE(Calls::MakeFolder(to));
     }
     SetLastError(0);
-    BOOL moved = Calls::MoveFileEx(from, to, c.flags);
+    BOOL moved = Calls::Move(from, to, c.flags);
     DWORD error = GetLastError();
     EXPECT_EQ(moved != FALSE, c.error == ERROR_SUCCESS);
     if (!moved) {
@@ -90,7 +90,7 @@ TYPED_TEST(MovesTest, ReplacesAFileInOneStepOnlyWhenAsked) {
       continue;
     }
     EXPECT_EQ(ReadBytes(to), "whole new");
-    EXPECT_EQ(Calls::GetFileAttributes(from), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(Calls::Attributes(from), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(Search(root + Calls::Text("*")),
               (std::vector<String>{Calls::Text("."), Calls::Text(".."), To<Calls>()}));
   }
@@ -99,8 +99,8 @@ TYPED_TEST(MovesTest, ReplacesAFileInOneStepOnlyWhenAsked) {
 TYPED_TEST(MovesTest, AMissingFileIsNotMoved) {
   using Calls = TypeParam;
   TempDir dir;
-  EXPECT_FALSE(Calls::MoveFileEx(Calls::Folder(dir) + Calls::Text("gone.tmp"),
-                                 Calls::Folder(dir) + To<Calls>(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_FALSE(Calls::Move(Calls::Folder(dir) + Calls::Text("gone.tmp"),
+                           Calls::Folder(dir) + To<Calls>(), MOVEFILE_REPLACE_EXISTING));
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
 }
 
@@ -112,9 +112,9 @@ TYPED_TEST(MovesTest, MovesFoldersWithWhatTheyHoldAndFailsWithTheErrorsOfWindows
   TempDir dir;
   const String root = Calls::Folder(dir);
   auto at = [&](const char *name) { return root + Calls::Text(name); };
-  ASSERT_TRUE(Calls::CreateDirectory(at("ソ")));
+  ASSERT_TRUE(Calls::MakeFolder(at("ソ")));
   ASSERT_TRUE(WriteBytes(at("ソ\\表.txt"), "inside"));
-  EXPECT_TRUE(Calls::MoveFileEx(at("ソ"), at("表"), 0));
+  EXPECT_TRUE(Calls::Move(at("ソ"), at("表"), 0));
   EXPECT_EQ(ReadBytes(at("表\\表.txt")), "inside");
   EXPECT_EQ(Search(at("*")),
             (std::vector<String>{Calls::Text("."), Calls::Text(".."), Calls::Text("表")}));
@@ -127,12 +127,12 @@ TYPED_TEST(MovesTest, MovesFoldersWithWhatTheyHoldAndFailsWithTheErrorsOfWindows
       {"nofolder\\x", "y", ERROR_PATH_NOT_FOUND},
   };
   for (const Case &c : cases) {
-    EXPECT_FALSE(Calls::MoveFileEx(at(c.from), at(c.to), 0)) << c.from;
+    EXPECT_FALSE(Calls::Move(at(c.from), at(c.to), 0)) << c.from;
     EXPECT_EQ(GetLastError(), c.error) << c.from;
   }
   // A file moved under such names is found by the other form.
   ASSERT_TRUE(WriteBytes(at("ソ表.txt"), "moved"));
-  EXPECT_TRUE(Calls::MoveFileEx(at("ソ表.txt"), at("表ソ.txt"), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_TRUE(Calls::Move(at("ソ表.txt"), at("表ソ.txt"), MOVEFILE_REPLACE_EXISTING));
   EXPECT_EQ(ReadBytes(platformtest::Plain(dir) + WTEXT("表ソ.txt")), "moved");
   EXPECT_EQ(ReadBytes(dir / "表ソ.txt"), "moved");
 }
@@ -143,7 +143,7 @@ TYPED_TEST(FlushesTest, FlushesOnlyThroughAHandleThatMayWrite) {
   const typename Calls::String path = Calls::Folder(dir) + Calls::Text("f.dat");
   // Alone, a handle of each access, the file made by the first.
   for (DWORD access : {DWORD{GENERIC_WRITE}, DWORD{GENERIC_READ}}) {
-    HANDLE file = Calls::CreateFile(path, access, 0, OPEN_ALWAYS);
+    HANDLE file = Calls::Open(path, access, 0, OPEN_ALWAYS);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     SetLastError(0);
     BOOL flushed = FlushFileBuffers(file);
@@ -155,9 +155,9 @@ TYPED_TEST(FlushesTest, FlushesOnlyThroughAHandleThatMayWrite) {
   }
   // Both at once, and a handle once closed.
   ASSERT_TRUE(WriteBytes(path, "data"));
-  HANDLE writer = Calls::CreateFile(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
+  HANDLE writer = Calls::Open(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
   HANDLE reader =
-      Calls::CreateFile(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+      Calls::Open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
   EXPECT_TRUE(FlushFileBuffers(writer));
   EXPECT_FALSE(FlushFileBuffers(reader));
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);

@@ -6,7 +6,7 @@ namespace {
 
 template <class Calls>
 bool WriteBytesWith(const typename Calls::String &path, const std::string &bytes) {
-  HANDLE file = Calls::CreateFile(path, GENERIC_WRITE, 0, CREATE_ALWAYS);
+  HANDLE file = Calls::Open(path, GENERIC_WRITE, 0, CREATE_ALWAYS);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   BOOL ok = bytes.empty() || WriteFile(file, bytes.data(), (DWORD)bytes.size(), &written, nullptr);
@@ -16,7 +16,7 @@ bool WriteBytesWith(const typename Calls::String &path, const std::string &bytes
 
 template <class Calls>
 std::string ReadBytesWith(const typename Calls::String &path) {
-  HANDLE file = Calls::CreateFile(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  HANDLE file = Calls::Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
   if (file == INVALID_HANDLE_VALUE) return "<missing>";
   std::string bytes;
   char chunk[65536];
@@ -31,11 +31,11 @@ std::vector<typename Calls::String> SearchWith(const typename Calls::String &pat
                                                DWORD *error) {
   std::vector<typename Calls::String> names;
   typename Calls::FindData data;
-  HANDLE search = Calls::FindFirstFile(pattern, &data);
+  HANDLE search = Calls::FindFirst(pattern, &data);
   if (error) *error = search == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
   if (search == INVALID_HANDLE_VALUE) return names;
   do names.push_back(data.cFileName);
-  while (Calls::FindNextFile(search, &data));
+  while (Calls::FindNext(search, &data));
   FindClose(search);
   return names;
 }

@@ -8,6 +8,7 @@
 #define TWINMIRROR_TESTS_PLATFORMFILES_H
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "TempDir.h"
@@ -47,21 +48,19 @@ struct AnsiCalls {
   // The test's folder, ending in a backslash.
   static String Folder(const TempDir &dir) { return dir.path(); }
   static String Text(const char *ansi) { return ansi; }
-  static HANDLE CreateFile(const String &path, DWORD access, DWORD share, DWORD disposition) {
+  static HANDLE Open(const String &path, DWORD access, DWORD share, DWORD disposition) {
     return CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
                        nullptr);
   }
-  static HANDLE FindFirstFile(const String &pattern, FindData *data) {
+  static HANDLE FindFirst(const String &pattern, FindData *data) {
     return FindFirstFileA(pattern.c_str(), data);
   }
-  static BOOL FindNextFile(HANDLE search, FindData *data) { return FindNextFileA(search, data); }
-  static BOOL MoveFileEx(const String &from, const String &to, DWORD flags) {
+  static BOOL FindNext(HANDLE search, FindData *data) { return FindNextFileA(search, data); }
+  static BOOL Move(const String &from, const String &to, DWORD flags) {
     return MoveFileExA(from.c_str(), to.c_str(), flags);
   }
-  static BOOL CreateDirectory(const String &path) {
-    return CreateDirectoryA(path.c_str(), nullptr);
-  }
-  static DWORD GetFileAttributes(const String &path) { return GetFileAttributesA(path.c_str()); }
+  static BOOL MakeFolder(const String &path) { return CreateDirectoryA(path.c_str(), nullptr); }
+  static DWORD Attributes(const String &path) { return GetFileAttributesA(path.c_str()); }
   static std::string Shown(const String &text) { return text; }
 };
 
@@ -71,21 +70,19 @@ struct WideCalls {
   using FindData = WIN32_FIND_DATAW;
   static String Folder(const TempDir &dir) { return Plain(dir); }
   static String Text(const char *ansi) { return Wide(ansi); }
-  static HANDLE CreateFile(const String &path, DWORD access, DWORD share, DWORD disposition) {
+  static HANDLE Open(const String &path, DWORD access, DWORD share, DWORD disposition) {
     return CreateFileW(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
                        nullptr);
   }
-  static HANDLE FindFirstFile(const String &pattern, FindData *data) {
+  static HANDLE FindFirst(const String &pattern, FindData *data) {
     return FindFirstFileW(pattern.c_str(), data);
   }
-  static BOOL FindNextFile(HANDLE search, FindData *data) { return FindNextFileW(search, data); }
-  static BOOL MoveFileEx(const String &from, const String &to, DWORD flags) {
+  static BOOL FindNext(HANDLE search, FindData *data) { return FindNextFileW(search, data); }
+  static BOOL Move(const String &from, const String &to, DWORD flags) {
     return MoveFileExW(from.c_str(), to.c_str(), flags);
   }
-  static BOOL CreateDirectory(const String &path) {
-    return CreateDirectoryW(path.c_str(), nullptr);
-  }
-  static DWORD GetFileAttributes(const String &path) { return GetFileAttributesW(path.c_str()); }
+  static BOOL MakeFolder(const String &path) { return CreateDirectoryW(path.c_str(), nullptr); }
+  static DWORD Attributes(const String &path) { return GetFileAttributesW(path.c_str()); }
   static std::string Shown(const String &text) { return Utf8(text); }
 };
 
@@ -99,6 +96,14 @@ struct CallsFor<std::string> {
 template <>
 struct CallsFor<WString> {
   using Type = WideCalls;
+};
+
+// Names the typed tests' instances by form: A or W.
+struct FormNames {
+  template <class Calls>
+  static std::string GetName(int) {
+    return std::is_same<Calls, AnsiCalls>::value ? "A" : "W";
+  }
 };
 
 }  // namespace platformtest

@@ -21,7 +21,7 @@ void ListInto(const typename Calls::String &root, const typename Calls::String &
               const typename Calls::String &all, Key key, Listing &out) {
   using String = typename Calls::String;
   typename Calls::FindData data;
-  HANDLE search = Calls::FindFirstFile(root + relative + all, &data);
+  HANDLE search = Calls::FindFirst(root + relative + all, &data);
   if (search == INVALID_HANDLE_VALUE) return;
   std::vector<String> folders;
   do {
@@ -33,7 +33,7 @@ void ListInto(const typename Calls::String &root, const typename Calls::String &
     } else {
       out[key(relative + name)] = platformtest::ReadBytes(root + relative + name);
     }
-  } while (Calls::FindNextFile(search, &data));
+  } while (Calls::FindNext(search, &data));
   FindClose(search);
   for (const String &folder : folders) ListInto<Calls>(root, folder, all, key, out);
 }
@@ -44,8 +44,8 @@ template <class Calls>
 void PutWith(const typename Calls::String &path, size_t from, const std::string &bytes,
              const FILETIME &time) {
   for (size_t at = path.find('\\', from); at != Calls::String::npos; at = path.find('\\', at + 1))
-    Calls::CreateDirectory(path.substr(0, at));
-  HANDLE file = Calls::CreateFile(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
+    Calls::MakeFolder(path.substr(0, at));
+  HANDLE file = Calls::Open(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
   ASSERT_NE(file, INVALID_HANDLE_VALUE) << Calls::Shown(path);
   DWORD written = 0;
   if (!bytes.empty())
@@ -85,8 +85,7 @@ std::string Bytes(const std::string &path) { return platformtest::ReadBytes(path
 
 FILETIME WriteTime(const std::string &path) {
   FILETIME times[3] = {};
-  HANDLE file =
-      platformtest::AnsiCalls::CreateFile(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  HANDLE file = platformtest::AnsiCalls::Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
   EXPECT_NE(file, INVALID_HANDLE_VALUE) << path;
   if (file == INVALID_HANDLE_VALUE) return times[2];
   EXPECT_TRUE(GetFileTime(file, &times[0], &times[1], &times[2]));
