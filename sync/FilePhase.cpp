@@ -78,7 +78,7 @@ bool ReadTimes(const WideString &path, FileTimes &times) {
 
 // After a copy: does the copy carry the source's last-write time, as the
 // destination's file system keeps it? `carried` holds the times that the
-// copy read from its source.
+// copy read from its source as its copy began.
 bool CheckCopiedTimes(const WideString &sourceRoot, const WideString &destRoot, const WCHAR *path,
                       const FileTimes &carried) {
   WideString sourcePath;
@@ -86,6 +86,12 @@ bool CheckCopiedTimes(const WideString &sourceRoot, const WideString &destRoot, 
   FileTimes destTimes;
   if (!JoinPath(sourcePath, sourceRoot, path) || !JoinPath(destPath, destRoot, path)) return false;
   if (!ReadTimes(destPath, destTimes)) return false;
+  if (carried.sourceChanged) {
+    // Its bytes may be of neither version: dated so that the next run
+    // copies it again (see CopyOverTarget), and told.
+    AppendProgressLine("※コピー中に同期元ファイルが変更されました。次回もう一度コピーします。\r\n");
+    SourceChangedLine();
+  }
   if (SameWriteTime(carried.lastWrite, destTimes.lastWrite)) return true;
   // The copy took its times before it was moved into place; a file system
   // that dates a renamed file anew gets them once more.
@@ -237,7 +243,10 @@ Outcome DeletionPass(const RunOptions &run, RunState &state) {
       DWORD attributes = 0;
       if (!run.preview && (LookUp(destPath, &attributes) != Presence::kPresent ||
                            !DeleteFileForced(destPath, attributes))) {
-        if (!run.keepGoing) return Outcome::kFailed;
+        if (!run.keepGoing) {
+          FileDeleteErrorLine(d->path);
+          return Outcome::kFailed;
+        }
         kept = false;
       }
     }

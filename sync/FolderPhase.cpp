@@ -43,9 +43,11 @@ Outcome SyncFolders(const RunOptions &run, RunState &state) {
       if (!skipped && FindInIndex(destIndex, folder) == nullptr) {
         // A folder below a link would be made in what the link points to.
         if (!JoinPath(fullPath, destRoot, folder->path) ||
-            PassesThroughLink(state.links, destRoot, folder->path))
+            PassesThroughLink(state.links, destRoot, folder->path) ||
+            (!run.preview && !EnsureFolderPath(fullPath))) {
+          FolderMakeErrorLine(folder->path);
           return Outcome::kFailed;
-        if (!run.preview && !EnsureFolderPath(fullPath)) return Outcome::kFailed;
+        }
         FolderMakeLine(line++, folder->path);
       }
       if (SetOverallProgress(ItemPosition(i, sourceCount))) return Outcome::kCancelled;
@@ -64,11 +66,16 @@ Outcome SyncFolders(const RunOptions &run, RunState &state) {
       if (FindInIndex(sourceIndex, folder) == nullptr) {
         if (!differenceRoot.empty() && !run.preview) {
           if (!JoinKeptPath(fullPath, differenceRoot, folder->path, state.logOpen) ||
-              !EnsureFolderPath(fullPath))
+              !EnsureFolderPath(fullPath)) {
+            FolderMakeErrorLine(folder->path);
             return Outcome::kFailed;
+          }
         }
-        if (!JoinPath(fullPath, destRoot, folder->path)) return Outcome::kFailed;
-        if (!run.preview && !RemoveFolderForced(fullPath)) return Outcome::kFailed;
+        if (!JoinPath(fullPath, destRoot, folder->path) ||
+            (!run.preview && !RemoveFolderForced(fullPath))) {
+          FolderDeleteErrorLine(folder->path);
+          return Outcome::kFailed;
+        }
         FolderDeleteLine(line++, folder->path);
       }
       if (SetOverallProgress(ItemPosition(i, destCount))) return Outcome::kCancelled;

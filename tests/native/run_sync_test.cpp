@@ -720,7 +720,8 @@ TEST_F(RunSyncTest, ScanAndPhaseFailuresAreReportedAndTheRunStillEnds) {
                 "フォルダの同期中にエラーが発生しました。\r\n";
        },
        Lines({kRule, "■ファイルの同期", "      1:[ Same ]a.txt", kRule,
-              "■同期先の余計なファイルの削除", kRule, "■フォルダの同期開始"}),
+              "■同期先の余計なファイルの削除", kRule, "■フォルダの同期開始",
+              "       :■フォルダを作成できませんでした：gone\\"}),
        {},
        {{"a.txt", "a"}, {"gone\\", ""}}},
   };

@@ -190,5 +190,6 @@ BOOL FlushFileBuffers(HANDLE file) {
   if (!open) return Fail(ERROR_INVALID_HANDLE);
   if (!open->canWrite) return Fail(ERROR_ACCESS_DENIED);
   if (fsync(open->fd) != 0) return FailErrno();
+  NoteFlush(open->fd);
   return TRUE;
 }
