@@ -7,8 +7,8 @@
 
 #include <stdint.h>
 
-#include "base/Text.h"
 #include "platform.h"
+#include "base/Text.h"
 
 // The longest name, in UTF-16 units, that the file systems take.
 constexpr size_t kLongestNameUnits = 255;
