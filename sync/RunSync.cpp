@@ -133,6 +133,16 @@ bool CheckFolders(const RunOptions &run) {
 // code page 932 can spell.
 std::string LogPathOf(const RunOptions &run) { return std::string(run.difference) + kLogFileName; }
 
+// A log that could not be made or written leaves no empty file behind; one
+// that holds some lines keeps them.
+void RemoveEmptyLog(const std::string &logPath) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (GetFileAttributesExA(logPath.c_str(), GetFileExInfoStandard, &data) &&
+      !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && data.nFileSizeHigh == 0 &&
+      data.nFileSizeLow == 0)
+    DeleteFileA(logPath.c_str());
+}
+
 // Ends the log with its footer. A write that failed on the way (a full disk)
 // or a failed close makes the log incomplete: returns 0 then.
 bool CloseLog() {
@@ -189,13 +199,16 @@ bool ConfirmDeletions() {
 // Scans, confirms an empty source or a mass deletion and runs the phases;
 // every way out leads back to the caller, which releases what the run holds.
 // The report shows every step so far (FlushProgress) when a scan ends and
-// when a phase begins or ends.
-RunEnd RunPhases(const RunOptions &run) {
+// when a phase begins or ends. `refused` is set when the run ends before
+// anything is listed (the log cannot be created): it ends with its reason.
+RunEnd RunPhases(const RunOptions &run, bool &refused) {
   if (run.writeLog && run.difference[0] != '\0' && !run.preview) {
     std::string logPath = LogPathOf(run);
     RunLog = OpenTextStream(logPath.c_str(), "w");
     if (RunLog == nullptr) {
+      RemoveEmptyLog(logPath);
       AppendProgressLine("結果出力ファイルの作成に失敗しました\r\n%s\r\n", logPath.c_str());
+      refused = true;
       return RunEnd::kFailed;
     }
     LogHeader();
@@ -332,15 +345,20 @@ bool RunSync(const RunOptions &options, RunReport &report, RunEnd *end) {
   ResetLogCounts();
   report.Open();
 
-  RunEnd ended = RunPhases(run);
+  bool refused = false;
+  RunEnd ended = RunPhases(run, refused);
   if (run.preview) PreviewCountLine();
 
-  ReleaseLists();
+  // A run refused before anything was listed has nothing to release, and
+  // does not end with the words of a finished run.
+  if (!refused) ReleaseLists();
   if (RunLog != nullptr && !CloseLog()) {
+    RemoveEmptyLog(LogPathOf(run));
     AppendProgressLine("結果出力ファイルの作成に失敗しました\r\n%s\r\n", LogPathOf(run).c_str());
     if (ended == RunEnd::kFinished) ended = RunEnd::kFailed;
   }
-  AppendProgressLine(CancelFlag ? "■処理が中断されました\r\n" : "■処理が終了しました\r\n");
+  if (!refused)
+    AppendProgressLine(CancelFlag ? "■処理が中断されました\r\n" : "■処理が終了しました\r\n");
   if (CancelFlag) ended = RunEnd::kCancelled;
   report.ShowEnd();
   report.preview = false;

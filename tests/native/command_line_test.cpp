@@ -247,10 +247,7 @@ TEST_F(CommandLineTest, EachWayARunEndsHasItsExitCode) {
        },
        {},
        kExitFailed,
-       [this] {
-         return "結果出力ファイルの作成に失敗しました\r\n" + diff_ + "Twinmirror.log\r\n" +
-                kRelease + kFinished;
-       },
+       [this] { return "結果出力ファイルの作成に失敗しました\r\n" + diff_ + "Twinmirror.log\r\n"; },
        [] { return Listing{}; }},
       // A file stands where a copied file needs its folder: the phase ends there.
       {"the file phase fails",
