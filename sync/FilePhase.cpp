@@ -101,13 +101,45 @@ bool CheckCopiedTimes(const WideString &sourceRoot, const WideString &destRoot, 
   return HandleDateError(sourcePath, destTimes);
 }
 
+// Whether a destination path lies below a folder's relative path (ending in
+// a backslash), matched as names are.
+bool Below(const EntryRecord *d, const EntryRecord *folder) {
+  const size_t length = static_cast<size_t>(folder->pathLength);
+  return static_cast<size_t>(d->pathLength) > length &&
+         FoldedEqual(d->path, folder->path, length);
+}
+
 // A source file that is not copied: its counterpart, if any, is neither
-// replaced nor deleted.
+// replaced nor deleted. For a folder that the scan left out (its path ends
+// in a backslash), that is every destination file below it.
 void SkipFile(PathIndex &index, int n, const EntryRecord *s, uint32_t hash, const char *reason) {
   AppendProgressLine("%7d：%s　（%s）\r\n", n, s->path, reason);
-  if (EntryRecord *d = FindInIndex(index, s, hash)) RemoveMatched(index, d, hash);
+  if (s->pathLength > 0 && s->path[s->pathLength - 1] == '\\') {
+    for (EntryRecord *d = DestFiles.next; d != nullptr;) {
+      EntryRecord *next = d->next;
+      if (Below(d, s)) RemoveMatched(index, d, PathHash(d));
+      d = next;
+    }
+  } else if (EntryRecord *d = FindInIndex(index, s, hash)) {
+    RemoveMatched(index, d, hash);
+  }
   FileSkipLine(n, s->path, reason);
 }
+
+// The reasons of the entries that the source scan left out, taken in list
+// order as the pass meets their records.
+class ScanSkips {
+ public:
+  explicit ScanSkips(const std::vector<ScanSkip> &skips) : skips_(skips) {}
+  const char *ReasonFor(const EntryRecord *s) {
+    if (next_ >= skips_.size() || skips_[next_].record != s) return nullptr;
+    return skips_[next_++].reason;
+  }
+
+ private:
+  const std::vector<ScanSkip> &skips_;
+  size_t next_ = 0;
+};
 
 // What the pass needs of every source file, in list order: its hash, and
 // whether it differs only in letter case from a file listed before it
@@ -145,6 +177,7 @@ Outcome SourcePass(const RunOptions &run, RunState &state) {
   const WideString &sourceRoot = run.sourceRoot;
   const WideString &destRoot = run.destinationRoot;
   const SourceFacts sources = LearnSources();
+  ScanSkips scanSkips(state.sourceSkips);
   // The first match in list order, found without walking the list per file.
   PathIndex index;
   BuildPathIndex(index, DestFiles.next, INT32_MAX);
@@ -156,7 +189,8 @@ Outcome SourcePass(const RunOptions &run, RunState &state) {
     // The facts cover every source file, in list order.
     const size_t k = static_cast<size_t>(n - 1);
     const uint32_t hash = sources.hashes[k];
-    const char *reason = SkipReason(s, sources.repeated[k]);
+    const char *reason = scanSkips.ReasonFor(s);
+    if (reason == nullptr) reason = SkipReason(s, sources.repeated[k]);
     if (reason == nullptr && s->size >= kFatFileLimit) {
       if (destOnFat < 0) destOnFat = OnFatVolume(destRoot);
       if (destOnFat) reason = "同期先のファイルシステムには大きすぎるファイルです";

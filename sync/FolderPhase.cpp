@@ -7,12 +7,30 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "base/Names.h"
 #include "report/RunLog.h"
 #include "report/RunReport.h"
 #include "scan/EntryList.h"
 #include "sync/FileOps.h"
 #include "sync/KeepOld.h"
 #include "sync/Paths.h"
+
+namespace {
+
+// Whether a destination folder is, or lies below, a folder that the source
+// scan left out: it is left alone, as its files were.
+bool LeftOut(const EntryRecord *folder, const RunState &state) {
+  const size_t length = static_cast<size_t>(folder->pathLength);
+  for (const ScanSkip &skip : state.sourceSkips) {
+    const EntryRecord *left = skip.record;
+    const size_t leftLength = static_cast<size_t>(left->pathLength);
+    if (leftLength == 0 || left->path[leftLength - 1] != '\\' || length < leftLength) continue;
+    if (FoldedEqual(folder->path, left->path, leftLength)) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 Outcome SyncFolders(const RunOptions &run, RunState &state) {
   const WideString &destRoot = run.destinationRoot;
@@ -63,7 +81,7 @@ Outcome SyncFolders(const RunOptions &run, RunState &state) {
     SetOverallProgress(0);
     const EntryRecord *folder = DestFolders.next;
     for (int i = 0; i < destCount && folder != nullptr; ++i, folder = folder->next) {
-      if (FindInIndex(sourceIndex, folder) == nullptr) {
+      if (FindInIndex(sourceIndex, folder) == nullptr && !LeftOut(folder, state)) {
         if (!differenceRoot.empty() && !run.preview) {
           if (!JoinKeptPath(fullPath, differenceRoot, folder->path, state.logOpen) ||
               !EnsureFolderPath(fullPath)) {

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include <string>
+#include <utility>
 
 #include "base/Names.h"
 #include "report/RunLog.h"
@@ -221,6 +222,7 @@ RunEnd RunPhases(const RunOptions &run, bool &refused) {
   sourceScan.files = &SourceFiles;
   sourceScan.folders = &SourceFolders;
   sourceScan.progress = ShowSourceScanCount;
+  sourceScan.skipUnsafe = true;
   ScanResult source;
   Outcome scanned = ScanFolder(sourceScan, source);
   SourceFileCount = source.fileCount;
@@ -274,6 +276,7 @@ RunEnd RunPhases(const RunOptions &run, bool &refused) {
   FlushProgress();
   RunState state;
   state.logOpen = RunLog != nullptr;
+  state.sourceSkips = std::move(source.skipped);
   const Outcome files = SyncFiles(run, state);
   if (files == Outcome::kCancelled) return RunEnd::kCancelled;
   if (files == Outcome::kFailed) {

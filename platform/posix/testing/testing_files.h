@@ -25,7 +25,7 @@ enum class FileCall {
   kGetSize,        // GetFileSize
   kGetTimes,       // GetFileTime
   kSetTimes,       // SetFileTime
-  kGetAttributes,  // GetFileAttributesA/W, GetFileAttributesExA/W
+  kGetAttributes,  // GetFileAttributesA/W, GetFileAttributesExA/W, GetFileInformationByHandle
   kSetAttributes,  // SetFileAttributesA/W
   kDelete,         // DeleteFileA/W
   kCreateFolder,   // CreateDirectoryA/W
