@@ -32,8 +32,7 @@ struct FolderIdentity {
   FILETIME lastWrite;
 
   bool operator==(const FolderIdentity &other) const {
-    return volume == other.volume && indexHigh == other.indexHigh &&
-           indexLow == other.indexLow &&
+    return volume == other.volume && indexHigh == other.indexHigh && indexLow == other.indexLow &&
            creation.dwLowDateTime == other.creation.dwLowDateTime &&
            creation.dwHighDateTime == other.creation.dwHighDateTime &&
            lastWrite.dwLowDateTime == other.lastWrite.dwLowDateTime &&
@@ -45,8 +44,7 @@ struct FolderIdentity {
 // folder's path loses its last backslash, except after a drive's colon.
 HANDLE OpenTarget(const WideString &path) {
   WideString named = path;
-  if (named.size() >= 2 && named.back() == '\\' && named[named.size() - 2] != ':')
-    named.pop_back();
+  if (named.size() >= 2 && named.back() == '\\' && named[named.size() - 2] != ':') named.pop_back();
   return CreateFileW(named.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }

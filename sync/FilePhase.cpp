@@ -105,8 +105,7 @@ bool CheckCopiedTimes(const WideString &sourceRoot, const WideString &destRoot, 
 // a backslash), matched as names are.
 bool Below(const EntryRecord *d, const EntryRecord *folder) {
   const size_t length = static_cast<size_t>(folder->pathLength);
-  return static_cast<size_t>(d->pathLength) > length &&
-         FoldedEqual(d->path, folder->path, length);
+  return static_cast<size_t>(d->pathLength) > length && FoldedEqual(d->path, folder->path, length);
 }
 
 // A source file that is not copied: its counterpart, if any, is neither
