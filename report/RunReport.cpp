@@ -5,7 +5,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-
 namespace {
 
 // The report of a process that has not set one: reaching it is a fault of
@@ -115,6 +114,14 @@ int SetStatusLine(const WideString &text) {
 void AppendProgressText(const WideString &text) {
   if (!ActiveReport->preview) AppendCut(text);
   Step();
+}
+
+void AppendItemText(const WideString &text) {
+  if (ActiveReport->TakesLogLines()) {
+    Step();
+    return;
+  }
+  AppendProgressText(text);
 }
 
 void AppendPreviewText(const WideString &text) {

@@ -112,7 +112,7 @@ bool Below(const EntryRecord *d, const EntryRecord *folder) {
 // replaced nor deleted. For a folder that the scan left out (its path ends
 // in a backslash), that is every destination file below it.
 void SkipFile(PathIndex &index, int n, const EntryRecord *s, uint32_t hash, const char *reason) {
-  AppendProgressLine("%7d：%s　（%s）\r\n", n, s->path, reason);
+  AppendItemLine("%7d：%s　（%s）\r\n", n, s->path, reason);
   if (s->pathLength > 0 && s->path[s->pathLength - 1] == '\\') {
     for (EntryRecord *d = DestFiles.next; d != nullptr;) {
       EntryRecord *next = d->next;
@@ -172,6 +172,16 @@ const char *SkipReason(const EntryRecord *s, bool repeated) {
   return nullptr;
 }
 
+// Whether a destination file stands for its source file before any look at
+// their contents: the same size and the same last-write time as the volume
+// keeps it, or, when the slot ignores the one-hour shift, that time moved by
+// an hour.
+bool SameSizeAndTime(const EntryRecord *s, const EntryRecord *d, bool ignoreHourShift) {
+  if (s->size != d->size) return false;
+  return SameWriteTime(s->lastWriteTime, d->lastWriteTime) ||
+         (ignoreHourShift && HourShiftedWriteTime(s->lastWriteTime, d->lastWriteTime));
+}
+
 Outcome SourcePass(const RunOptions &run, RunState &state) {
   const WideString &sourceRoot = run.sourceRoot;
   const WideString &destRoot = run.destinationRoot;
@@ -199,7 +209,7 @@ Outcome SourcePass(const RunOptions &run, RunState &state) {
       if (SetOverallProgress(ItemPosition(n, SourceFileCount))) return Outcome::kCancelled;
       continue;
     }
-    AppendProgressLine("%7d：%s\r\n", n, s->path);
+    AppendItemLine("%7d：%s\r\n", n, s->path);
     int matched = 0;
     int same = 0;
     EntryRecord *d = nullptr;
@@ -210,7 +220,7 @@ Outcome SourcePass(const RunOptions &run, RunState &state) {
       d = FindInIndex(index, s, hash);
       if (d != nullptr) {
         matched = 1;
-        int equal = s->size == d->size && SameWriteTime(s->lastWriteTime, d->lastWriteTime);
+        int equal = SameSizeAndTime(s, d, run.settings.ignoreHourShift);
         if (equal && run.compareContents) {
           // The destination's own letter case names its file.
           if (!JoinPath(sourcePath, sourceRoot, s->path) || !JoinPath(destPath, destRoot, d->path))
@@ -230,7 +240,7 @@ Outcome SourcePass(const RunOptions &run, RunState &state) {
       // does a file whose copy a stop cut short.
       FileTimes carried;
       if (ReplaceKeepingOld(sourceRoot, destRoot, run.differenceRoot, s->path, state.logOpen,
-                            state.links, &carried) == Outcome::kFailed ||
+                            state.links, state.kept, &carried) == Outcome::kFailed ||
           (matched && (!JoinPath(sourcePath, sourceRoot, s->path) ||
                        !SpellAs(sourcePath, destRoot, d->path, s->path)))) {
         if (!run.keepGoing) return Outcome::kFailed;
@@ -261,11 +271,11 @@ Outcome DeletionPass(const RunOptions &run, RunState &state) {
   if (total == 0) return Outcome::kDone;
   for (int m = 1; DestFiles.next != nullptr; ++m) {
     EntryRecord *d = DestFiles.next;
-    AppendProgressLine("%7d：%s\r\n", m, d->path);
+    AppendItemLine("%7d：%s\r\n", m, d->path);
     bool kept = true;
     if (!differenceRoot.empty() && !run.preview) {
-      Outcome saved =
-          SaveToDifference(destRoot, differenceRoot, d->path, state.logOpen, state.links);
+      Outcome saved = SaveToDifference(destRoot, differenceRoot, d->path, state.logOpen,
+                                       state.links, state.kept);
       kept = saved != Outcome::kFailed;
       if (!kept && !run.keepGoing) return Outcome::kFailed;
       if (CancelFlag) return Outcome::kCancelled;

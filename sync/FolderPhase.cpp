@@ -11,6 +11,7 @@
 #include "report/RunLog.h"
 #include "report/RunReport.h"
 #include "scan/EntryList.h"
+#include "scan/Scanner.h"
 #include "sync/FileOps.h"
 #include "sync/KeepOld.h"
 #include "sync/Paths.h"
@@ -19,7 +20,7 @@ namespace {
 
 // Whether a destination folder is, or lies below, a folder that the source
 // scan left out: it is left alone, as its files were.
-bool LeftOut(const EntryRecord *folder, const RunState &state) {
+bool SkippedByScan(const EntryRecord *folder, const RunState &state) {
   const size_t length = static_cast<size_t>(folder->pathLength);
   for (const ScanSkip &skip : state.sourceSkips) {
     const EntryRecord *left = skip.record;
@@ -76,12 +77,14 @@ Outcome SyncFolders(const RunOptions &run, RunState &state) {
   FlushProgress();  // between the passes
 
   // Removal, bottom-up in list order; the file phase has already emptied
-  // every folder that the source lacks.
+  // every folder that the source lacks. One that holds what the exclusions
+  // left out stays, as that does, with no line.
   if (destCount != 0) {
     SetOverallProgress(0);
     const EntryRecord *folder = DestFolders.next;
     for (int i = 0; i < destCount && folder != nullptr; ++i, folder = folder->next) {
-      if (FindInIndex(sourceIndex, folder) == nullptr && !LeftOut(folder, state)) {
+      if (folder->attributes != kFolderHoldsExcluded &&
+          FindInIndex(sourceIndex, folder) == nullptr && !SkippedByScan(folder, state)) {
         if (!differenceRoot.empty() && !run.preview) {
           if (!JoinKeptPath(fullPath, differenceRoot, folder->path, state.logOpen) ||
               !EnsureFolderPath(fullPath)) {

@@ -18,6 +18,8 @@ struct RunState {
   // gets its skip line, and its counterpart in the destination (for a
   // folder, everything below it) is left alone.
   std::vector<ScanSkip> sourceSkips;
+  // How the difference folder keeps what the run saves, and what it saved.
+  KeptVersions kept;
 };
 
 #endif

@@ -9,11 +9,13 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/Names.h"
 #include "report/RunLog.h"
 #include "report/RunReport.h"
 #include "scan/EntryList.h"
+#include "scan/Exclusions.h"
 #include "scan/Scanner.h"
 #include "sync/DeletionCount.h"
 #include "sync/FileOps.h"
@@ -21,6 +23,10 @@
 #include "sync/FolderPhase.h"
 #include "sync/Paths.h"
 #include "sync/Roots.h"
+#include "sync/RunLock.h"
+#include "sync/RunState.h"
+#include "sync/SlotSettings.h"
+#include "sync/Versions.h"
 
 namespace {
 
@@ -182,6 +188,7 @@ void SettleLeftovers(const RunOptions &run) {
 // A run that would delete at least 10 of the destination's files and more
 // than half of them (a source that is nearly empty, or the wrong folder) asks
 // first, before anything changes. An empty source has had its own question.
+// Its default button is Cancel, so that Enter pressed by reflex deletes nothing.
 bool ConfirmDeletions() {
   constexpr int kAskFrom = 10;
   if (DestFileCount < kAskFrom) return true;
@@ -194,7 +201,7 @@ bool ConfirmDeletions() {
            "同期元フォルダが正しいか確認してください。\n処理を続けますか？",
            total, deleted);
   return AskQuestion(Question::kMassDeletion, "■同期処理の確認", text,
-                     MB_OKCANCEL | MB_ICONWARNING) == IDOK;
+                     MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) == IDOK;
 }
 
 // Scans, confirms an empty source or a mass deletion and runs the phases;
@@ -202,7 +209,8 @@ bool ConfirmDeletions() {
 // The report shows every step so far (FlushProgress) when a scan ends and
 // when a phase begins or ends. `refused` is set when the run ends before
 // anything is listed (the log cannot be created): it ends with its reason.
-RunEnd RunPhases(const RunOptions &run, bool &refused) {
+RunEnd RunPhases(const RunOptions &run, const Exclusions &exclusions, RunState &state,
+                 bool &refused) {
   if (run.writeLog && run.difference[0] != '\0' && !run.preview) {
     std::string logPath = LogPathOf(run);
     RunLog = OpenTextStream(logPath.c_str(), "w");
@@ -222,6 +230,7 @@ RunEnd RunPhases(const RunOptions &run, bool &refused) {
   sourceScan.files = &SourceFiles;
   sourceScan.folders = &SourceFolders;
   sourceScan.progress = ShowSourceScanCount;
+  sourceScan.exclude = &exclusions;
   sourceScan.skipUnsafe = true;
   ScanResult source;
   Outcome scanned = ScanFolder(sourceScan, source);
@@ -253,6 +262,7 @@ RunEnd RunPhases(const RunOptions &run, bool &refused) {
   destScan.files = &DestFiles;
   destScan.folders = &DestFolders;
   destScan.leftovers = &Leftovers;
+  destScan.exclude = &exclusions;
   const int32_t sourceFiles = SourceFileCount;
   destScan.progress = [sourceFiles](int count) { return ShowDestScanCount(sourceFiles, count); };
   ScanResult dest;
@@ -274,7 +284,6 @@ RunEnd RunPhases(const RunOptions &run, bool &refused) {
 
   AppendProgressLine("■同期処理を開始します。\r\n");
   FlushProgress();
-  RunState state;
   state.logOpen = RunLog != nullptr;
   state.sourceSkips = std::move(source.skipped);
   const Outcome files = SyncFiles(run, state);
@@ -302,6 +311,37 @@ RunEnd RunPhases(const RunOptions &run, bool &refused) {
     return RunEnd::kFailed;
   }
   return RunEnd::kFinished;
+}
+
+// The difference folder's limits, once the phases are over (never in a
+// preview): at most the slot's count of versions of each path that the run
+// saved, whichever way it ended, and, after a run that went through, none
+// older than the slot's days. Each removal gets its line in the report and
+// the log. False when a folder could not be listed or a version removed.
+bool LimitVersions(const RunOptions &run, RunState &state, RunEnd ended) {
+  std::vector<WideString> saved = state.kept.TakeNoted();
+  const bool expire =
+      ended == RunEnd::kFinished && run.settings.keepDays > 0 && !run.differenceRoot.empty();
+  if (saved.empty() && !expire) return true;
+  int line = 0;
+  auto removed = [&line](const WideString &path) {
+    if (line++ == 0) {
+      AppendProgressLine("■変更分フォルダの古い版を削除しました。\r\n");
+      VersionSectionBanner();
+    }
+    AppendProgressLine("%7d：%s\r\n", line, path);
+    VersionRemoveLine(line, path.c_str());
+  };
+  bool done = true;
+  for (const WideString &path : saved)
+    if (!PruneVersions(run.differenceRoot, path, run.settings.versions, removed)) done = false;
+  if (expire &&
+      !RemoveExpiredVersions(run.differenceRoot, state.kept.start, run.settings.keepDays, removed))
+    done = false;
+  if (!done)
+    AppendProgressLine("変更分フォルダの古い版を削除できませんでした。\r\n%s\r\n", run.difference);
+  FlushProgress();
+  return done;
 }
 
 // Frees the four lists as one sweep of the overall bar; a cancel now does
@@ -338,19 +378,37 @@ bool RunSync(const RunOptions &options, RunReport &report, RunEnd *end) {
   // The roots are converted and made absolute once, here.
   RunOptions run = options;
   PrepareRoots(run);
-  if (!CheckFolders(run)) {
+  // A setting that cannot be honoured refuses the run before anything else.
+  const SettingFault fault = CheckSlotSettings(run.settings);
+  if (fault.key != SlotKey::kNone)
+    ShowErrorText(kSlotSettingsCaption, SettingFaultText(run.slot, fault));
+  // A second run of the destination or the difference folder is refused
+  // here, before anything changes; the locks are held until the log is closed.
+  RunLocks locks;
+  if (fault.key != SlotKey::kNone || !CheckFolders(run) || !locks.Take(run)) {
     report.preview = false;
     ActiveReport = previous;
     return false;
   }
+
+  Exclusions exclusions;
+  ParseExclusions(run.settings.exclude, exclusions);
+  RunState state;
+  state.kept.versions = run.settings.versions;
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  state.kept.start = VersionTimeOf(now);
 
   CancelFlag = 0;
   ResetLogCounts();
   report.Open();
 
   bool refused = false;
-  RunEnd ended = RunPhases(run, refused);
+  RunEnd ended = RunPhases(run, exclusions, state, refused);
   if (run.preview) PreviewCountLine();
+  // A refused run changes nothing, old versions neither.
+  if (!run.preview && !refused && !LimitVersions(run, state, ended) && ended == RunEnd::kFinished)
+    ended = RunEnd::kFailed;
 
   // A run refused before anything was listed has nothing to release, and
   // does not end with the words of a finished run.
@@ -360,6 +418,7 @@ bool RunSync(const RunOptions &options, RunReport &report, RunEnd *end) {
     AppendProgressLine("結果出力ファイルの作成に失敗しました\r\n%s\r\n", LogPathOf(run).c_str());
     if (ended == RunEnd::kFinished) ended = RunEnd::kFailed;
   }
+  locks.Release();
   if (!refused)
     AppendProgressLine(CancelFlag ? "■処理が中断されました\r\n" : "■処理が終了しました\r\n");
   if (CancelFlag) ended = RunEnd::kCancelled;

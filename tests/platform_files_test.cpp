@@ -58,6 +58,62 @@ TEST(CreateFile, DispositionsCreateOpenAndTruncateAsWindowsDoes) {
   }
 }
 
+// What a run's lock relies on: a file opened without sharing and with
+// FILE_FLAG_DELETE_ON_CLOSE refuses every other open and goes when its handle
+// closes; one left behind by a process that did not close it is simply
+// opened again.
+TEST(CreateFile, AFileDeletedOnCloseIsHeldAloneAndGoesWithItsHandle) {
+  TempDir dir;
+  const std::string path = dir / "held.lock";
+  const DWORD access = GENERIC_READ | GENERIC_WRITE | DELETE;
+  for (bool leftBehind : {false, true}) {
+    SCOPED_TRACE(leftBehind ? "a file left behind" : "no file before");
+    if (leftBehind) {
+      ASSERT_TRUE(WriteBytes(path, ""));
+    }
+    SetLastError(12345);
+    HANDLE held = CreateFileA(path.c_str(), access, 0, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), leftBehind ? DWORD(ERROR_ALREADY_EXISTS) : DWORD(ERROR_SUCCESS));
+    for (DWORD share : {DWORD(0), DWORD(FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)}) {
+      HANDLE second = CreateFileA(path.c_str(), access, share, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+      EXPECT_EQ(second, INVALID_HANDLE_VALUE);
+      EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+      if (second != INVALID_HANDLE_VALUE) CloseHandle(second);
+    }
+    EXPECT_FALSE(DeleteFileA(path.c_str()));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+    EXPECT_NE(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(CloseHandle(held));
+    EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+  }
+}
+
+// A folder opens with FILE_FLAG_BACKUP_SEMANTICS, and its last-write time
+// can be set through it; without the flag a folder does not open.
+TEST(CreateFile, AFolderOpensForItsTimesWithBackupSemantics) {
+  TempDir dir;
+  const std::string folder = dir / "d";
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  EXPECT_EQ(CreateFileA(folder.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+            INVALID_HANDLE_VALUE);
+  HANDLE handle = CreateFileA(folder.c_str(), FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  const FILETIME time = {0x12345670u, 0x01d00000u};
+  EXPECT_TRUE(SetFileTime(handle, nullptr, nullptr, &time));
+  EXPECT_TRUE(CloseHandle(handle));
+  WIN32_FILE_ATTRIBUTE_DATA facts;
+  ASSERT_TRUE(GetFileAttributesExA(folder.c_str(), GetFileExInfoStandard, &facts));
+  EXPECT_EQ(facts.ftLastWriteTime.dwLowDateTime, time.dwLowDateTime);
+  EXPECT_EQ(facts.ftLastWriteTime.dwHighDateTime, time.dwHighDateTime);
+}
+
 TEST(FileCalls, FailWithTheErrorsOfWindows) {
   TempDir dir;
   ASSERT_TRUE(WriteBytes(dir / "file.txt", "x"));

@@ -70,12 +70,27 @@ HANDLE OpenAsSpelled(const WinPath &name, DWORD access, DWORD share) {
   return handle;
 }
 
+// A folder opened with FILE_FLAG_BACKUP_SEMANTICS, as Windows opens one: for
+// its times (FILE_WRITE_ATTRIBUTES or GENERIC_WRITE lets SetFileTime set
+// them); it takes no part in the share modes of files.
+HANDLE OpenFolder(const std::string &host, DWORD access) {
+  int fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return FailHandle(ErrorFromErrno(errno));
+  auto file = std::make_unique<OpenFile>();
+  file->fd = fd;
+  file->canWrite = access & (GENERIC_WRITE | FILE_WRITE_ATTRIBUTES);
+  SetLastError(ERROR_SUCCESS);
+  return AddHandle(std::move(file));
+}
+
 HANDLE OpenPath(const WinPath &name, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
   if (DWORD error = CallFault(FileCall::kOpen)) return FailHandle(error);
   if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING ||
       (disposition == TRUNCATE_EXISTING && !(access & GENERIC_WRITE)))
     return FailHandle(ERROR_INVALID_PARAMETER);
-  if (disposition == OPEN_EXISTING && !(access & GENERIC_WRITE)) {
+  const bool deleteOnClose = flags & FILE_FLAG_DELETE_ON_CLOSE;
+  if (deleteOnClose) access |= DELETE;  // as Windows asks for it
+  if (disposition == OPEN_EXISTING && !(access & GENERIC_WRITE) && !deleteOnClose) {
     if (HANDLE handle = OpenAsSpelled(name, access, share)) return handle;
   }
   std::string host;
@@ -89,20 +104,14 @@ HANDLE OpenPath(const WinPath &name, DWORD access, DWORD share, DWORD dispositio
   if (name.EndsWithSeparator() && !(exists && info.isDirectory))
     return FailHandle(ERROR_INVALID_NAME);
   if (exists && info.isDirectory) {
-    // A folder opens only with FILE_FLAG_BACKUP_SEMANTICS, for its facts
-    // (no data access joins the opens of a file).
-    bool asFolder = (flags & FILE_FLAG_BACKUP_SEMANTICS) && !(access & GENERIC_WRITE) &&
-                    (disposition == OPEN_EXISTING || disposition == OPEN_ALWAYS);
-    if (!asFolder) return FailHandle(ERROR_ACCESS_DENIED);
-    int fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return FailHandle(ErrorFromErrno(errno));
-    HANDLE handle = NewFileHandle(fd, info, 0, share, false);
-    if (handle != INVALID_HANDLE_VALUE) SetLastError(ERROR_SUCCESS);
-    return handle;
+    if ((flags & FILE_FLAG_BACKUP_SEMANTICS) && disposition == OPEN_EXISTING)
+      return OpenFolder(host, access);
+    return FailHandle(ERROR_ACCESS_DENIED);
   }
   // Windows refuses to write to or replace a read-only file. The bit is
   // checked here, since POSIX permissions stop nothing for root.
-  if (exists && IsReadOnly(info) && ((access & GENERIC_WRITE) || Truncates(disposition)))
+  if (exists && IsReadOnly(info) &&
+      ((access & GENERIC_WRITE) || Truncates(disposition) || deleteOnClose))
     return FailHandle(ERROR_ACCESS_DENIED);
   int openFlags = OpenFlags(access, disposition);
   std::optional<FolderChange> change;
@@ -118,6 +127,12 @@ HANDLE OpenPath(const WinPath &name, DWORD access, DWORD share, DWORD dispositio
   }
   HANDLE handle = NewFileHandle(fd, info, access, share, exists && Truncates(disposition));
   if (handle == INVALID_HANDLE_VALUE) return handle;
+  if (deleteOnClose) {
+    OpenFile *file = Lookup<OpenFile>(handle);
+    file->deleteOnClose = host;
+    file->device = info.device;
+    file->inode = info.inode;
+  }
   // CREATE_ALWAYS and OPEN_ALWAYS tell whether the file was there before.
   bool tells = disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
   SetLastError(exists && tells ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);

@@ -224,6 +224,11 @@ struct OpenFile : KernelObject {
   bool canRead = false;
   bool canWrite = false;
   uint64_t shareTicket = 0;  // its place among the opens of the file (sharing.cpp), or 0
+  // FILE_FLAG_DELETE_ON_CLOSE: the host path and the file it named, deleted
+  // when this handle closes.
+  std::string deleteOnClose;
+  dev_t device = 0;
+  ino_t inode = 0;
   ~OpenFile() override;
 };
 
@@ -290,6 +295,8 @@ bool InjectedVolumeRoot(const std::string &hostPath, std::string &root);
 
 // Whether a test holds the tick clock, and the time it holds.
 bool HeldTicks(ULONGLONG &ticks);
+// Whether a test holds the local time, and the time it holds.
+bool HeldLocalTime(SYSTEMTIME &time);
 
 // ---- UTF-16 text to CP932, for the window services (codepage.cpp) ----
 
