@@ -272,6 +272,12 @@ bool IsOpen(const FileKey &key);
 // An error to inject into this call of that kind, or 0. Every file call
 // asks first.
 DWORD CallFault(tmtest::FileCall kind);
+// Whether this call of that kind is to report success and do nothing.
+bool IgnoredCall(tmtest::FileCall kind);
+// Records a flush (of the open file), a move or a delete that went through,
+// while a test records them.
+void NoteFileEvent(tmtest::FileCall kind, const std::string &hostPath, const std::string &to);
+void NoteFlush(int fd);
 // How many of `wanted` bytes still fit on the "disk"; takes them.
 uint64_t TakeDiskSpace(uint64_t wanted);
 // Deletes the file or folder at hostPath if a test asked it to vanish.

@@ -67,6 +67,7 @@ BOOL Move(const WinPath &from, const WinPath &to, DWORD flags) {
     return Fail(errno == EXDEV ? ERROR_NOT_SAME_DEVICE : ErrorFromErrno(errno));
   gone.Done(false);
   made.Done(true);
+  NoteFileEvent(FileCall::kMove, source, target);
   if (flags & MOVEFILE_WRITE_THROUGH) {
     SyncFolder(ParentOf(target));
     if (ParentOf(source) != ParentOf(target)) SyncFolder(ParentOf(source));

@@ -50,7 +50,11 @@ struct Faults {
   std::string shiftedFolder;  // host path; empty: no shift
   int64_t shiftUnits = 0;
   std::map<std::string, std::string> fileSystems;  // host folder -> name
-  int killAt = 0;  // the call of any kind at which the process dies; 0: none
+  int killAt = 0;             // the call of any kind at which the process dies; 0: none
+  int ignoreAt[kKinds] = {};  // the call of a kind that does nothing; 0: none
+  int ignoreCalls[kKinds] = {};
+  bool recording = false;
+  std::vector<tmtest::FileEvent> events;
 };
 
 // Whether hostPath is `folder` or lies below it.
@@ -157,6 +161,23 @@ void SetVolumeFileSystem(const WCHAR *windowsFolder, const char *name) {
   AddFileSystem(windowsFolder, name);
 }
 
+void IgnoreNthCall(FileCall kind, int n) {
+  std::lock_guard<std::mutex> lock(faultLock);
+  faults.ignoreAt[(int)kind] = n;
+  faults.ignoreCalls[(int)kind] = 0;
+}
+
+void RecordFileEvents(bool on) {
+  std::lock_guard<std::mutex> lock(faultLock);
+  faults.recording = on;
+  faults.events.clear();
+}
+
+std::vector<FileEvent> RecordedFileEvents() {
+  std::lock_guard<std::mutex> lock(faultLock);
+  return faults.events;
+}
+
 void ResetFaults() {
   std::lock_guard<std::mutex> lock(faultLock);
   faults = Faults{};
@@ -181,6 +202,25 @@ DWORD CallFault(FileCall kind) {
     faults.firedKind = kind;
   }
   return error;
+}
+
+bool IgnoredCall(FileCall kind) {
+  std::lock_guard<std::mutex> lock(faultLock);
+  if (faults.ignoreAt[(int)kind] <= 0) return false;
+  return ++faults.ignoreCalls[(int)kind] == faults.ignoreAt[(int)kind];
+}
+
+void NoteFileEvent(FileCall kind, const std::string &hostPath, const std::string &to) {
+  std::lock_guard<std::mutex> lock(faultLock);
+  if (faults.recording) faults.events.push_back(tmtest::FileEvent{kind, hostPath, to});
+}
+
+void NoteFlush(int fd) {
+  {
+    std::lock_guard<std::mutex> lock(faultLock);
+    if (!faults.recording) return;
+  }
+  NoteFileEvent(FileCall::kFlush, PathOfDescriptor(fd), std::string());
 }
 
 uint64_t TakeDiskSpace(uint64_t wanted) {
