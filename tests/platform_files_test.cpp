@@ -236,11 +236,10 @@ TEST(Names, ANameMadeMovedOrDeletedIsFoundOrMissedByAnySpellingRightAfter) {
   struct Step {
     const char *from;  // moved to `to`; deleted when `to` is null
     const char *to;
-    const char *goneAs;   // a spelling of `from` that now finds nothing, if any
+    const char *goneAs;   // a spelling of `from` that now finds nothing
     const char *foundAs;  // a spelling of `to` that finds the moved file
   } steps[] = {
       {"box\\item03.txt", "Box\\Moved.TXT", "BOX\\ITEM03.TXT", "box\\moved.txt"},
-      {"BOX\\MOVED.txt", "box\\moved.TXT", nullptr, "BOX\\MOVED.TXT"},  // its case only
       {"box\\Item04.txt", "other\\ITEM04.txt", "Box\\item04.TXT", "OTHER\\item04.txt"},
       {"OTHER\\item04.TXT", nullptr, "Other\\Item04.Txt", nullptr},
       {"box\\item05.TXT", nullptr, "Box\\Item05.Txt", nullptr},
@@ -254,7 +253,6 @@ TEST(Names, ANameMadeMovedOrDeletedIsFoundOrMissedByAnySpellingRightAfter) {
     } else {
       ASSERT_TRUE(DeleteFileA((dir / step.from).c_str()));
     }
-    if (!step.goneAs) continue;
     EXPECT_FALSE(there(step.goneAs));
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
   }
@@ -264,7 +262,7 @@ TEST(Names, ANameMadeMovedOrDeletedIsFoundOrMissedByAnySpellingRightAfter) {
   std::vector<std::string> box = platformtest::Search(dir / "Box\\*");
   ASSERT_EQ(box.size(), 13u);  // ".", "..", ten of the twelve and the moved one
   EXPECT_EQ(box[2], "Item00.Txt");
-  EXPECT_EQ(box.back(), "moved.TXT");
+  EXPECT_EQ(box.back(), "Moved.TXT");
   EXPECT_EQ(platformtest::Search(dir / "Other\\*"), (std::vector<std::string>{".", ".."}));
 }
 

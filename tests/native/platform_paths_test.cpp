@@ -173,6 +173,7 @@ TEST(FolderIndex, AKnownFolderChangedOutsideTheLayerIsLookedAtAgain) {
   for (const Made &made : mades) {
     EXPECT_EQ(GetFileAttributesA((dir / made.asked).c_str()), INVALID_FILE_ATTRIBUTES);
     std::ofstream(box + "/" + made.name) << made.name;
+    EXPECT_EQ(GetFileAttributesA((dir / made.asked).c_str()), FILE_ATTRIBUTE_ARCHIVE);
     EXPECT_EQ(platformtest::ReadBytes(dir / made.asked), made.name);
   }
   // The folder moved away and another made in its place, with other names.

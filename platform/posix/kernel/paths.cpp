@@ -29,7 +29,9 @@ using tmkernel::ParentOf;
 // someone else changed it. With multigrain time stamps (Linux 6.13 on, for
 // ext4, tmpfs, xfs and btrfs) a change right after a look always moves the
 // change time; elsewhere an outside change in the same clock tick as our
-// last look is seen only after the next change.
+// last look is seen only after the next change. A current index also
+// settles that a name is not there, on a device whose change times are seen
+// to move with each change (TimesEveryChange).
 struct FolderIndex {
   dev_t device = 0;
   ino_t inode = 0;
@@ -163,14 +165,16 @@ Found FindFolded(const std::string &folder, const std::string &folded, std::stri
 }
 
 // Whether the index that we hold of a folder, current or not, has no name
-// that folds to `folded`: then the name is most likely not there, and the
+// that folds like `name`: then the name is most likely not there, and the
 // folder's index (checked current first) settles that with one look at the
-// folder, where trying the name as spelled first would take two.
-bool LikelyMissing(const std::string &folder, const std::string &folded) {
+// folder, where trying the name as spelled first would take two. `folded`
+// gets the folded name when there is an index to look in.
+bool LikelyMissing(const std::string &folder, const std::string &name, std::string &folded) {
   std::lock_guard<std::mutex> lock(indexLock);
   auto it = indexes.find(folder);
-  return it != indexes.end() && TimesEveryChange(it->second.device) &&
-         it->second.names.count(folded) == 0;
+  if (it == indexes.end() || !TimesEveryChange(it->second.device)) return false;
+  folded = FoldedName(name);
+  return it->second.names.count(folded) == 0;
 }
 
 bool IsFolder(const std::string &hostPath) {
@@ -300,11 +304,11 @@ DWORD Resolve(HostPath &host, size_t known, std::string &hostPath, tmkernel::Fil
   }
   std::string parent = ParentOf(exact), real;
   std::string last = host.Name(host.starts.size() - 1);
-  std::string folded = FoldedName(last);
+  std::string folded;
   DWORD readError = ERROR_SUCCESS;
   // A name that the folder's index lacks, as a new file's before its
   // creation: the index, once current, tells whether it is there.
-  bool tried = LikelyMissing(parent, folded);
+  bool tried = LikelyMissing(parent, last, folded);
   Found found = tried ? FindFolded(parent, folded, real, readError) : Found::kNoFolder;
   int error = ENOENT;
   if (found == Found::kNoFolder) {
@@ -321,6 +325,7 @@ DWORD Resolve(HostPath &host, size_t known, std::string &hostPath, tmkernel::Fil
     }
     // Not there as spelled. Commonly the folder above is, and only the last
     // name needs looking up without regard to case.
+    if (folded.empty()) folded = FoldedName(last);
     if (!tried) found = FindFolded(parent, folded, real, readError);
   }
   switch (found) {
