@@ -20,7 +20,7 @@ using tmtest::FileCall;
 
 namespace {
 
-constexpr int kKinds = (int)FileCall::kAny + 1;
+constexpr int kKinds = (int)FileCall::kLookUpFolder + 1;
 
 // One counted fault: the call numbered `at` fails (and, when persistent,
 // every one after it).
@@ -119,10 +119,25 @@ FileCall FiredKind() {
 }
 
 const char *FileCallName(FileCall kind) {
-  static const char *const kNames[kKinds] = {
-      "open",       "read",           "write",          "flush",  "get size",      "get times",
-      "set times",  "get attributes", "set attributes", "delete", "create folder", "remove folder",
-      "find first", "find next",      "read folder",    "move",   "volume",        "any"};
+  static const char *const kNames[kKinds] = {"open",
+                                             "read",
+                                             "write",
+                                             "flush",
+                                             "get size",
+                                             "get times",
+                                             "set times",
+                                             "get attributes",
+                                             "set attributes",
+                                             "delete",
+                                             "create folder",
+                                             "remove folder",
+                                             "find first",
+                                             "find next",
+                                             "read folder",
+                                             "move",
+                                             "volume",
+                                             "any",
+                                             "look up in folder"};
   return kNames[(int)kind];
 }
 
@@ -221,6 +236,18 @@ void NoteFlush(int fd) {
     if (!faults.recording) return;
   }
   NoteFileEvent(FileCall::kFlush, PathOfDescriptor(fd), std::string());
+}
+
+DWORD LookUpFault() {
+  std::lock_guard<std::mutex> lock(faultLock);
+  const int kind = (int)FileCall::kLookUpFolder;
+  faults.calls[kind]++;
+  DWORD error = faults.counted[kind].Next();
+  if (error && !faults.fired) {
+    faults.fired = true;
+    faults.firedKind = FileCall::kLookUpFolder;
+  }
+  return error;
 }
 
 uint64_t TakeDiskSpace(uint64_t wanted) {

@@ -38,6 +38,12 @@ enum class FileCall {
   kMove,           // MoveFileExA/W
   kVolume,         // GetVolumePathNameW, GetVolumeInformationW
   kAny,            // every call of the kinds above
+  // Not one of kAny's: reading a folder (its next entry) to look up a name
+  // that is not there as spelled; the call that looks the path up fails with
+  // the error. Whether a lookup reads the folder depends on what the layer
+  // knows of it from before, not on the call alone, so it is counted and
+  // armed on its own and moves no count that a sweep numbers its calls by.
+  kLookUpFolder,
 };
 
 enum class FaultMode {
