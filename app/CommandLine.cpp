@@ -193,7 +193,8 @@ int RunCommandLine(int count, const WCHAR *const *arguments) {
   UnattendedReport report(output, line.allowDeletes);
   RunEnd end = RunEnd::kFinished;
   ULONGLONG started = GetTickCount64();
-  int ran = RunSync(run, report, &end);
+  // Twinmirror.ini is read from beside Config.dat.
+  int ran = ReadSlotSettings(line.configFolder, report, run) && RunSync(run, report, &end);
   if (ran) {
     // What the run did in numbers (a preview has written them already) and
     // how long it took.

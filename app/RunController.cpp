@@ -6,6 +6,7 @@
 
 #include "app/ProgressWindow.h"
 #include "app/Settings.h"
+#include "app/SlotSettingsFile.h"
 #include "sync/RunSync.h"
 
 RunOptions SlotRunOptions(int slot) {
@@ -17,10 +18,30 @@ RunOptions SlotRunOptions(int slot) {
   run.searchSubfolders = Settings.searchSubfolders;
   run.compareContents = Settings.compareContents;
   run.writeLog = Settings.writeLog;
+  run.slot = slot;
   return run;
 }
 
-int RunCurrentSlot() { return RunSync(SlotRunOptions(Settings.currentSlot), WindowsReport); }
+bool ReadSlotSettings(const WCHAR *folder, RunReport &report, RunOptions &run) {
+  const WideString path = SlotSettingsPath(folder);
+  SlotSettingsFile file;
+  IniStatus status = ReadSlotSettingsFile(path, file);
+  if (status != IniStatus::kRead && status != IniStatus::kMissing) {
+    RunReport *previous = ActiveReport;
+    ActiveReport = &report;
+    ShowSlotSettingsReadError(status, path);
+    ActiveReport = previous;
+    return false;
+  }
+  run.settings = SlotSettingsOf(file, run.slot);
+  return true;
+}
+
+int RunCurrentSlot() {
+  RunOptions run = SlotRunOptions(Settings.currentSlot);
+  if (!ReadSlotSettings(nullptr, WindowsReport, run)) return 0;
+  return RunSync(run, WindowsReport);
+}
 
 namespace {
 
@@ -54,5 +75,6 @@ int PreviewCurrentSlot() {
   RunOptions run = SlotRunOptions(Settings.currentSlot);
   run.preview = 1;
   auto report = std::make_unique<WindowPreviewReport>(WindowsReport);
+  if (!ReadSlotSettings(nullptr, *report, run)) return 0;
   return RunSync(run, *report);
 }

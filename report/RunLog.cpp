@@ -51,8 +51,9 @@ void LogNote(const char *format, const Values &...values) {
 void Count(LogLine kind) { ++LoggedCounts.lines[static_cast<int>(kind)]; }
 
 // Each kind's tag, in the order of LogLine.
-constexpr const char *kTags[kLogLineKinds] = {"[ Copy ]", "[Update]", "[ Same ]", "[ Fail ]",
-                                              "[ Skip ]", "[Delete]", "[ Make ]", "[Delete]"};
+constexpr const char *kTags[kLogLineKinds] = {"[ Copy ]", "[Update]", "[ Same ]",
+                                              "[ Fail ]", "[ Skip ]", "[Delete]",
+                                              "[ Make ]", "[Delete]", "[Remove]"};
 
 constexpr char kRule[] =
     "--------------------------------------------------------------------------------\n";
@@ -149,6 +150,17 @@ void FolderDeleteLine(int number, const WCHAR *path) {
   Count(LogLine::kFolderDeleted);
   if (!Logging()) return;
   WriteLine("%7d:[Delete]%s\n", number, path);
+}
+
+void VersionSectionBanner() {
+  if (!Logging()) return;
+  WriteLine("%s■変更分フォルダの古い版の削除\n", kRule);
+}
+
+void VersionRemoveLine(int number, const WCHAR *path) {
+  Count(LogLine::kVersionRemoved);
+  if (!Logging()) return;
+  WriteLine("%7d:[Remove]%s\n", number, path);
 }
 
 void FileErrorLines() {

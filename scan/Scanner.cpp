@@ -36,6 +36,8 @@ struct ScanContext {
   EntryLink *leftoverTail;  // null: leftovers are listed as any file
   int32_t fileCount = 0;
   int32_t folderCount = 0;
+  // The entries left out by the request's exclusions so far.
+  int32_t excludedCount = 0;
   // The path of the file being recorded, kept from file to file so that its
   // room is taken once.
   WideString filePath;
@@ -63,6 +65,13 @@ Outcome FailTooLong(ScopedSearch &search, const WCHAR *name) {
   return Outcome::kFailed;
 }
 
+// Whether the request's exclusions leave the entry at `path` out; counted.
+bool LeftOut(ScanContext &scan, const WideString &path) {
+  if (scan.request.exclude == nullptr || !IsExcluded(*scan.request.exclude, path)) return false;
+  ++scan.excludedCount;
+  return true;
+}
+
 bool AppendRecord(EntryLink *&tail, const WideString &path, const WIN32_FIND_DATAW &data) {
   EntryRecord *record = NewEntry(tail, path.data(), path.size(), &data);
   if (record == nullptr) return false;
@@ -80,6 +89,7 @@ Outcome ScanSubfolder(ScanContext &scan, ScopedSearch &search, const WideString 
                       const WIN32_FIND_DATAW &data) {
   if (IsDotName(data.cFileName) || !scan.request.recurse) return Outcome::kDone;
   WideString path = relative + data.cFileName + WTEXT("\\");
+  if (LeftOut(scan, path)) return Outcome::kDone;
   if (!scan.request.enterLinks && (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
     // Not entered: the link gets its folder record here, with nothing below it.
     if (!AppendRecord(scan.folderTail, path, kNoFindData)) return FailLevel(search, path);
@@ -102,6 +112,7 @@ Outcome ScanFile(ScanContext &scan, ScopedSearch &search, const WideString &rela
   // A run's lock at the top of a root is no user file (sync/RunLock.h).
   if (relative.empty() && IsLockFileName(data.cFileName)) return Outcome::kDone;
   WideString &path = scan.filePath.assign(relative).append(data.cFileName);
+  if (LeftOut(scan, path)) return Outcome::kDone;
   if (scan.leftoverTail != nullptr && IsPartialName(data.cFileName)) {
     if (!AppendRecord(scan.leftoverTail, path, data)) return FailLevel(search, path);
     return Outcome::kDone;
@@ -117,6 +128,7 @@ Outcome ScanFile(ScanContext &scan, ScopedSearch &search, const WideString &rela
 // root) its own folder record, after everything beneath it.
 Outcome ScanLevel(ScanContext &scan, const WideString &relative) {
   if (CancelFlag) return Outcome::kCancelled;
+  const int32_t excludedBefore = scan.excludedCount;
   WideString pattern = scan.request.root + relative + scan.pattern;
   WIN32_FIND_DATAW data;
   ScopedSearch search(FindFirstFileW(pattern.c_str(), &data));
@@ -134,6 +146,10 @@ Outcome ScanLevel(ScanContext &scan, const WideString &relative) {
 
   if (!scan.request.recurse || relative.empty()) return Outcome::kDone;
   if (!AppendRecord(scan.folderTail, relative, kNoFindData)) return FailLevel(search, pattern);
+  if (scan.excludedCount != excludedBefore) {
+    EntryRecord *folder = static_cast<EntryRecord *>(scan.folderTail);
+    folder->attributes = kFolderHoldsExcluded;
+  }
   ++scan.folderCount;
   return Outcome::kDone;
 }

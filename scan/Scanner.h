@@ -11,10 +11,12 @@
 #include "base/Outcome.h"
 #include "base/Text.h"
 #include "scan/EntryList.h"
+#include "scan/Exclusions.h"
 
-// The rules that will leave entries out of a scan. Not defined yet: a
-// request leaves `exclude` null, and every entry is listed.
-struct ExclusionRules;
+// A folder record's attributes (0 otherwise): the scan left out something
+// inside it, at any depth, so the folder is not empty when its listed
+// contents are gone.
+constexpr DWORD kFolderHoldsExcluded = 1;
 
 struct ScanRequest {
   // Absolute, in the \\?\ form, ending in a backslash.
@@ -38,7 +40,9 @@ struct ScanRequest {
   // Called with 0 before the first search and with the count of files after
   // each file; a non-zero answer stops the scan.
   std::function<int(int)> progress;
-  const ExclusionRules *exclude = nullptr;
+  // When set, a file or folder whose relative path it excludes is left out:
+  // neither listed nor counted, and an excluded folder is not entered.
+  const Exclusions *exclude = nullptr;
 };
 
 struct ScanResult {

@@ -135,6 +135,16 @@ const char *SkipReason(const EntryRecord *s, bool repeated) {
   return nullptr;
 }
 
+// Whether a destination file stands for its source file before any look at
+// their contents: the same size and the same last-write time as the volume
+// keeps it, or, when the slot ignores the one-hour shift, that time moved by
+// an hour.
+bool SameSizeAndTime(const EntryRecord *s, const EntryRecord *d, bool ignoreHourShift) {
+  if (s->size != d->size) return false;
+  return SameWriteTime(s->lastWriteTime, d->lastWriteTime) ||
+         (ignoreHourShift && HourShiftedWriteTime(s->lastWriteTime, d->lastWriteTime));
+}
+
 Outcome SourcePass(const RunOptions &run, RunState &state) {
   const WideString &sourceRoot = run.sourceRoot;
   const WideString &destRoot = run.destinationRoot;
@@ -171,7 +181,7 @@ Outcome SourcePass(const RunOptions &run, RunState &state) {
       d = FindInIndex(index, s, hash);
       if (d != nullptr) {
         matched = 1;
-        int equal = s->size == d->size && SameWriteTime(s->lastWriteTime, d->lastWriteTime);
+        int equal = SameSizeAndTime(s, d, run.settings.ignoreHourShift);
         if (equal && run.compareContents) {
           // The destination's own letter case names its file.
           if (!JoinPath(sourcePath, sourceRoot, s->path) || !JoinPath(destPath, destRoot, d->path))
@@ -191,7 +201,7 @@ Outcome SourcePass(const RunOptions &run, RunState &state) {
       // does a file whose copy a stop cut short.
       FileTimes carried;
       if (ReplaceKeepingOld(sourceRoot, destRoot, run.differenceRoot, s->path, state.logOpen,
-                            state.links, &carried) == Outcome::kFailed ||
+                            state.links, state.kept, &carried) == Outcome::kFailed ||
           (matched && (!JoinPath(sourcePath, sourceRoot, s->path) ||
                        !SpellAs(sourcePath, destRoot, d->path, s->path)))) {
         if (!run.keepGoing) return Outcome::kFailed;
@@ -225,8 +235,8 @@ Outcome DeletionPass(const RunOptions &run, RunState &state) {
     AppendItemLine("%7d：%s\r\n", m, d->path);
     bool kept = true;
     if (!differenceRoot.empty() && !run.preview) {
-      Outcome saved =
-          SaveToDifference(destRoot, differenceRoot, d->path, state.logOpen, state.links);
+      Outcome saved = SaveToDifference(destRoot, differenceRoot, d->path, state.logOpen,
+                                       state.links, state.kept);
       kept = saved != Outcome::kFailed;
       if (!kept && !run.keepGoing) return Outcome::kFailed;
       if (CancelFlag) return Outcome::kCancelled;

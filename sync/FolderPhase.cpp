@@ -10,6 +10,7 @@
 #include "report/RunLog.h"
 #include "report/RunReport.h"
 #include "scan/EntryList.h"
+#include "scan/Scanner.h"
 #include "sync/FileOps.h"
 #include "sync/KeepOld.h"
 #include "sync/Paths.h"
@@ -56,12 +57,14 @@ Outcome SyncFolders(const RunOptions &run, RunState &state) {
   FlushProgress();  // between the passes
 
   // Removal, bottom-up in list order; the file phase has already emptied
-  // every folder that the source lacks.
+  // every folder that the source lacks. One that holds what the exclusions
+  // left out stays, as that does, with no line.
   if (destCount != 0) {
     SetOverallProgress(0);
     const EntryRecord *folder = DestFolders.next;
     for (int i = 0; i < destCount && folder != nullptr; ++i, folder = folder->next) {
-      if (FindInIndex(sourceIndex, folder) == nullptr) {
+      if (folder->attributes != kFolderHoldsExcluded &&
+          FindInIndex(sourceIndex, folder) == nullptr) {
         if (!differenceRoot.empty() && !run.preview) {
           if (!JoinKeptPath(fullPath, differenceRoot, folder->path, state.logOpen) ||
               !EnsureFolderPath(fullPath))

@@ -2,6 +2,8 @@
 // the target's current version into the difference folder first.
 #include "sync/KeepOld.h"
 
+#include <algorithm>
+
 #include "base/Handles.h"
 #include "base/LongPaths.h"
 #include "base/Names.h"
@@ -91,12 +93,54 @@ bool JoinKeptPath(WideString &out, const WideString &differenceRoot, const WCHAR
   return PathFits(out);
 }
 
+KeptVersions::KeptVersions(const KeptVersions &other) { *this = other; }
+
+KeptVersions &KeptVersions::operator=(const KeptVersions &other) {
+  if (this == &other) return *this;
+  std::scoped_lock both(lock_, other.lock_);
+  versions = other.versions;
+  start = other.start;
+  noted_ = other.noted_;
+  return *this;
+}
+
+void KeptVersions::Note(const WCHAR *path) {
+  std::lock_guard<std::mutex> held(lock_);
+  noted_.emplace_back(path);
+}
+
+std::vector<WideString> KeptVersions::TakeNoted() {
+  std::vector<WideString> noted;
+  {
+    std::lock_guard<std::mutex> held(lock_);
+    noted.swap(noted_);
+  }
+  // A path saved twice in one run (a file updated, then its leftover name
+  // deleted) is limited once.
+  std::vector<WideString> once;
+  for (WideString &path : noted)
+    if (std::find(once.begin(), once.end(), path) == once.end()) once.push_back(std::move(path));
+  return once;
+}
+
+bool KeptFilePath(WideString &out, const WideString &differenceRoot, const WCHAR *path,
+                  bool logOpen, KeptVersions &kept) {
+  if (kept.versions <= 1) return JoinKeptPath(out, differenceRoot, path, logOpen);
+  // A version's name holds its time, so it never takes the open log's name.
+  WideString relative;
+  if (!NewVersionPath(differenceRoot, WideString(path), kept.start, relative) ||
+      !JoinPath(out, differenceRoot, relative.c_str()))
+    return false;
+  kept.Note(path);
+  return true;
+}
+
 Outcome SaveToDifference(const WideString &destRoot, const WideString &differenceRoot,
-                         const WCHAR *path, bool logOpen, LinkCheck &links) {
+                         const WCHAR *path, bool logOpen, LinkCheck &links, KeptVersions &kept) {
   WideString fromPath;
   WideString toPath;
   bool fits = JoinPath(fromPath, destRoot, path);
-  fits &= JoinKeptPath(toPath, differenceRoot, path, logOpen);
+  fits &= KeptFilePath(toPath, differenceRoot, path, logOpen, kept);
   if (!fits || PassesThroughLink(links, differenceRoot, path)) return CopyFailed(fromPath, toPath);
   DWORD targetAttributes = 0;
   const Presence target = LookUp(toPath, &targetAttributes);
@@ -106,7 +150,7 @@ Outcome SaveToDifference(const WideString &destRoot, const WideString &differenc
 
 Outcome ReplaceKeepingOld(const WideString &sourceRoot, const WideString &destRoot,
                           const WideString &differenceRoot, const WCHAR *path, bool logOpen,
-                          LinkCheck &links, FileTimes *carried) {
+                          LinkCheck &links, KeptVersions &kept, FileTimes *carried) {
   WideString fromPath;
   WideString toPath;
   bool fits = JoinPath(fromPath, sourceRoot, path);
@@ -120,7 +164,8 @@ Outcome ReplaceKeepingOld(const WideString &sourceRoot, const WideString &destRo
     // The target's current version goes to the difference folder first. The
     // save replaces an older saved copy only with the whole new one.
     WideString keptPath;
-    if (!JoinKeptPath(keptPath, differenceRoot, path, logOpen)) return CopyFailed(fromPath, toPath);
+    if (!KeptFilePath(keptPath, differenceRoot, path, logOpen, kept))
+      return CopyFailed(fromPath, toPath);
     // Its folder ends in a backslash, so the folder itself is made too.
     if (!EnsureFolderPath(keptPath.substr(0, keptPath.rfind('\\') + 1)))
       return CopyFailed(fromPath, toPath);

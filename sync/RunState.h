@@ -11,6 +11,8 @@ struct RunState {
   bool logOpen = false;
   // The folders that the copies and the folder phase found free of links.
   LinkCheck links;
+  // How the difference folder keeps what the run saves, and what it saved.
+  KeptVersions kept;
 };
 
 #endif

@@ -8,11 +8,13 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "base/Names.h"
 #include "report/RunLog.h"
 #include "report/RunReport.h"
 #include "scan/EntryList.h"
+#include "scan/Exclusions.h"
 #include "scan/Scanner.h"
 #include "sync/DeletionCount.h"
 #include "sync/FileOps.h"
@@ -21,6 +23,9 @@
 #include "sync/Paths.h"
 #include "sync/Roots.h"
 #include "sync/RunLock.h"
+#include "sync/RunState.h"
+#include "sync/SlotSettings.h"
+#include "sync/Versions.h"
 
 namespace {
 
@@ -192,7 +197,7 @@ bool ConfirmDeletions() {
 // every way out leads back to the caller, which releases what the run holds.
 // The report shows every step so far (FlushProgress) when a scan ends and
 // when a phase begins or ends.
-RunEnd RunPhases(const RunOptions &run) {
+RunEnd RunPhases(const RunOptions &run, const Exclusions &exclusions, RunState &state) {
   if (run.writeLog && run.difference[0] != '\0' && !run.preview) {
     std::string logPath = LogPathOf(run);
     RunLog = OpenTextStream(logPath.c_str(), "w");
@@ -210,6 +215,7 @@ RunEnd RunPhases(const RunOptions &run) {
   sourceScan.files = &SourceFiles;
   sourceScan.folders = &SourceFolders;
   sourceScan.progress = ShowSourceScanCount;
+  sourceScan.exclude = &exclusions;
   ScanResult source;
   Outcome scanned = ScanFolder(sourceScan, source);
   SourceFileCount = source.fileCount;
@@ -240,6 +246,7 @@ RunEnd RunPhases(const RunOptions &run) {
   destScan.files = &DestFiles;
   destScan.folders = &DestFolders;
   destScan.leftovers = &Leftovers;
+  destScan.exclude = &exclusions;
   const int32_t sourceFiles = SourceFileCount;
   destScan.progress = [sourceFiles](int count) { return ShowDestScanCount(sourceFiles, count); };
   ScanResult dest;
@@ -261,7 +268,6 @@ RunEnd RunPhases(const RunOptions &run) {
 
   AppendProgressLine("■同期処理を開始します。\r\n");
   FlushProgress();
-  RunState state;
   state.logOpen = RunLog != nullptr;
   const Outcome files = SyncFiles(run, state);
   if (files == Outcome::kCancelled) return RunEnd::kCancelled;
@@ -288,6 +294,37 @@ RunEnd RunPhases(const RunOptions &run) {
     return RunEnd::kFailed;
   }
   return RunEnd::kFinished;
+}
+
+// The difference folder's limits, once the phases are over (never in a
+// preview): at most the slot's count of versions of each path that the run
+// saved, whichever way it ended, and, after a run that went through, none
+// older than the slot's days. Each removal gets its line in the report and
+// the log. False when a folder could not be listed or a version removed.
+bool LimitVersions(const RunOptions &run, RunState &state, RunEnd ended) {
+  std::vector<WideString> saved = state.kept.TakeNoted();
+  const bool expire =
+      ended == RunEnd::kFinished && run.settings.keepDays > 0 && !run.differenceRoot.empty();
+  if (saved.empty() && !expire) return true;
+  int line = 0;
+  auto removed = [&line](const WideString &path) {
+    if (line++ == 0) {
+      AppendProgressLine("■変更分フォルダの古い版を削除しました。\r\n");
+      VersionSectionBanner();
+    }
+    AppendProgressLine("%7d：%s\r\n", line, path);
+    VersionRemoveLine(line, path.c_str());
+  };
+  bool done = true;
+  for (const WideString &path : saved)
+    if (!PruneVersions(run.differenceRoot, path, run.settings.versions, removed)) done = false;
+  if (expire &&
+      !RemoveExpiredVersions(run.differenceRoot, state.kept.start, run.settings.keepDays, removed))
+    done = false;
+  if (!done)
+    AppendProgressLine("変更分フォルダの古い版を削除できませんでした。\r\n%s\r\n", run.difference);
+  FlushProgress();
+  return done;
 }
 
 // Frees the four lists as one sweep of the overall bar; a cancel now does
@@ -324,21 +361,35 @@ bool RunSync(const RunOptions &options, RunReport &report, RunEnd *end) {
   // The roots are converted and made absolute once, here.
   RunOptions run = options;
   PrepareRoots(run);
+  // A setting that cannot be honoured refuses the run before anything else.
+  const SettingFault fault = CheckSlotSettings(run.settings);
+  if (fault.key != SlotKey::kNone)
+    ShowErrorText(kSlotSettingsCaption, SettingFaultText(run.slot, fault));
   // A second run of the destination or the difference folder is refused
   // here, before anything changes; the locks are held until the log is closed.
   RunLocks locks;
-  if (!CheckFolders(run) || !locks.Take(run)) {
+  if (fault.key != SlotKey::kNone || !CheckFolders(run) || !locks.Take(run)) {
     report.preview = false;
     ActiveReport = previous;
     return false;
   }
 
+  Exclusions exclusions;
+  ParseExclusions(run.settings.exclude, exclusions);
+  RunState state;
+  state.kept.versions = run.settings.versions;
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  state.kept.start = VersionTimeOf(now);
+
   CancelFlag = 0;
   ResetLogCounts();
   report.Open();
 
-  RunEnd ended = RunPhases(run);
+  RunEnd ended = RunPhases(run, exclusions, state);
   if (run.preview) PreviewCountLine();
+  if (!run.preview && !LimitVersions(run, state, ended) && ended == RunEnd::kFinished)
+    ended = RunEnd::kFailed;
 
   ReleaseLists();
   if (RunLog != nullptr && !CloseLog()) {

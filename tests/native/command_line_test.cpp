@@ -14,6 +14,7 @@
 #include "app/CommandLine.h"
 #include "app/ReportOutput.h"
 #include "app/Settings.h"
+#include "app/SlotSettingsFile.h"
 #include "posix/testing/testing.h"
 #include "report/RunReport.h"
 #include "support/TempDir.h"
@@ -550,6 +551,55 @@ TEST_F(CommandLineTest, ASkippedFileEndsTheRunWithTwo) {
             "■同期先の余分なファイルを削除します。\r\n■フォルダの同期を取ります。\r\n"
             "■削除フォルダの確認。\r\n" +
                 std::string(kRelease) + kFinished + Counts(1, 0, 0, 0, 0, 0) + kElapsed);
+}
+
+// Twinmirror.ini is read from the /config folder, beside Config.dat: its
+// exclusions hold for the run; a file that cannot be read or a value that
+// cannot be honoured is written into the report as its box is, and the run
+// does not start (exit code 1), with nothing changed.
+TEST_F(CommandLineTest, TheSlotsSettingsBesideConfigHoldOrRefuseTheRunWithOne) {
+  const std::string ini = config_ / "Twinmirror.ini";
+  auto write = [&](std::vector<const char *> lines) {
+    SlotSettingsFile file;
+    for (const char *line : lines) file.lines.push_back(Widen(line));
+    ASSERT_TRUE(WriteSlotSettingsFile(Widen(ini.c_str()), file));
+  };
+  Put(source_ + "a.txt", "a", kTime);
+  Put(source_ + "skip.txt", "skip", kTime);
+  Put(dest_ + "Thumbs.db", "thumbs", kTime);
+  write({"[Slot3]", "Exclude=skip.txt|Thumbs.db"});
+  EXPECT_EQ(Run("/run"), kExitDone);
+  EXPECT_EQ(List(dest_), (Listing{{"a.txt", "a"}, {"Thumbs.db", "thumbs"}}));
+
+  struct Case {
+    std::vector<const char *> lines;  // empty: a file that is not UTF-16LE text
+    std::string report;
+  } cases[] = {
+      {{"[Slot3]", "KeepDays=1x"},
+       "■詳細設定エラー\r\n詳細設定の値が正しくありません。\r\n"
+       "KeepDays には 0 から 36500 までの数を指定してください（0 は無期限）。\r\n\r\n"
+       "記憶：3\r\nKeepDays=1x\r\n"},
+      {{},
+       "■詳細設定エラー\r\n詳細設定ファイルを読み込めません。\r\n\r\n"
+       "UTF-16LE（BOM 付き）のテキストではありません。\r\n" +
+           ini + "\r\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.report);
+    Put(source_ + "b.txt", "b", kTime);
+    if (c.lines.empty())
+      Put(ini, "[Slot3]\r\n", kTime);
+    else
+      write(c.lines);
+    const std::string iniBytes = trees::Bytes(ini);
+    const auto before = Snapshot(dir_.path());
+    for (const char *verb : {"/run", "/preview"}) {
+      EXPECT_EQ(Run(verb), kExitRefused) << verb;
+      EXPECT_EQ(Report(), c.report) << verb;
+    }
+    EXPECT_EQ(Snapshot(dir_.path()), before);
+    EXPECT_EQ(trees::Bytes(ini), iniBytes);
+  }
 }
 
 }  // namespace

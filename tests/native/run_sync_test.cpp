@@ -19,7 +19,9 @@
 
 #include "app/MainWindow.h"
 #include "app/ProgressWindow.h"
+#include "app/RunController.h"
 #include "app/Settings.h"
+#include "app/SlotSettingsFile.h"
 #include "posix/testing/testing.h"
 #include "res/resource.h"
 #include "support/TempDir.h"
@@ -846,6 +848,68 @@ TEST_F(RunSyncTest, AFolderThatBecameALinkSinceTheLastRunIsNotWrittenThroughIt) 
   RunSeen seen = Execute();
   EXPECT_EQ(List(outside.path()), outsideBefore);
   EXPECT_NE(seen.report.find("ファイルの同期中にエラーが発生しました。"), std::string::npos);
+}
+
+// Execute and the preview read the slot's section of Twinmirror.ini beside
+// Config.dat for each run. A file that cannot be read, or a value that
+// cannot be honoured, shows its box over the main window and refuses the
+// run: nothing changes and the file stays as it is. Another slot's bad value
+// is not this slot's concern.
+TEST_F(RunSyncTest, EachRunReadsTheSlotsSettingsAndOneThatCannotBeHonouredRefusesIt) {
+  const std::string ini = home_ / "Twinmirror.ini";
+  const std::string settingsBox = "詳細設定の値が正しくありません。\n";
+  struct Case {
+    std::vector<const char *> lines;  // empty: a file that is not UTF-16LE text
+    std::string box;                  // empty: the run goes ahead
+  } cases[] = {
+      {{},
+       "詳細設定ファイルを読み込めません。\n\nUTF-16LE（BOM 付き）のテキストではありません。\n"
+       "Twinmirror.ini"},
+      {{"[Slot3]", "Versions=0"},
+       settingsBox + "Versions には 1 から 99 までの数を指定してください。\n\n記憶：3\nVersions=0"},
+      {{"[slot3]", "Exclude=a|:b"},
+       settingsBox + "除外パターンには < > : \" / を使えません。\n\n記憶：3\nExclude=:b"},
+      {{"[Slot4]", "Versions=0", "[Slot3]", "Exclude=skip.txt"}, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.box);
+    NextCase();
+    Put(source_ + "a.txt", "a", kTime);
+    Put(source_ + "skip.txt", "skip", kTime);
+    if (c.lines.empty()) {
+      Put(ini, "[Slot3]\r\nExclude=skip.txt\r\n", kTime);
+    } else {
+      SlotSettingsFile file;
+      for (const char *line : c.lines) file.lines.push_back(Widen(line));
+      ASSERT_TRUE(WriteSlotSettingsFile(SlotSettingsPath(nullptr), file));
+    }
+    const std::string iniBytes = trees::Bytes(ini);
+    const Listing before = List(dir_.path());
+    for (bool preview : {true, false}) {
+      SCOPED_TRACE(preview);
+      tmtest::MessageBoxes().clear();
+      RunSeen seen = Execute([&](HWND w) {
+        if (preview)
+          EXPECT_EQ(PreviewCurrentSlot(), c.box.empty() ? 1 : 0);
+        else
+          Click(w, IDC_EXECUTE);
+        if (c.box.empty()) return;
+        ASSERT_EQ(tmtest::MessageBoxes().size(), 1u);
+        const tmtest::MessageBoxCall &box = tmtest::MessageBoxes()[0];
+        EXPECT_EQ(box.caption, "■詳細設定エラー");
+        EXPECT_EQ(box.text, c.box);
+        EXPECT_EQ(box.owner, w);
+      });
+      EXPECT_EQ(seen.opened, c.box.empty());
+      EXPECT_TRUE(seen.unlockedAfter);
+      EXPECT_EQ(trees::Bytes(ini), iniBytes);
+    }
+    if (c.box.empty()) {
+      EXPECT_EQ(List(dest_), (Listing{{"a.txt", "a"}}));
+    } else {
+      EXPECT_EQ(List(dir_.path()), before);
+    }
+  }
 }
 
 }  // namespace

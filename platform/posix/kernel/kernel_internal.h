@@ -289,6 +289,8 @@ bool InjectedVolumeRoot(const std::string &hostPath, std::string &root);
 
 // Whether a test holds the tick clock, and the time it holds.
 bool HeldTicks(ULONGLONG &ticks);
+// Whether a test holds the local time, and the time it holds.
+bool HeldLocalTime(SYSTEMTIME &time);
 
 // ---- UTF-16 text to CP932, for the window services (codepage.cpp) ----
 
