@@ -113,6 +113,12 @@ void FileSkipLine(int number, const WCHAR *path, const char *reason) {
   WriteLine("%7d:[ Skip ]%s　（%s）\n", number, path, reason);
 }
 
+void SourceChangedLine() {
+  if (!Logging()) return;
+  // The report has its own line for it.
+  LogNote("       :■コピー中に同期元ファイルが変更されました。次回もう一度コピーします。\n");
+}
+
 // The 7 spaces line the colon up with those of the numbered lines.
 void DateErrorLine() {
   if (!Logging()) return;
@@ -135,6 +141,13 @@ void FileDeleteLine(int number, const WCHAR *path) {
   WriteLine("%7d:[Delete]%s\n", number, path);
 }
 
+// The notices line their colon up with those of the numbered lines, as the
+// date error does.
+void FileDeleteErrorLine(const WCHAR *path) {
+  if (!Logging()) return;
+  WriteLine("       :■ファイルを削除できませんでした：%s\n", path);
+}
+
 void FolderSectionBanner() {
   if (!Logging()) return;
   LogNote("%s■フォルダの同期開始\n", kRule);
@@ -150,6 +163,16 @@ void FolderDeleteLine(int number, const WCHAR *path) {
   Count(LogLine::kFolderDeleted);
   if (!Logging()) return;
   WriteLine("%7d:[Delete]%s\n", number, path);
+}
+
+void FolderMakeErrorLine(const WCHAR *path) {
+  if (!Logging()) return;
+  WriteLine("       :■フォルダを作成できませんでした：%s\n", path);
+}
+
+void FolderDeleteErrorLine(const WCHAR *path) {
+  if (!Logging()) return;
+  WriteLine("       :■フォルダを削除できませんでした：%s\n", path);
 }
 
 void VersionSectionBanner() {

@@ -47,13 +47,23 @@ void FileEntryLine(int number, LogLine kind, const WCHAR *path);
 void FileFailLine(int number, const WCHAR *path);
 // A source file that was not copied, with the reason why.
 void FileSkipLine(int number, const WCHAR *path, const char *reason);
+// A source file that changed while it was copied: the copy is dated so that
+// the next run copies it again.
+void SourceChangedLine();
 void DateErrorLine();
 void DateErrorLineEnd(int fixed);
 void DeleteSectionBanner();
 void FileDeleteLine(int number, const WCHAR *path);
+// The notice of a destination file that could not be deleted, in a run that
+// stops there; the relative path follows.
+void FileDeleteErrorLine(const WCHAR *path);
 void FolderSectionBanner();
 void FolderMakeLine(int number, const WCHAR *path);
 void FolderDeleteLine(int number, const WCHAR *path);
+// The notices of a folder that could not be made (in the destination, or
+// its empty copy in the difference folder) or removed.
+void FolderMakeErrorLine(const WCHAR *path);
+void FolderDeleteErrorLine(const WCHAR *path);
 // The difference folder's old versions that the slot's limits removed at
 // the end of a run: the section's banner, then one line for each, its path
 // below the difference folder.

@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include <functional>
+#include <vector>
 
 #include "base/Outcome.h"
 #include "base/Text.h"
@@ -43,6 +44,21 @@ struct ScanRequest {
   // When set, a file or folder whose relative path it excludes is left out:
   // neither listed nor counted, and an excluded folder is not entered.
   const Exclusions *exclude = nullptr;
+  // The source scan: entries that a run cannot mirror safely are listed as
+  // skipped (ScanResult::skipped) instead of searched or copied: a link whose
+  // target cannot be reached, a folder that is one of the folders being
+  // scanned around it (a link back to a parent: found by the folder's
+  // identity, whatever made it), and the second folder of a pair whose names
+  // differ only in letter case (on a case-sensitive file system).
+  bool skipUnsafe = false;
+};
+
+// One entry that the scan left out, with the reason why. Its record is in
+// the files list, in list order, counted among the files: a file's record
+// as any other, a folder's with its relative path ending in a backslash.
+struct ScanSkip {
+  const EntryRecord *record;
+  const char *reason;
 };
 
 struct ScanResult {
@@ -53,7 +69,14 @@ struct ScanResult {
   // Whether the listing began: false when a stop came before its first
   // search (CancelFlag already set, or the progress call with 0 stopped it).
   bool begun = false;
+  // With ScanRequest::skipUnsafe: the entries left out, in list order.
+  std::vector<ScanSkip> skipped;
 };
+
+// The reasons of the skipped entries, as the file phase reports them.
+extern const char kUnreachableLinkReason[];
+extern const char kLoopingFolderReason[];
+extern const char kCaseOnlyFolderReason[];
 
 // Lists the request's root. A listing that ends with any failure but "no
 // more files" is a failure of its folder (its search error box), never a

@@ -78,7 +78,7 @@ bool ReadTimes(const WideString &path, FileTimes &times) {
 
 // After a copy: does the copy carry the source's last-write time, as the
 // destination's file system keeps it? `carried` holds the times that the
-// copy read from its source.
+// copy read from its source as its copy began.
 bool CheckCopiedTimes(const WideString &sourceRoot, const WideString &destRoot, const WCHAR *path,
                       const FileTimes &carried) {
   WideString sourcePath;
@@ -86,6 +86,12 @@ bool CheckCopiedTimes(const WideString &sourceRoot, const WideString &destRoot, 
   FileTimes destTimes;
   if (!JoinPath(sourcePath, sourceRoot, path) || !JoinPath(destPath, destRoot, path)) return false;
   if (!ReadTimes(destPath, destTimes)) return false;
+  if (carried.sourceChanged) {
+    // Its bytes may be of neither version: dated so that the next run
+    // copies it again (see CopyOverTarget), and told.
+    AppendProgressLine("※コピー中に同期元ファイルが変更されました。次回もう一度コピーします。\r\n");
+    SourceChangedLine();
+  }
   if (SameWriteTime(carried.lastWrite, destTimes.lastWrite)) return true;
   // The copy took its times before it was moved into place; a file system
   // that dates a renamed file anew gets them once more.
@@ -95,13 +101,44 @@ bool CheckCopiedTimes(const WideString &sourceRoot, const WideString &destRoot, 
   return HandleDateError(sourcePath, destTimes);
 }
 
+// Whether a destination path lies below a folder's relative path (ending in
+// a backslash), matched as names are.
+bool Below(const EntryRecord *d, const EntryRecord *folder) {
+  const size_t length = static_cast<size_t>(folder->pathLength);
+  return static_cast<size_t>(d->pathLength) > length && FoldedEqual(d->path, folder->path, length);
+}
+
 // A source file that is not copied: its counterpart, if any, is neither
-// replaced nor deleted.
+// replaced nor deleted. For a folder that the scan left out (its path ends
+// in a backslash), that is every destination file below it.
 void SkipFile(PathIndex &index, int n, const EntryRecord *s, uint32_t hash, const char *reason) {
   AppendItemLine("%7d：%s　（%s）\r\n", n, s->path, reason);
-  if (EntryRecord *d = FindInIndex(index, s, hash)) RemoveMatched(index, d, hash);
+  if (s->pathLength > 0 && s->path[s->pathLength - 1] == '\\') {
+    for (EntryRecord *d = DestFiles.next; d != nullptr;) {
+      EntryRecord *next = d->next;
+      if (Below(d, s)) RemoveMatched(index, d, PathHash(d));
+      d = next;
+    }
+  } else if (EntryRecord *d = FindInIndex(index, s, hash)) {
+    RemoveMatched(index, d, hash);
+  }
   FileSkipLine(n, s->path, reason);
 }
+
+// The reasons of the entries that the source scan left out, taken in list
+// order as the pass meets their records.
+class ScanSkips {
+ public:
+  explicit ScanSkips(const std::vector<ScanSkip> &skips) : skips_(skips) {}
+  const char *ReasonFor(const EntryRecord *s) {
+    if (next_ >= skips_.size() || skips_[next_].record != s) return nullptr;
+    return skips_[next_++].reason;
+  }
+
+ private:
+  const std::vector<ScanSkip> &skips_;
+  size_t next_ = 0;
+};
 
 // What the pass needs of every source file, in list order: its hash, and
 // whether it differs only in letter case from a file listed before it
@@ -149,6 +186,7 @@ Outcome SourcePass(const RunOptions &run, RunState &state) {
   const WideString &sourceRoot = run.sourceRoot;
   const WideString &destRoot = run.destinationRoot;
   const SourceFacts sources = LearnSources();
+  ScanSkips scanSkips(state.sourceSkips);
   // The first match in list order, found without walking the list per file.
   PathIndex index;
   BuildPathIndex(index, DestFiles.next, INT32_MAX);
@@ -160,7 +198,8 @@ Outcome SourcePass(const RunOptions &run, RunState &state) {
     // The facts cover every source file, in list order.
     const size_t k = static_cast<size_t>(n - 1);
     const uint32_t hash = sources.hashes[k];
-    const char *reason = SkipReason(s, sources.repeated[k]);
+    const char *reason = scanSkips.ReasonFor(s);
+    if (reason == nullptr) reason = SkipReason(s, sources.repeated[k]);
     if (reason == nullptr && s->size >= kFatFileLimit) {
       if (destOnFat < 0) destOnFat = OnFatVolume(destRoot);
       if (destOnFat) reason = "同期先のファイルシステムには大きすぎるファイルです";
@@ -247,7 +286,10 @@ Outcome DeletionPass(const RunOptions &run, RunState &state) {
       DWORD attributes = 0;
       if (!run.preview && (LookUp(destPath, &attributes) != Presence::kPresent ||
                            !DeleteFileForced(destPath, attributes))) {
-        if (!run.keepGoing) return Outcome::kFailed;
+        if (!run.keepGoing) {
+          FileDeleteErrorLine(d->path);
+          return Outcome::kFailed;
+        }
         kept = false;
       }
     }

@@ -31,14 +31,14 @@ bool Readable(const WideString &path) {
 // disk or a cut-short run leave the target as it was. A source that cannot
 // be read now fails with this one box alone.
 Outcome CopyInto(const WideString &fromPath, const WideString &toPath, Presence target,
-                 DWORD targetAttributes, FileTimes *carried) {
+                 DWORD targetAttributes, FileTimes *carried, bool flushNew) {
   if (target == Presence::kAbsent) {
     if (!EnsureFolderPath(toPath)) return CopyFailed(fromPath, toPath);
   } else if (!Readable(fromPath)) {
     return CopyFailed(fromPath, toPath);
   }
-  Outcome copied =
-      CopyOverTarget(fromPath, toPath, SetFileProgress, target, targetAttributes, carried);
+  Outcome copied = CopyOverTarget(fromPath, toPath, SetFileProgress, target, targetAttributes,
+                                  carried, flushNew);
   if (copied == Outcome::kFailed) return CopyFailed(fromPath, toPath);
   return copied;
 }
@@ -145,7 +145,8 @@ Outcome SaveToDifference(const WideString &destRoot, const WideString &differenc
   DWORD targetAttributes = 0;
   const Presence target = LookUp(toPath, &targetAttributes);
   if (target == Presence::kFailed) return CopyFailed(fromPath, toPath);
-  return CopyInto(fromPath, toPath, target, targetAttributes, nullptr);
+  // Flushed even when new: the destination's file is deleted right after.
+  return CopyInto(fromPath, toPath, target, targetAttributes, nullptr, true);
 }
 
 Outcome ReplaceKeepingOld(const WideString &sourceRoot, const WideString &destRoot,
@@ -169,10 +170,11 @@ Outcome ReplaceKeepingOld(const WideString &sourceRoot, const WideString &destRo
     // Its folder ends in a backslash, so the folder itself is made too.
     if (!EnsureFolderPath(keptPath.substr(0, keptPath.rfind('\\') + 1)))
       return CopyFailed(fromPath, toPath);
-    Outcome saved = CopyFileWithProgress(toPath, keptPath, SetFileProgress);
+    // Flushed even when new: the target is replaced right after.
+    Outcome saved = CopyFileWithProgress(toPath, keptPath, SetFileProgress, nullptr, true);
     if (saved == Outcome::kFailed) return CopyFailed(fromPath, toPath);
     // A stop during the save: the target stays as it is.
     if (saved == Outcome::kCancelled || CancelFlag) return Outcome::kCancelled;
   }
-  return CopyInto(fromPath, toPath, target, targetAttributes, carried);
+  return CopyInto(fromPath, toPath, target, targetAttributes, carried, false);
 }

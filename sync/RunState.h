@@ -3,6 +3,9 @@
 #ifndef TWINMIRROR_SYNC_RUNSTATE_H
 #define TWINMIRROR_SYNC_RUNSTATE_H
 
+#include <vector>
+
+#include "scan/Scanner.h"
 #include "sync/KeepOld.h"
 
 struct RunState {
@@ -11,6 +14,10 @@ struct RunState {
   bool logOpen = false;
   // The folders that the copies and the folder phase found free of links.
   LinkCheck links;
+  // What the source scan left out, in list order (ScanResult::skipped): each
+  // gets its skip line, and its counterpart in the destination (for a
+  // folder, everything below it) is left alone.
+  std::vector<ScanSkip> sourceSkips;
   // How the difference folder keeps what the run saves, and what it saved.
   KeptVersions kept;
 };

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Names.h"
@@ -139,6 +140,16 @@ bool CheckFolders(const RunOptions &run) {
 // code page 932 can spell.
 std::string LogPathOf(const RunOptions &run) { return std::string(run.difference) + kLogFileName; }
 
+// A log that could not be made or written leaves no empty file behind; one
+// that holds some lines keeps them.
+void RemoveEmptyLog(const std::string &logPath) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (GetFileAttributesExA(logPath.c_str(), GetFileExInfoStandard, &data) &&
+      !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && data.nFileSizeHigh == 0 &&
+      data.nFileSizeLow == 0)
+    DeleteFileA(logPath.c_str());
+}
+
 // Ends the log with its footer. A write that failed on the way (a full disk)
 // or a failed close makes the log incomplete: returns 0 then.
 bool CloseLog() {
@@ -196,13 +207,17 @@ bool ConfirmDeletions() {
 // Scans, confirms an empty source or a mass deletion and runs the phases;
 // every way out leads back to the caller, which releases what the run holds.
 // The report shows every step so far (FlushProgress) when a scan ends and
-// when a phase begins or ends.
-RunEnd RunPhases(const RunOptions &run, const Exclusions &exclusions, RunState &state) {
+// when a phase begins or ends. `refused` is set when the run ends before
+// anything is listed (the log cannot be created): it ends with its reason.
+RunEnd RunPhases(const RunOptions &run, const Exclusions &exclusions, RunState &state,
+                 bool &refused) {
   if (run.writeLog && run.difference[0] != '\0' && !run.preview) {
     std::string logPath = LogPathOf(run);
     RunLog = OpenTextStream(logPath.c_str(), "w");
     if (RunLog == nullptr) {
+      RemoveEmptyLog(logPath);
       AppendProgressLine("結果出力ファイルの作成に失敗しました\r\n%s\r\n", logPath.c_str());
+      refused = true;
       return RunEnd::kFailed;
     }
     LogHeader();
@@ -216,6 +231,7 @@ RunEnd RunPhases(const RunOptions &run, const Exclusions &exclusions, RunState &
   sourceScan.folders = &SourceFolders;
   sourceScan.progress = ShowSourceScanCount;
   sourceScan.exclude = &exclusions;
+  sourceScan.skipUnsafe = true;
   ScanResult source;
   Outcome scanned = ScanFolder(sourceScan, source);
   SourceFileCount = source.fileCount;
@@ -269,6 +285,7 @@ RunEnd RunPhases(const RunOptions &run, const Exclusions &exclusions, RunState &
   AppendProgressLine("■同期処理を開始します。\r\n");
   FlushProgress();
   state.logOpen = RunLog != nullptr;
+  state.sourceSkips = std::move(source.skipped);
   const Outcome files = SyncFiles(run, state);
   if (files == Outcome::kCancelled) return RunEnd::kCancelled;
   if (files == Outcome::kFailed) {
@@ -386,18 +403,24 @@ bool RunSync(const RunOptions &options, RunReport &report, RunEnd *end) {
   ResetLogCounts();
   report.Open();
 
-  RunEnd ended = RunPhases(run, exclusions, state);
+  bool refused = false;
+  RunEnd ended = RunPhases(run, exclusions, state, refused);
   if (run.preview) PreviewCountLine();
-  if (!run.preview && !LimitVersions(run, state, ended) && ended == RunEnd::kFinished)
+  // A refused run changes nothing, old versions neither.
+  if (!run.preview && !refused && !LimitVersions(run, state, ended) && ended == RunEnd::kFinished)
     ended = RunEnd::kFailed;
 
-  ReleaseLists();
+  // A run refused before anything was listed has nothing to release, and
+  // does not end with the words of a finished run.
+  if (!refused) ReleaseLists();
   if (RunLog != nullptr && !CloseLog()) {
+    RemoveEmptyLog(LogPathOf(run));
     AppendProgressLine("結果出力ファイルの作成に失敗しました\r\n%s\r\n", LogPathOf(run).c_str());
     if (ended == RunEnd::kFinished) ended = RunEnd::kFailed;
   }
   locks.Release();
-  AppendProgressLine(CancelFlag ? "■処理が中断されました\r\n" : "■処理が終了しました\r\n");
+  if (!refused)
+    AppendProgressLine(CancelFlag ? "■処理が中断されました\r\n" : "■処理が終了しました\r\n");
   if (CancelFlag) ended = RunEnd::kCancelled;
   report.ShowEnd();
   report.preview = false;

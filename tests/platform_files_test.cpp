@@ -1,9 +1,11 @@
 // The file services as the system relies on them, pinned on both builds:
 // the native layer and Wine must answer alike.
+#include <ctype.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
 
 #include <string>
+#include <vector>
 
 #include "platform.h"
 #include "support/PlatformFiles.h"
@@ -266,6 +268,58 @@ TEST(Names, ResolveWithoutRegardToCaseAndKeepTheirSpelling) {
             (std::vector<std::string>{".", "..", "MixedCase.Txt"}));
   EXPECT_FALSE(CreateDirectoryA((dir / "SUB").c_str(), nullptr));
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS);
+}
+
+// Names made, moved and deleted one after another in one folder, each
+// looked up by other spellings right after: what a lookup answers follows
+// every change.
+TEST(Names, ANameMadeMovedOrDeletedIsFoundOrMissedByAnySpellingRightAfter) {
+  TempDir dir;
+  ASSERT_TRUE(CreateDirectoryA((dir / "Box").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA((dir / "Other").c_str(), nullptr));
+  auto there = [&](const char *name) {
+    return GetFileAttributesA((dir / name).c_str()) != INVALID_FILE_ATTRIBUTES;
+  };
+  for (int i = 0; i < 12; i++) {
+    char name[32];
+    snprintf(name, sizeof name, "Box\\Item%02d.Txt", i);
+    std::string upper = name;
+    for (char &c : upper) c = (char)toupper((unsigned char)c);
+    EXPECT_FALSE(there(upper.c_str())) << name;
+    ASSERT_TRUE(WriteBytes(dir / name, name));
+    EXPECT_EQ(ReadBytes(dir / upper), name);
+  }
+  struct Step {
+    const char *from;  // moved to `to`; deleted when `to` is null
+    const char *to;
+    const char *goneAs;   // a spelling of `from` that now finds nothing
+    const char *foundAs;  // a spelling of `to` that finds the moved file
+  } steps[] = {
+      {"box\\item03.txt", "Box\\Moved.TXT", "BOX\\ITEM03.TXT", "box\\moved.txt"},
+      {"box\\Item04.txt", "other\\ITEM04.txt", "Box\\item04.TXT", "OTHER\\item04.txt"},
+      {"OTHER\\item04.TXT", nullptr, "Other\\Item04.Txt", nullptr},
+      {"box\\item05.TXT", nullptr, "Box\\Item05.Txt", nullptr},
+  };
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.from);
+    std::string content = step.to ? ReadBytes(dir / step.from) : "";
+    if (step.to) {
+      ASSERT_TRUE(MoveFileExA((dir / step.from).c_str(), (dir / step.to).c_str(), 0));
+      EXPECT_EQ(ReadBytes(dir / step.foundAs), content);
+    } else {
+      ASSERT_TRUE(DeleteFileA((dir / step.from).c_str()));
+    }
+    EXPECT_FALSE(there(step.goneAs));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+  }
+  // A deleted name made again, by another spelling, is found by a third.
+  ASSERT_TRUE(WriteBytes(dir / "BOX\\ITEM05.TXT", "again"));
+  EXPECT_EQ(ReadBytes(dir / "box\\Item05.txt"), "again");
+  std::vector<std::string> box = platformtest::Search(dir / "Box\\*");
+  ASSERT_EQ(box.size(), 13u);  // ".", "..", ten of the twelve and the moved one
+  EXPECT_EQ(box[2], "Item00.Txt");
+  EXPECT_EQ(box.back(), "Moved.TXT");
+  EXPECT_EQ(platformtest::Search(dir / "Other\\*"), (std::vector<std::string>{".", ".."}));
 }
 
 TEST(Paths, APathOfMaxPathBytesOrMoreIsRefused) {

@@ -282,7 +282,7 @@ TEST_F(CommandLineTest, EachWayARunEndsHasItsExitCode) {
        kExitFailed,
        [this] {
          return "結果出力ファイルの作成に失敗しました\r\n" + diff_ + "Twinmirror.log\r\n" +
-                kRelease + kFinished + kNoCounts + kElapsed;
+                kNoCounts + kElapsed;
        },
        [] { return Listing{}; }},
       // A file stands where a copied file needs its folder: the phase ends there.

@@ -3,6 +3,7 @@
 #include <stdint.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -302,6 +303,43 @@ TEST_F(Faults, AFolderWhoseReadingFailsEndsItsSearchWithTheError) {
     for (const std::string &name : names)
       EXPECT_NE(std::find(all.begin(), all.end(), name), all.end()) << name;
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+  }
+}
+
+// A folder read to look a name up without regard to case, whose reading
+// breaks off: the call fails with the error, never answers "not there" (a
+// name may be among those not read), and makes nothing; the next lookup
+// reads the folder again. Its reads are counted on their own.
+TEST_F(Faults, AFolderWhoseReadingFailsInALookupFailsTheCall) {
+  struct Case {
+    int failingRead;  // of four: ".", "..", "Kept.txt", then the end
+    bool create;      // CreateFileA of a new name, else GetFileAttributesA of another spelling
+  } cases[] = {{1, false}, {3, true}, {4, false}, {4, true}};
+  int n = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.failingRead);
+    const std::string folder = dir_ / ("look" + std::to_string(n++) + "\\");
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    std::ofstream(dir_.hostPath() + "/look" + std::to_string(n - 1) + "/Kept.txt") << "kept";
+    tmtest::ResetFaults();
+    tmtest::FailNthCall(FileCall::kLookUpFolder, c.failingRead, ERROR_IO_DEVICE);
+    if (c.create) {
+      HANDLE file = CreateFileA((folder + "new.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+      EXPECT_EQ(file, INVALID_HANDLE_VALUE);
+    } else {
+      EXPECT_EQ(GetFileAttributesA((folder + "KEPT.TXT").c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_IO_DEVICE);
+    EXPECT_TRUE(tmtest::FaultFired());
+    EXPECT_EQ(tmtest::FiredKind(), FileCall::kLookUpFolder);
+    EXPECT_EQ(tmtest::FileCallsMade(FileCall::kLookUpFolder), c.failingRead);
+    EXPECT_EQ(tmtest::FileCallsMade(FileCall::kAny), 1);  // the call itself
+    tmtest::ResetFaults();
+    EXPECT_EQ(platformtest::Search(folder + "*"),
+              (std::vector<std::string>{".", "..", "Kept.txt"}));
+    EXPECT_EQ(platformtest::ReadBytes(folder + "KEPT.TXT"), "kept");
+    EXPECT_EQ(tmtest::FileCallsMade(FileCall::kLookUpFolder), 4);  // read again, whole
   }
 }
 

@@ -644,6 +644,8 @@ TEST_F(RunSyncTest, CancelAtOtherMomentsEndsTheRunAsInterrupted) {
   }
 }
 
+// Refused before anything was listed: the report gives the reason alone,
+// without the release and the end line of a finished run.
 TEST_F(RunSyncTest, LogThatCannotBeCreatedEndsTheRunBeforeAnyScan) {
   trees::MakeFolders(diff_ + "Twinmirror.log\\");  // a folder stands where the log goes
   Put(source_ + "a.txt", "a", kTime);
@@ -651,10 +653,9 @@ TEST_F(RunSyncTest, LogThatCannotBeCreatedEndsTheRunBeforeAnyScan) {
   const Listing before = List(dir_.path());
   RunSeen seen = Execute();
   EXPECT_EQ(List(dir_.path()), before);
-  EXPECT_EQ(seen.report, "結果出力ファイルの作成に失敗しました\r\n" + diff_ + "Twinmirror.log\r\n" +
-                             kReleaseLine + kFinished);
+  EXPECT_EQ(seen.report, "結果出力ファイルの作成に失敗しました\r\n" + diff_ + "Twinmirror.log\r\n");
   EXPECT_EQ(seen.title, "■同一ファイル");  // no scan renamed the window
-  EXPECT_EQ(seen.overall, (std::vector<int>{0, 10000}));
+  EXPECT_EQ(seen.overall, std::vector<int>{});
   EXPECT_TRUE(tmtest::MessageBoxes().empty());
   EXPECT_TRUE(seen.unlockedAfter);
 }
@@ -672,6 +673,19 @@ TEST_F(RunSyncTest, ALogThatCannotBeWrittenWholeIsReported) {
   EXPECT_EQ(seen.report.substr(seen.report.size() - tail.size()), tail);
   EXPECT_EQ(Log().size(), 16u);
   EXPECT_TRUE(tmtest::MessageBoxes().empty());
+}
+
+// A log of which nothing could be written leaves no empty file behind.
+TEST_F(RunSyncTest, ALogThatGotNothingIsNotLeftBehind) {
+  Put(source_ + "a.txt", "a", kTime);
+  Put(dest_ + "a.txt", "a", kTime);
+  onStart_ = [] { tmtest::DiskFullAfter(0); };  // Config.dat is saved before
+  RunSeen seen = Execute();
+  const std::string tail = kReleaseLine + std::string("結果出力ファイルの作成に失敗しました\r\n") +
+                           diff_ + "Twinmirror.log\r\n" + kFinished;
+  ASSERT_GE(seen.report.size(), tail.size());
+  EXPECT_EQ(seen.report.substr(seen.report.size() - tail.size()), tail);
+  EXPECT_FALSE(trees::Exists(diff_ + "Twinmirror.log"));
 }
 
 TEST_F(RunSyncTest, ScanAndPhaseFailuresAreReportedAndTheRunStillEnds) {
@@ -725,7 +739,8 @@ TEST_F(RunSyncTest, ScanAndPhaseFailuresAreReportedAndTheRunStillEnds) {
                 "フォルダの同期中にエラーが発生しました。\r\n";
        },
        Lines({kRule, "■ファイルの同期", "      1:[ Same ]a.txt", kRule,
-              "■同期先の余計なファイルの削除", kRule, "■フォルダの同期開始"}),
+              "■同期先の余計なファイルの削除", kRule, "■フォルダの同期開始",
+              "       :■フォルダを作成できませんでした：gone\\"}),
        {},
        {{"a.txt", "a"}, {"gone\\", ""}}},
   };

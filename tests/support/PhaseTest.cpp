@@ -90,11 +90,14 @@ void PhaseTest::Scan(int recurse) {
   request.root = run_.sourceRoot;
   request.files = &SourceFiles;
   request.folders = &SourceFolders;
+  request.skipUnsafe = true;
   ASSERT_EQ(ScanFolder(request, counts), Outcome::kDone);
   SourceFileCount = counts.fileCount;
   SourceFolderCount = counts.folderCount;
+  state_.sourceSkips = counts.skipped;
   request.root = run_.destinationRoot;
   request.enterLinks = false;
+  request.skipUnsafe = false;
   request.files = &DestFiles;
   request.folders = &DestFolders;
   ASSERT_EQ(ScanFolder(request, counts), Outcome::kDone);

@@ -97,11 +97,12 @@ HANDLE OpenPath(const WinPath &name, DWORD access, DWORD share, DWORD dispositio
   FileInfo info;
   int missing = 0;
   if (DWORD error = MapPath(name, host, &info, &missing)) return FailHandle(error);
-  if (name.EndsWithSeparator())
-    return FailHandle(ERROR_INVALID_NAME);  // a file's name cannot be empty
   if (VanishIfArmed(host)) missing = StatPath(host, info);
   if (missing && missing != ENOENT) return FailHandle(ErrorFromErrno(missing));
   bool exists = missing == 0;
+  // A file's name cannot be empty; a folder's path may end in a separator.
+  if (name.EndsWithSeparator() && !(exists && info.isDirectory))
+    return FailHandle(ERROR_INVALID_NAME);
   if (exists && info.isDirectory) {
     if ((flags & FILE_FLAG_BACKUP_SEMANTICS) && disposition == OPEN_EXISTING)
       return OpenFolder(host, access);
@@ -209,6 +210,31 @@ DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh) {
   return (DWORD)size;
 }
 
+// The identity is the device and the inode of the open file: a folder
+// reached through a link has the identity of the folder itself.
+BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information) {
+  if (DWORD error = CallFault(FileCall::kGetAttributes)) return Fail(error);
+  OpenFile *open = Lookup<OpenFile>(file);
+  if (!open) return Fail(ERROR_INVALID_HANDLE);
+  if (!information) return Fail(ERROR_INVALID_PARAMETER);
+  FileInfo info;
+  if (int error = StatDescriptor(open->fd, info)) return Fail(ErrorFromErrno(error));
+  struct stat st;
+  if (fstat(open->fd, &st) != 0) return FailErrno();
+  *information = BY_HANDLE_FILE_INFORMATION{};
+  information->dwFileAttributes = AttributesOf(std::string_view(), info);
+  information->ftCreationTime = info.creation;
+  information->ftLastAccessTime = info.lastAccess;
+  information->ftLastWriteTime = info.lastWrite;
+  information->dwVolumeSerialNumber = (DWORD)info.device;
+  information->nFileSizeHigh = (DWORD)(info.size >> 32);
+  information->nFileSizeLow = (DWORD)info.size;
+  information->nNumberOfLinks = (DWORD)st.st_nlink;
+  information->nFileIndexHigh = (DWORD)((uint64_t)info.inode >> 32);
+  information->nFileIndexLow = (DWORD)info.inode;
+  return TRUE;
+}
+
 // Windows flushes only through a handle that may write.
 BOOL FlushFileBuffers(HANDLE file) {
   if (DWORD error = CallFault(FileCall::kFlush)) return Fail(error);
@@ -216,5 +242,6 @@ BOOL FlushFileBuffers(HANDLE file) {
   if (!open) return Fail(ERROR_INVALID_HANDLE);
   if (!open->canWrite) return Fail(ERROR_ACCESS_DENIED);
   if (fsync(open->fd) != 0) return FailErrno();
+  NoteFlush(open->fd);
   return TRUE;
 }
