@@ -2,10 +2,16 @@
 // the unattended report, and its exit code.
 #include "app/CommandLine.h"
 
+#include <stdint.h>
+#include <stdio.h>
+
+#include <string>
+
 #include "app/ReportOutput.h"
 #include "app/RunController.h"
 #include "app/Settings.h"
 #include "app/UnattendedReport.h"
+#include "base/Text.h"
 #include "report/RunLog.h"
 #include "sync/RunSync.h"
 #include "sync/Workers.h"
@@ -74,6 +80,72 @@ int ExitCodeOf(int ran, RunEnd end, const UnattendedReport &report) {
   return kExitDone;
 }
 
+// "所要時間：H:MM:SS.mmm" and CR LF.
+std::string ElapsedLine(ULONGLONG ms) {
+  char line[80];
+  snprintf(line, sizeof line, "所要時間：%llu:%02u:%02u.%03u\r\n",
+           static_cast<unsigned long long>(ms / 3600000), static_cast<unsigned>(ms / 60000 % 60),
+           static_cast<unsigned>(ms / 1000 % 60), static_cast<unsigned>(ms % 1000));
+  return line;
+}
+
+// The path as a person reads it: absolute.
+WideString FullPathOf(const WideString &path);
+
+// A report file that could not be created or written, told on the inherited
+// output or the console (there is nowhere else to tell it): the path and
+// the reason.
+void TellReportFailure(const char *what, const WCHAR *path, DWORD error) {
+  ReportOutput fallback;
+  if (!fallback.OpenInherited()) return;
+  fallback.Write(
+      (what + ShiftJisForm(FullPathOf(WideString(path))) + "\r\n" + FileErrorReason(error))
+          .c_str());
+}
+
+// The path as a person reads it: absolute.
+WideString FullPathOf(const WideString &path) {
+  WCHAR full[MAX_PATH * 4];
+  DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH * 4, full, nullptr);
+  if (length == 0 || length >= MAX_PATH * 4) return path;
+  return WideString(full, length);
+}
+
+// A slot runs only from a whole Config.dat: a missing file, one that cannot
+// be looked at, or one of another size (cut short, its later tables gone)
+// is refused, its report naming the file. Returns whether it may be read.
+bool SettingsFileWhole(const WCHAR *folder, ReportOutput &output) {
+  const WideString path = SettingsPathIn(folder);
+  const WideString shown = FullPathOf(path);
+  WIN32_FILE_ATTRIBUTE_DATA facts;
+  WideString text;
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &facts)) {
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+      text = FormatText("■設定ファイルエラー\r\n設定ファイル Config.dat がありません。\r\n%s\r\n",
+                        {shown});
+    } else {
+      text = FormatText(
+          "■設定ファイルエラー\r\n設定ファイル Config.dat を読み込めません（エラー "
+          "%d）。\r\n%s\r\n",
+          {static_cast<int>(error), shown});
+    }
+  } else if (facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    text = FormatText("■設定ファイルエラー\r\n設定ファイル Config.dat がありません。\r\n%s\r\n",
+                      {shown});
+  } else {
+    uint64_t size = (static_cast<uint64_t>(facts.nFileSizeHigh) << 32) | facts.nFileSizeLow;
+    if (size == kSettingsFileBytes) return true;
+    std::string bytes = std::to_string(size);
+    text = FormatText(
+        "■設定ファイルエラー\r\n設定ファイル Config.dat が壊れています。\r\n"
+        "大きさが %d バイトではなく %s バイトです。この記憶は実行しません。\r\n%s\r\n",
+        {static_cast<int>(kSettingsFileBytes), bytes.c_str(), shown});
+  }
+  output.Write(ShiftJisForm(text).c_str());
+  return false;
+}
+
 }  // namespace
 
 bool ParseCommandLine(int count, const WCHAR *const *arguments, CommandLine &line) {
@@ -117,22 +189,45 @@ int RunCommandLine(int count, const WCHAR *const *arguments) {
   ReportOutput output;
   if (line.reportFile != nullptr) {
     if (!output.OpenFile(line.reportFile)) {
-      ReportOutput fallback;
-      if (fallback.OpenInherited()) fallback.Write("報告ファイルの作成に失敗しました。\r\n");
+      TellReportFailure("報告ファイルの作成に失敗しました。\r\n", line.reportFile, output.Error());
       return kExitFailed;
     }
   } else {
     output.OpenInherited();  // nowhere to write: the run goes on, its log tells
   }
 
-  LoadSettingsFrom(line.configFolder);
+  if (!SettingsFileWhole(line.configFolder, output)) return kExitRefused;
+  if (!LoadSettingsFrom(line.configFolder)) {
+    output.Write(
+        ShiftJisForm(
+            FormatText(
+                "■設定ファイルエラー\r\n設定ファイル Config.dat を読み込めません。\r\n%s\r\n",
+                {FullPathOf(SettingsPathIn(line.configFolder))}))
+            .c_str());
+    return kExitRefused;
+  }
   RunOptions run = SlotRunOptions(line.slot);
   run.preview = line.preview ? 1 : 0;
   run.keepGoing = line.keepGoing ? 1 : 0;
   run.threads = line.threads;
   UnattendedReport report(output, line.allowDeletes);
   RunEnd end = RunEnd::kFinished;
-  int ran = RunSync(run, report, &end);
+  ULONGLONG started = GetTickCount64();
+  // Twinmirror.ini is read from beside Config.dat.
+  int ran = ReadSlotSettings(line.configFolder, report, run) && RunSync(run, report, &end);
+  if (ran) {
+    // What the run did in numbers (a preview has written them already) and
+    // how long it took.
+    if (!run.preview) output.Write(ShiftJisForm(CountLineText()).c_str());
+    output.Write(ElapsedLine(GetTickCount64() - started).c_str());
+  }
   EndStopWatch();
-  return ExitCodeOf(ran, end, report);
+  int code = ExitCodeOf(ran, end, report);
+  if (line.reportFile != nullptr && output.Error() != 0) {
+    // The report is not whole: said where it can be, and the run is not done.
+    TellReportFailure("報告ファイルの書き込みに失敗しました。\r\n", line.reportFile,
+                      output.Error());
+    if (code == kExitDone) code = kExitFailed;
+  }
+  return code;
 }

@@ -217,15 +217,30 @@ bool WindowReport::PumpDue() {
   return true;
 }
 
-// A box never shows while older steps are still held back.
+namespace {
+
+void RaiseProgressWindow() {
+  if (ProgressOpenFlag == 1 && ProgressWindow != nullptr)
+    SetWindowPos(ProgressWindow, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+}  // namespace
+
+// A box never shows while older steps are still held back. Once it is
+// answered, the progress window goes back above the main window: closing a
+// box activates its owner, which Wine without a window manager then raises
+// over the progress window and its button.
 void WindowReport::ShowBox(const WCHAR *caption, const WCHAR *text) {
   ShowHeld();
   MessageBoxW(BoxOwner(), text, caption, MB_OK | MB_ICONINFORMATION);
+  RaiseProgressWindow();
 }
 
 int WindowReport::Ask(Question, const WCHAR *caption, const WCHAR *text, UINT style) {
   ShowHeld();
-  return MessageBoxW(owner, text, caption, style);
+  int answer = MessageBoxW(owner, text, caption, style);
+  RaiseProgressWindow();
+  return answer;
 }
 
 // A Unicode dialog, so that its report box holds UTF-16 text: one made by

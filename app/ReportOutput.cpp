@@ -1,6 +1,7 @@
 // The outputs of an unattended run's report and the console's stop.
 #include "app/ReportOutput.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include <atomic>
@@ -68,6 +69,7 @@ bool ReportOutput::OpenFile(const WCHAR *path) {
                         FILE_ATTRIBUTE_NORMAL, nullptr);
   owned_ = true;
   console_ = false;
+  if (!IsOpen()) error_ = GetLastError();
   return IsOpen();
 }
 
@@ -104,5 +106,42 @@ void ReportOutput::Write(const char *text) {
   }
 #endif
   DWORD written = 0;
-  WriteFile(handle_, text, length, &written, nullptr);
+  bool wrote = WriteFile(handle_, text, length, &written, nullptr) != 0;
+  // Only a named file's failure is told; a pipe or console that went away is
+  // nobody's to tell.
+  if (owned_ && !console_ && error_ == 0 && (!wrote || written != length))
+    error_ = wrote ? ERROR_DISK_FULL : GetLastError();
+}
+
+std::string FileErrorReason(DWORD error) {
+  const char *what = "書き込めませんでした";
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      what = "フォルダが見つかりません";
+      break;
+    case ERROR_ACCESS_DENIED:
+      what = "アクセスが拒否されました（書込み禁止か、フォルダです）";
+      break;
+    case ERROR_SHARING_VIOLATION:
+      what = "別のプログラムが使用中です";
+      break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      what = "ディスクの空き容量が不足しています";
+      break;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+      what = "ファイル名が正しくありません";
+      break;
+    case ERROR_FILENAME_EXCED_RANGE:
+      what = "パスが長すぎます";
+      break;
+    default:
+      break;
+  }
+  char line[200];
+  snprintf(line, sizeof line, "理由：%s（エラー %lu）\r\n", what,
+           static_cast<unsigned long>(error));
+  return line;
 }

@@ -122,13 +122,78 @@ int TransferSettings(int direction) {
   return 0;
 }
 
-int LoadSettings() { return TransferSettings(0); }
+static_assert(sizeof(SettingsRecord) == kSettingsFileBytes, "Config.dat is the record whole");
+
+namespace {
+
+// Copies `from` into `to`, a new file; false (and no file) when it fails.
+bool CopyNew(const char *from, const char *to) {
+  HANDLE in = CreateFileA(from, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (in == INVALID_HANDLE_VALUE) return false;
+  HANDLE out =
+      CreateFileA(to, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) {
+    CloseHandle(in);
+    return false;
+  }
+  static char buffer[64 * 1024];
+  bool whole = true;
+  for (;;) {
+    DWORD read = 0, written = 0;
+    if (!ReadFile(in, buffer, sizeof buffer, &read, nullptr)) {
+      whole = false;
+      break;
+    }
+    if (read == 0) break;
+    if (!WriteFile(out, buffer, read, &written, nullptr) || written != read) {
+      whole = false;
+      break;
+    }
+  }
+  whole = FlushFileBuffers(out) && whole;
+  CloseHandle(in);
+  CloseHandle(out);
+  if (!whole) DeleteFileA(to);
+  return whole;
+}
+
+// A Config.dat of another size than the record's is kept as it is, under the
+// first of its damaged names that is free.
+void KeepDamagedFile() {
+  WIN32_FILE_ATTRIBUTE_DATA facts;
+  if (!GetFileAttributesExA(kSettingsFileName, GetFileExInfoStandard, &facts)) return;
+  if (facts.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return;
+  if (facts.nFileSizeHigh == 0 && facts.nFileSizeLow == kSettingsFileBytes) return;
+  for (int n = 1; n <= 9; ++n) {
+    char name[32];
+    if (n == 1) {
+      snprintf(name, sizeof name, "%s.damaged", kSettingsFileName);
+    } else {
+      snprintf(name, sizeof name, "%s.damaged.%d", kSettingsFileName, n);
+    }
+    if (GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES) continue;
+    CopyNew(kSettingsFileName, name);
+    return;
+  }
+}
+
+}  // namespace
+
+int LoadSettings() {
+  KeepDamagedFile();
+  return TransferSettings(0);
+}
+
+std::basic_string<WCHAR> SettingsPathIn(const WCHAR *folder) {
+  std::basic_string<WCHAR> path;
+  if (folder != nullptr) path = folder;
+  if (!path.empty() && path.back() != WTEXT('\\') && path.back() != WTEXT('/')) path += WTEXT('\\');
+  return path + kWideSettingsFileName;
+}
 
 int LoadSettingsFrom(const WCHAR *folder) {
-  if (folder == nullptr) return LoadSettings();
-  std::basic_string<WCHAR> path(folder);
-  if (!path.empty() && path.back() != WTEXT('\\') && path.back() != WTEXT('/')) path += WTEXT('\\');
-  path += kWideSettingsFileName;
+  std::basic_string<WCHAR> path = SettingsPathIn(folder);
   int result = ReadFields(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
                           SettingsFields);

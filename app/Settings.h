@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include <string>
+
 #include "platform.h"
 
 constexpr int kSlotCount = 10;
@@ -41,10 +43,18 @@ int ReadFieldTable(const char *name, const FieldEntry *table);
 // Loads (direction 0) or saves (direction 1) Settings; any other direction
 // does nothing and returns 0.
 int TransferSettings(int direction);
+// Loads Settings from Config.dat in the current folder. A file that is not
+// 7,824 bytes is read as far as it goes, as any file is, but is first kept
+// beside it as Config.dat.damaged (or .damaged.2 to .damaged.9 when that is
+// taken), so the save that follows never overwrites it without a copy.
 int LoadSettings();
 // Loads Settings as LoadSettings does, from the Config.dat in `folder` (with
 // or without its last backslash; null: the current folder). Writes nothing.
 int LoadSettingsFrom(const WCHAR *folder);
+// The path of the Config.dat that LoadSettingsFrom reads.
+std::basic_string<WCHAR> SettingsPathIn(const WCHAR *folder);
+
+constexpr uint32_t kSettingsFileBytes = 7824;
 int SaveSettings();
 
 #endif

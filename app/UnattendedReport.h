@@ -1,7 +1,8 @@
 // The report of a run without a person: no window and no box. What the
 // progress window would show is written to the output; a box is written
 // there as its caption and text; a question gets its safe answer. The output
-// is Shift-JIS: what it cannot spell is written as "?".
+// is Shift-JIS: what it cannot spell is written as "?". Each file's line is
+// the log's, with its tag.
 #ifndef TWINMIRROR_APP_UNATTENDEDREPORT_H
 #define TWINMIRROR_APP_UNATTENDEDREPORT_H
 
@@ -29,6 +30,8 @@ class UnattendedReport : public RunReport {
   void Pump() override;
   void ShowEnd() override {}
   void WaitUntilClosed() override {}
+  // Each file's line with its tag, as the log writes it.
+  bool TakesLogLines() const override { return true; }
 
  private:
   ReportOutput &output_;

@@ -87,3 +87,10 @@ bool IsPartialName(const WCHAR *name) {
     if (name[length - kSuffixUnits + i] != kPartialSuffix[i]) return false;
   return true;
 }
+
+bool IsLockFileName(const WCHAR *name) {
+  constexpr size_t kUnits = sizeof kWideLockFileName / sizeof kWideLockFileName[0] - 1;
+  size_t units = 0;
+  while (units <= kUnits && name[units] != 0) ++units;
+  return units == kUnits && FoldedEqual(name, kWideLockFileName, units);
+}

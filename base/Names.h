@@ -44,5 +44,11 @@ constexpr char kSavingSuffix[] = ".saving";
 constexpr char kLogFileName[] = "Twinmirror.log";
 constexpr WCHAR kWideLogFileName[] = WTEXT("Twinmirror.log");
 constexpr WCHAR kSavedLogSuffix[] = WTEXT(".saved");
+// What a run holds at the top of its destination and difference folder while
+// it works (sync/RunLock.h); no user file, so the scans leave it out there.
+constexpr char kLockFileName[] = "Twinmirror.lock";
+constexpr WCHAR kWideLockFileName[] = WTEXT("Twinmirror.lock");
+// Whether a name (no folder) is the lock's, letter case aside.
+bool IsLockFileName(const WCHAR *name);
 
 #endif

@@ -11,6 +11,9 @@
       P % added. SRC is not touched: changed files are replaced, not edited.
   gen_tree.py large OUT --count C [--gib G]
       C files of G GiB each, of real (non-sparse) bytes.
+  gen_tree.py flat OUT --files N [--seed S]
+      one folder holding N small files (up to 4 KiB) and nothing else: the
+      cost of a file by how many its folder holds.
 
 Every command prints what it made. Names are unique in their folder without
 regard to ASCII case, and each relative path stays well inside the ANSI
@@ -141,6 +144,17 @@ def make_tree(out, files, seed):
     report(out)
 
 
+def make_flat(out, files, seed):
+    rng = random.Random(seed)
+    data = pool(seed)
+    os.makedirs(out)
+    namer = Namer()
+    for i in range(files):
+        name = namer.take("", new_file_name(rng, i))
+        write_file(os.path.join(out, name), rng.randrange(4097), rng, data, random_time(rng))
+    report(out)
+
+
 def list_files(root):
     found = []
     for folder, dirs, names in os.walk(root):
@@ -222,12 +236,18 @@ def main():
     large.add_argument("out")
     large.add_argument("--count", type=int, default=3)
     large.add_argument("--gib", type=int, default=1)
+    flat = sub.add_parser("flat")
+    flat.add_argument("out")
+    flat.add_argument("--files", type=int, required=True)
+    flat.add_argument("--seed", type=int, default=1)
     args = parser.parse_args()
     out = getattr(args, "out")
     if os.path.exists(out):
         sys.exit(f"gen_tree: {out} exists; remove it first")
     if args.command == "tree":
         make_tree(out, args.files, args.seed)
+    elif args.command == "flat":
+        make_flat(out, args.files, args.seed)
     elif args.command == "mutate":
         mutate(args.src, out, args.seed, args.percent)
     else:

@@ -4,6 +4,9 @@ raw timings to a JSON file; report.py turns them into the table and chart.
 
   measure.py --runner PATH --base DIR --sizes 10000,100000 [--large]
              [--reps N] [--timeout S] --out results.json
+  measure.py --per-folder --runner PATH --base DIR --sizes 1000,5000 [--reps N]
+             [--wine --wine-run SCRIPT --exe ... --driver ... --wine-budget S]
+             --out per-folder.json
   measure.py --wine --runner PATH --wine-run SCRIPT --exe Twinmirror.exe
              --driver bench_driver.exe --floor wine_floor.exe --base DIR
              --sizes 10000 [--reps N] [--wine-budget S] [--timeout S]
@@ -16,6 +19,14 @@ Wine (wine_floor.exe); the Wine prefix, the display and the Wine server are
 the caller's (run.sh). The program under Wine runs as many of the N
 repetitions of a job as fit into --wine-budget seconds, judged by its first
 run, and at least one.
+
+With --per-folder, each size is the number of files in one flat folder
+(BASE/flat-<size>/src): the first mirror of it by the native engine, rsync
+and cp -a, and with --wine also by Twinmirror.exe under Wine (within
+--wine-budget seconds a size, judged by its first run).
+
+--against RUNNER adds a second native runner (another build of the system)
+to every native job, as "before", taking turns with the others.
 
 For each size the trees are BASE/<size>/src (the tree), src1 (after the
 1 % mutation), dst, diff and work. Every timed run starts from the same
@@ -127,6 +138,10 @@ class Bench:
     def job(self, key, tools, reps, prepare, check=None, warm=(), budget=None):
         """Runs each tool `reps` times; a tool named in `budget` (seconds by
         name) runs only as often as its first run says fits into it."""
+        if self.args.jobs and key.split("/")[1] not in self.args.jobs.split(","):
+            return
+        if self.args.tools:
+            tools = {name: tools[name] for name in self.args.tools.split(",") if name in tools}
         print(f"== {key}: {reps} runs of {', '.join(tools)}", flush=True)
         # Warm cache for every run, the first included: the job's trees are
         # read once, untimed (an earlier job may have pushed them out).
@@ -164,6 +179,38 @@ class Bench:
                               flush=True)
         self.results["runs"][key] = runs
 
+    def native(self, tools, src, dst, diff, work, compare=False):
+        if self.args.against:
+            tools["before"] = ([self.args.against, src, dst, diff, "--workdir", work]
+                               + (["--compare"] if compare else []))
+        return tools
+
+    def per_folder(self, files):
+        """The first mirror of one flat folder of `files` files."""
+        a = self.args
+        base = os.path.join(a.base, f"flat-{files}")
+        src, dst, diff, work = (os.path.join(base, n) for n in ("src", "dst", "diff", "work"))
+        os.makedirs(work, exist_ok=True)
+        tools = self.native({
+            "twinmirror": [a.runner, src, dst, diff, "--workdir", work],
+            "rsync": ["rsync", "-a", "--delete", "--backup", "--backup-dir=" + diff,
+                      src + "/", dst + "/"],
+            "cp": ["cp", "-a", src + "/.", dst + "/"],
+        }, src, dst, diff, work)
+        budget = None
+        if a.wine:
+            wine_work = os.path.join(base, "work-wine")
+            os.makedirs(wine_work, exist_ok=True)
+            tools["wine"] = [a.wine_run, a.driver, a.exe, wine_work, src, dst, diff,
+                             "--timeout", f"{a.timeout:.0f}"]
+            budget = {"wine": a.wine_budget}
+
+        def check():
+            return f"left {len(file_differences(src, dst))} file differences"
+        self.job(f"flat/{files}", tools, a.reps, lambda: fresh(dst, diff), check, warm=[src],
+                 budget=budget)
+        fresh(dst, diff)
+
     def size(self, files):
         base = os.path.join(self.args.base, str(files))
         src, src1, dst, diff, work = (os.path.join(base, n)
@@ -179,10 +226,12 @@ class Bench:
                 return f"Twinmirror left {len(bad)} file differences; difference folder {kept} files"
             return check
 
-        self.job(f"{label}/first", self.tools(src, dst, diff, work, cp=True), reps,
+        self.job(f"{label}/first", self.native(self.tools(src, dst, diff, work, cp=True), src,
+                                               dst, diff, work), reps,
                  lambda: fresh(dst, diff), check_mirror(src), warm=[src])
         mirror(src, dst)
-        self.job(f"{label}/nochange", self.tools(src, dst, diff, work), reps,
+        self.job(f"{label}/nochange",
+                 self.native(self.tools(src, dst, diff, work), src, dst, diff, work), reps,
                  lambda: fresh(diff), check_mirror(src), warm=[src, dst])
         self.job(f"{label}/compare", self.tools(src, dst, diff, work, compare=True),
                  max(1, min(reps, 3)), lambda: fresh(diff), check_mirror(src), warm=[src, dst])
@@ -190,7 +239,9 @@ class Bench:
         def restore():
             mirror(src, dst)
             fresh(diff)
-        self.job(f"{label}/mutation", self.tools(src1, dst, diff, work), reps, restore,
+        self.job(f"{label}/mutation",
+                 self.native(self.tools(src1, dst, diff, work), src1, dst, diff, work), reps,
+                 restore,
                  check_mirror(src1), warm=[src1, dst])
         mirror(src, dst)
 
@@ -252,8 +303,14 @@ def main():
     parser.add_argument("--driver", help="bench_driver.exe")
     parser.add_argument("--floor", help="wine_floor.exe")
     parser.add_argument("--wine-budget", type=float, default=600)
+    parser.add_argument("--per-folder", action="store_true")
+    parser.add_argument("--against", help="another bench_runner, measured as \"before\"")
+    parser.add_argument("--jobs", default="", help="only these jobs of a size (first,nochange,...)")
+    parser.add_argument("--tools", default="", help="only these tools (twinmirror,before,rsync,...)")
     args = parser.parse_args()
-    if args.wine and not (args.wine_run and args.exe and args.driver and args.floor):
+    if args.wine and not args.per_folder and not args.floor:
+        parser.error("--wine needs --floor")
+    if args.wine and not (args.wine_run and args.exe and args.driver):
         parser.error("--wine needs --wine-run, --exe, --driver and --floor")
     bench = Bench(args)
     bench.results["reps"] = args.reps
@@ -265,7 +322,9 @@ def main():
         bench.results["wine_version"] = subprocess.run(
             ["wine", "--version"], capture_output=True, text=True).stdout.strip()
     for files in (int(s) for s in args.sizes.split(",") if s):
-        if args.wine:
+        if args.per_folder:
+            bench.per_folder(files)
+        elif args.wine:
             bench.wine(files)
         else:
             bench.size(files)

@@ -22,6 +22,10 @@ import subprocess
 MARKER = "<!-- Written by hand below this line; report.py keeps it. -->"
 WINE_BEGIN = "<!-- The part under Wine: report.py --wine writes it, the native report keeps it. -->"
 WINE_END = "<!-- End of the part under Wine. -->"
+FLAT_BEGIN = "<!-- Files per folder: report.py --per-folder writes it, the other reports keep it. -->"
+FLAT_END = "<!-- End of files per folder. -->"
+FLAT_TOOLS = [("twinmirror", "Twinmirror s"), ("before", "before s"), ("wine", "Twinmirror.exe under Wine s"),
+              ("rsync", "rsync s"), ("cp", "cp -a s")]
 HEAD = """# Benchmark results
 
 Measured from {started} to {finished} by `{command}`, on {code}.
@@ -439,23 +443,67 @@ def wine_part(results, args):
     return WINE_BEGIN + "\n" + body + WINE_END
 
 
+def per_folder_part(results, args):
+    """The first mirror of one flat folder, seconds against files per folder."""
+    runs = results["runs"]
+    sizes = sorted(int(key.split("/")[1]) for key in runs)
+    shown = [(tool, title) for tool, title in FLAT_TOOLS
+             if any(runs[f"flat/{n}"].get(tool) for n in sizes)]
+    head = "| files in the folder | " + " | ".join(t for _, t in shown)
+    head += " | µs a file (Twinmirror) |"
+    if any(tool == "wine" for tool, _ in shown):
+        head += " µs a file (Wine) |"
+    lines = [head, "|" + "--:|" * (head.count("|") - 1)]
+    for n in sizes:
+        med = {tool: median(runs[f"flat/{n}"].get(tool, [])) for tool, _ in shown}
+        cells = [f"{n:,}"] + [fmt_seconds(med[tool]) for tool, _ in shown]
+        for tool in ("twinmirror", "wine"):
+            if any(t == tool for t, _ in shown):
+                value = med[tool]
+                cells.append(f"{value / n * 1e6:.0f}" if isinstance(value, float) else "–")
+        lines.append("| " + " | ".join(cells) + " |")
+    text_table = "\n".join(lines)
+    print(text_table)
+    counts = {tool: sorted({len(runs[k].get(tool, [])) for k in runs}) for tool, _ in shown}
+    body = (f"## Files per folder\n\nMeasured from {results.get('started', '?')} to "
+            f"{results.get('finished', '?')} by `{args.command}`, on "
+            f"{results.get('code') or 'the working tree'}. The first mirror of one folder that "
+            f"holds N small files (0 to 4 KiB, `gen_tree.py flat`) and nothing else; medians "
+            f"(runs: " + ", ".join(f"{t} {'/'.join(map(str, c))}" for t, c in counts.items())
+            + ").\n\n" + text_table + "\n\n"
+            + "\n".join(f"- {c}" for c in results["checks"]) + "\n")
+    return FLAT_BEGIN + "\n" + body + FLAT_END
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("results", nargs="?", help="the native benchmark's results.json")
     parser.add_argument("--wine", help="the results of run.sh --wine instead")
+    parser.add_argument("--per-folder", help="the results of run.sh --per-folder instead")
     parser.add_argument("--png", required=True)
     parser.add_argument("--md", required=True)
     parser.add_argument("--command", default="bench/run.sh")
     parser.add_argument("--base", default="/tmp/twinmirror-bench")
     args = parser.parse_args()
-    if bool(args.results) == bool(args.wine):
-        parser.error("give either the native results or --wine results")
-    with open(args.results or args.wine) as f:
+    if sum(map(bool, (args.results, args.wine, args.per_folder))) != 1:
+        parser.error("give the native results, --wine results or --per-folder results")
+    with open(args.results or args.wine or args.per_folder) as f:
         results = json.load(f)
     previous = ""
     if os.path.exists(args.md):
         with open(args.md) as f:
             previous = f.read()
+    if args.per_folder:
+        # Its own block, kept where it stands (added at the end the first time).
+        flat = per_folder_part(results, args)
+        if FLAT_BEGIN in previous and FLAT_END in previous:
+            begin, end = previous.index(FLAT_BEGIN), previous.index(FLAT_END) + len(FLAT_END)
+            previous = previous[:begin] + flat + previous[end:]
+        else:
+            previous = previous.rstrip("\n") + "\n\n" + flat + "\n"
+        with open(args.md, "w") as f:
+            f.write(previous)
+        return
     native, wine, hand = split(previous)
     if args.wine:
         wine = wine_part(results, args)

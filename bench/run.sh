@@ -6,6 +6,8 @@
 #
 #   bench/run.sh [--300k] [--no-large] [--reps N] [--sizes 10000,100000]
 #   bench/run.sh --wine [--reps N] [--sizes 10000] [--wine-budget S]
+#   bench/run.sh --per-folder [--wine] [--reps N] [--sizes 1000,5000,20000,50000]
+#               [--wine-budget S]
 #
 # --wine measures the real program instead: Twinmirror.exe under Wine and
 # Xvfb, started and used by bench/bench_driver.exe as the end-to-end driver
@@ -17,6 +19,13 @@
 # --wine-budget seconds (default 600), judged by its first run: with a window
 # that costs minutes per run, that is one or two, and the whole run takes
 # about 20 minutes (a minute less when the trees are there from before).
+#
+# --per-folder measures the first mirror of one flat folder of N files for
+# each N of --sizes (default 1,000, 5,000, 20,000 and 50,000): the native
+# engine, rsync and cp -a, and with --wine also Twinmirror.exe under Wine
+# (as many runs of a size as fit into --wine-budget seconds, at least one; a
+# run is capped at BENCH_TIMEOUT). It writes only the "Files per folder"
+# part of RESULTS.md.
 #
 # Environment: BENCH_DIR, where the trees go (default /tmp/twinmirror-bench;
 # never inside the repository); BENCH_TIMEOUT, the cap of one run in seconds
@@ -32,10 +41,12 @@ large=1
 reps=5
 wine=0
 wine_budget=600
+per_folder=0
 command_line="bench/run.sh${*:+ $*}"
 usage() {
   echo "usage: bench/run.sh [--300k] [--no-large] [--reps N] [--sizes LIST]" >&2
   echo "       bench/run.sh --wine [--reps N] [--sizes LIST] [--wine-budget S]" >&2
+  echo "       bench/run.sh --per-folder [--wine] [--reps N] [--sizes LIST] [--wine-budget S]" >&2
   exit 2
 }
 while [ $# -gt 0 ]; do
@@ -46,12 +57,16 @@ while [ $# -gt 0 ]; do
     --sizes) sizes="$2"; shift ;;
     --wine) wine=1 ;;
     --wine-budget) wine_budget="$2"; shift ;;
+    --per-folder) per_folder=1 ;;
     -h | --help) sed -n '2,/^set -euo/p' "${BASH_SOURCE[0]}" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     *) usage ;;
   esac
   shift
 done
-if [ "$wine" = 1 ]; then
+if [ "$per_folder" = 1 ]; then
+  sizes="${sizes:-1000,5000,20000,50000}"
+  large=0
+elif [ "$wine" = 1 ]; then
   sizes="${sizes:-10000}"
   large=0
 else
@@ -122,6 +137,7 @@ fi
 # --- trees, made again only when the generator or the parameters changed
 stamp_of() { echo "$* $(sha1sum "$here/gen_tree.py" | cut -c1-12)"; }
 for n in "${size_list[@]}"; do
+  [ "$per_folder" = 0 ] || break
   dir="$base/$n"
   stamp="$(stamp_of tree "$n" 1)"
   if [ "$(cat "$dir/stamp" 2>/dev/null)" != "$stamp" ]; then
@@ -134,6 +150,19 @@ for n in "${size_list[@]}"; do
     echo "$stamp" >"$dir/stamp"
   fi
 done
+if [ "$per_folder" = 1 ]; then
+  for n in "${size_list[@]}"; do
+    dir="$base/flat-$n"
+    stamp="$(stamp_of flat "$n" 1)"
+    if [ "$(cat "$dir/stamp" 2>/dev/null)" != "$stamp" ]; then
+      echo "== generating a folder of $n files in $dir"
+      rm -rf "$dir"
+      mkdir -p "$dir"
+      $py "$here/gen_tree.py" flat "$dir/src" --files "$n" --seed 1
+      echo "$stamp" >"$dir/stamp"
+    fi
+  done
+fi
 if [ "$large" = 1 ]; then
   dir="$base/large"
   stamp="$(stamp_of large 3 1)"
@@ -149,6 +178,7 @@ fi
 # --- measure, then the table, the chart and RESULTS.md
 results="$base/results.json"
 [ "$wine" = 1 ] && results="$base/wine-results.json"
+[ "$per_folder" = 1 ] && results="$base/per-folder-results.json"
 # The code measured: the commit, and whether the system's sources differed from it.
 code="the working tree"
 if commit="$(git -C "$repo" rev-parse --short HEAD 2>/dev/null)"; then
@@ -157,7 +187,19 @@ if commit="$(git -C "$repo" rev-parse --short HEAD 2>/dev/null)"; then
     code="$code with uncommitted changes in the system's sources"
   fi
 fi
-if [ "$wine" = 1 ]; then
+if [ "$per_folder" = 1 ]; then
+  per=(--per-folder --runner "$runner" --base "$base" --sizes "$sizes" --reps "$reps"
+    --timeout "$timeout" --code "$code" --out "$results")
+  if [ "$wine" = 1 ]; then
+    "$here/wine_run.sh" "$base" $py "$here/measure.py" "${per[@]}" --wine \
+      --wine-budget "$wine_budget" --wine-run "$repo/scripts/wine-run" \
+      --exe "$win/Twinmirror.exe" --driver "$win/bench/bench_driver.exe"
+  else
+    $py "$here/measure.py" "${per[@]}"
+  fi
+  $py "$here/report.py" --per-folder "$results" --png "$here/results.png" --md "$here/RESULTS.md" \
+    --command "$command_line" --base "$base"
+elif [ "$wine" = 1 ]; then
   "$here/wine_run.sh" "$base" \
     $py "$here/measure.py" --wine --runner "$runner" --base "$base" --sizes "$sizes" \
     --reps "$reps" --wine-budget "$wine_budget" --timeout "$timeout" --code "$code" \

@@ -81,9 +81,9 @@ E2E_CASE(LogThatCannotBeCreated) {
   REQUIRE(StartApp(ctx, app), "start");
   HWND progress = run.RunToEnd();
   REQUIRE(progress, "run");
+  // Refused before anything ran: the reason alone, no finished run's words.
   EXPECT_TEXT("the report", ReportOf(progress),
-              "結果出力ファイルの作成に失敗しました\r\n" + run.LogPath() +
-                  "\r\n■使用したメモリの解放を開始します。\r\n■処理が終了しました\r\n");
+              "結果出力ファイルの作成に失敗しました\r\n" + run.LogPath() + "\r\n");
   // No scan ran: the title is still the template's.
   EXPECT_TEXT("the title", TextOf(progress), "■同一ファイル");
   CloseProgress(ctx, app, progress);

@@ -123,12 +123,13 @@ std::string Name(int i) {
 std::string NewContent(int i) { return "新しい版 " + Name(i) + " の中身"; }
 std::string OldContent(int i) { return "旧版 " + Name(i); }
 
-// The report's lines up to file `count`, and the log's.
+// The report's lines up to file `count` (each file's line is the log's), and
+// the log's.
 std::string ReportLines(int count) {
   std::string text = "■同期処理を開始します。\r\n";
   for (int i = 0; i < count; ++i) {
     char number[32];
-    snprintf(number, sizeof number, "%7d：", i + 1);
+    snprintf(number, sizeof number, "%7d:[Update]", i + 1);
     text += number + Name(i) + "\r\n";
   }
   return text;
@@ -204,9 +205,10 @@ E2E_CASE(UnattendedReportToItsConsole) {
   };
   const Case cases[] = {
       {"a run", "/run 3" + ConfigSwitch(ctx), 0,
-       std::string("■同期処理を開始します。\r\n      1：a.txt\r\n") +
+       std::string("■同期処理を開始します。\r\n      1:[ Copy ]a.txt\r\n") +
            "■同期先の余分なファイルを削除します。\r\n■フォルダの同期を取ります。\r\n" +
-           "■削除フォルダの確認。\r\n" + kRunEnd + "■処理が終了しました\r\n",
+           "■削除フォルダの確認。\r\n" + kRunEnd + "■処理が終了しました\r\n" +
+           "コピー 1　更新 0　同一 0　削除 0　フォルダ作成 0　フォルダ削除 0\r\n所要時間：TIME\r\n",
        true},
       {"a line it does not understand", "/run 10", 64, "使い方：Twinmirror.exe /run N", false},
   };
@@ -222,7 +224,7 @@ E2E_CASE(UnattendedReportToItsConsole) {
     EXPECT(!window, "%s: a window appeared", c.name);
     std::string shown = console.Text();
     if (c.whole) {
-      EXPECT_TEXT(c.name, shown, c.console);
+      EXPECT_TEXT(c.name, MaskElapsed(shown), c.console);
     } else {
       EXPECT(shown.rfind(c.console, 0) == 0, "%s: the console shows \"%s\"", c.name, shown.c_str());
     }
@@ -265,14 +267,14 @@ E2E_CASE(UnattendedStoppedByCtrlC) {
   bool window = false;
   std::string report;
   WaitWatching(app, window, [&] {
-    return ReadWholeFile(reportPath, report) && report.find("      1：") != std::string::npos;
+    return ReadWholeFile(reportPath, report) && report.find("      1:[") != std::string::npos;
   });
   // Held still until the Ctrl+C is on its way, however long the driver takes
   // to send it: the run then has all but its first files left to go when
   // the handler's thread sets the stop.
   REQUIRE(Running(app) && HoldStill(app), "the run ended before the Ctrl+C: report \"%s\"",
           report.c_str());
-  REQUIRE(report.find("      1：") != std::string::npos, "the run did not get under way");
+  REQUIRE(report.find("      1:[") != std::string::npos, "the run did not get under way");
   bool sent = SetConsoleCtrlHandler(KeepDriver, TRUE) && GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
   const DWORD error = GetLastError();
   LetGo(app);
@@ -282,16 +284,22 @@ E2E_CASE(UnattendedStoppedByCtrlC) {
   EXPECT(code == 3, "exit code %ld, want 3", code);
   EXPECT(!window, "a window appeared");
 
-  // The report: file lines 1 to `reached`, then the end of a cancelled run.
+  // The report: the lines of files 1 to `logged`, each done, then the end of
+  // a cancelled run, its counts and its time. The file after them may have
+  // been under way at the stop.
   ReadWholeFile(reportPath, report);
-  const int reached = Occurrences(report, "：f");
+  const int logged = Occurrences(report, "]f");
+  const int reached = logged < kFiles ? logged + 1 : logged;
   Log("  stopped at file %d of %d", reached, kFiles);
-  EXPECT(reached >= 1 && reached < kFiles, "%d of %d files reached", reached, kFiles);
-  EXPECT_TEXT("the report", report, ReportLines(reached) + kRunEnd + "■処理が中断されました\r\n");
+  EXPECT(logged >= 1 && logged < kFiles, "%d of %d files done", logged, kFiles);
+  EXPECT_TEXT("the report", MaskElapsed(report),
+              ReportLines(logged) + kRunEnd + "■処理が中断されました\r\nコピー 0　更新 " +
+                  std::to_string(logged) +
+                  "　同一 0　削除 0　フォルダ作成 0　フォルダ削除 0\r\n所要時間：TIME\r\n");
   // The log: the files done, which are all before the last one reached or all up to it.
   const std::string log = MaskedLog(ctx, run.LogPath(), date);
   const int done = Occurrences(log, "[Update]");
-  EXPECT(done == reached || done == reached - 1, "%d files logged, %d reached", done, reached);
+  EXPECT(done == logged, "%d files logged, %d in the report", done, logged);
   EXPECT_TEXT("the log", log, LogHeaderText() + LogLines(done) + LogFooterText(true));
 
   // Nothing lost: a file done has its new version in the destination and its

@@ -197,6 +197,27 @@ E2E_CASE(EmptySourceAskedCancelThenOk) {
   run.Exit();
 }
 
+namespace {
+
+// Whether the progress window comes before the main window in the z-order of
+// the top-level windows (EnumWindows lists them from the top).
+bool ProgressAboveMain(const App &app, HWND progress) {
+  struct Seen {
+    HWND main, progress, first;
+  } seen{app.window, progress, nullptr};
+  EnumWindows(
+      [](HWND window, LPARAM context) -> BOOL {
+        Seen &s = *reinterpret_cast<Seen *>(context);
+        if (window != s.main && window != s.progress) return TRUE;
+        s.first = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&seen));
+  return seen.first == progress;
+}
+
+}  // namespace
+
 E2E_CASE(MassDeletionAskedCancelThenOk) {
   RunScaffold run(ctx);
   App &app = run.app;
@@ -218,6 +239,10 @@ E2E_CASE(MassDeletionAskedCancelThenOk) {
   // Cancel: asked after both scans, and nothing changes.
   std::string date = LongDateNow();
   if (HWND progress = run.RunToEnd({{"■同期処理の確認", question, IDCANCEL}})) {
+    // Once the question is answered, the progress window is above the main
+    // window again, its OK button within reach.
+    EXPECT(WaitUntil([&] { return ProgressAboveMain(run.app, progress); }),
+           "the main window covers the progress window after the question");
     EXPECT_TEXT("the report", ReportOf(progress),
                 "■使用したメモリの解放を開始します。\r\n■処理が終了しました\r\n");
     EXPECT_TEXT("the title", TextOf(progress), "同一ファイル：検索 元 1 － 先 11ファイル");
@@ -248,7 +273,7 @@ E2E_CASE(SystemMenuPreviewChangesNothing) {
   EXPECT_TEXT("the preview", ReportOf(progress),
               std::string(kRule) + kFirstLog + kRule + kFirstLogTail + kRule + kFirstLogFolders +
                   "コピー 4　更新 3　同一 1　削除 2　フォルダ作成 3　フォルダ削除 2\r\n");
-  EXPECT_TEXT("the title", TextOf(progress), "同一ファイル：検索 元 8 － 先 6ファイル");
+  EXPECT_TEXT("the title", TextOf(progress), "プレビュー：同一ファイル：検索 元 8 － 先 6ファイル");
   ScreenshotWindow(ctx, "preview-finished.png", "同一ファイル：検索");
   CloseProgress(ctx, app, progress);
   EXPECT_TEXT("the trees after the preview",

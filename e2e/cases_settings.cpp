@@ -3,6 +3,7 @@
 // saved; a bad value shows its box over the dialog, which stays open.
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 
 #include "driver.h"
@@ -117,4 +118,137 @@ E2E_CASE(SlotSettingsAreSetSavedAndShownAgain) {
          "Cancel changed Twinmirror.ini");
   Click(app, IDC_EXIT);
   EXPECT(WaitExitCode(app) == 0, "exit code after 終了");
+}
+
+namespace {
+
+// The names in a folder (not below it), files and folders alike.
+std::string NamesIn(const std::string &folder) {
+  std::string names;
+  WIN32_FIND_DATAA data;
+  HANDLE search = FindFirstFileA((folder + "*").c_str(), &data);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (strcmp(data.cFileName, ".") != 0 && strcmp(data.cFileName, "..") != 0)
+      names += std::string(data.cFileName) + "\n";
+  } while (FindNextFileA(search, &data));
+  FindClose(search);
+  return names;
+}
+
+// Whether `name` is "a YYYY-MM-DD HHMMSS.txt", with " (n)" before the
+// extension or not: a version of a.txt.
+bool IsVersionOfA(const std::string &name) {
+  if (name.size() < 23 || name.compare(0, 2, "a ") != 0) return false;
+  if (name.compare(name.size() - 4, 4, ".txt") != 0) return false;
+  const char shape[] = "dddd-dd-dd dddddd";
+  for (size_t i = 0; i + 1 < sizeof shape; ++i) {
+    char c = name[2 + i];
+    if (shape[i] == 'd' ? (c < '0' || c > '9') : c != shape[i]) return false;
+  }
+  std::string rest = name.substr(19, name.size() - 23);
+  return rest.empty() || (rest.size() >= 4 && rest.compare(0, 2, " (") == 0 && rest.back() == ')');
+}
+
+}  // namespace
+
+// Settings made in the dialog hold for the runs of the real program: the
+// excluded names are left alone on both sides, a copy an hour off is the
+// same, and after five runs the difference folder keeps a.txt's three latest
+// old versions, each named with its run's time and no plain a.txt. A value
+// that cannot be honoured then refuses the run with its box.
+E2E_CASE(SlotSettingsHoldForTheRuns) {
+  RunScaffold run(ctx);
+  App &app = run.app;
+  const TreeEntry source[] = {
+      {"a.txt", "A1", 10000, false},  {"Thumbs.db", "source thumbs", 1000, false},
+      {"cache\\", nullptr, 0, false}, {"cache\\x.bin", "x", 1000, false},
+      {"h.txt", "H", 5000, false},
+  };
+  const TreeEntry dest[] = {
+      {"a.txt", "A0", 0, false},
+      {"Thumbs.db", "dest thumbs", 3000, false},
+      {"cache\\", nullptr, 0, false},
+      {"cache\\y.bin", "y", 3000, false},
+      {"h.txt", "H", 5000 + 3600 * 1000, false},
+  };
+  REQUIRE(run.Start(source, dest, run.Config(1, 0, 1)), "start");
+  REQUIRE(SystemMenuKey(ctx, app, 'S'), "system menu");
+  HWND dialog = WaitSettingsDialog(ctx, app, "詳細設定（記憶 0）");
+  REQUIRE(dialog != nullptr, "the dialog");
+  REQUIRE(SetWide(GetDlgItem(dialog, IDC_VERSIONS), L"3"), "versions");
+  REQUIRE(SetWide(GetDlgItem(dialog, IDC_EXCLUDE), L"thumbs.DB\r\ncache\\"), "patterns");
+  DWORD_PTR result = 0;
+  SendMessageTimeoutA(GetDlgItem(dialog, IDC_IGNORE_HOUR_SHIFT), BM_CLICK, 0, 0, SMTO_ABORTIFHUNG,
+                      kStateTimeoutMs, &result);
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  REQUIRE(WaitUntil([&] { return !IsWindow(dialog); }), "OK did not close the dialog");
+  REQUIRE(WaitUntil([&] { return IsWindowEnabled(app.window) != FALSE; }), "main window locked");
+
+  for (int i = 1; i <= 5; ++i) {
+    if (i > 1) {
+      // The source's a.txt changes before each further run, 10 s later.
+      std::string path = Join(run.source.c_str(), "a.txt");
+      DeleteFileA(path.c_str());
+      std::string content = "A" + std::to_string(i);
+      const TreeEntry next[] = {{"a.txt", content.c_str(), 10000 * i, false}};
+      REQUIRE(BuildTree(ctx, run.source, next, Count(next)), "the next a.txt");
+    }
+    std::string date = LongDateNow();
+    HWND progress = run.RunToEnd();
+    REQUIRE(progress != nullptr, "run %d", i);
+    CloseProgress(ctx, app, progress);
+    if (i == 1) {
+      EXPECT_TEXT("the first log", MaskedLog(ctx, run.LogPath(), date),
+                  LogHeaderText() + kRule + "■ファイルの同期\r\n      1:[Update]a.txt\r\n" +
+                      "      2:[ Same ]h.txt\r\n" + kRule + "■同期先の余計なファイルの削除\r\n" +
+                      kRule + "■フォルダの同期開始\r\n" + LogFooterText(false));
+    }
+  }
+  const TreeEntry destAfter[] = {
+      {"a.txt", "A5", 50000, false},
+      {"Thumbs.db", "dest thumbs", 3000, false},
+      {"cache\\", nullptr, 0, false},
+      {"cache\\y.bin", "y", 3000, false},
+      {"h.txt", "H", 5000 + 3600 * 1000, false},
+  };
+  EXPECT_TREE(run.dest, destAfter);
+  // Twinmirror.log and three versions of a.txt, holding A2, A3 and A4.
+  std::string names = NamesIn(run.diff);
+  int versions = 0;
+  std::string kept;
+  for (size_t at = 0, end; (end = names.find('\n', at)) != std::string::npos; at = end + 1) {
+    std::string name = names.substr(at, end - at);
+    if (name == "Twinmirror.log") continue;
+    EXPECT(IsVersionOfA(name), "not a version of a.txt in the difference folder: %s", name.c_str());
+    ++versions;
+    std::string bytes;
+    ReadWholeFile(run.diff + name, bytes);
+    kept += bytes;
+  }
+  EXPECT(versions == 3, "%d versions kept, want 3:\n%s", versions, names.c_str());
+  std::sort(kept.begin(), kept.end());
+  EXPECT_TEXT("the versions' contents, sorted", kept, "234AAA");
+
+  // A bad value written into the file: the run is refused with its box.
+  std::string ini = Utf16File(L"[Slot0]\r\nVersions=0\r\n");
+  {
+    HANDLE file = CreateFileA(Join(ctx.folder, kIniName).c_str(), GENERIC_WRITE, 0, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    REQUIRE(file != INVALID_HANDLE_VALUE, "cannot write Twinmirror.ini");
+    DWORD put = 0;
+    WriteFile(file, ini.data(), static_cast<DWORD>(ini.size()), &put, nullptr);
+    CloseHandle(file);
+  }
+  const std::string before = Snapshot(run.base);
+  Click(app, IDC_EXECUTE);
+  ANSWER_BOX(
+      "■詳細設定エラー",
+      "詳細設定の値が正しくありません。\nVersions には 1 から 99 までの数を指定してください。"
+      "\n\n記憶：0\nVersions=0",
+      IDOK);
+  REQUIRE(WaitUntil([&] { return IsWindowEnabled(app.window) != FALSE; }), "main window locked");
+  EXPECT(FindProgressWindow(app) == nullptr, "a refused run opened its progress window");
+  EXPECT_TEXT("the trees after the refusal", Snapshot(run.base), before);
+  run.Exit();
 }

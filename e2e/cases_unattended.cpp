@@ -81,6 +81,8 @@ std::string Places(const CaseContext &ctx) {
 
 const char kRelease[] = "■使用したメモリの解放を開始します。\r\n";
 const char kFinished[] = "■処理が終了しました\r\n";
+const char kElapsed[] = "所要時間：TIME\r\n";
+const char kNoCounts[] = "コピー 0　更新 0　同一 0　削除 0　フォルダ作成 0　フォルダ削除 0\r\n";
 
 const TreeEntry kSource[] = {
     {"new.txt", "新しい", 1001, false}, {"same.txt", "同じ", 2002, false},
@@ -121,9 +123,10 @@ E2E_CASE(UnattendedPreviewThenRun) {
   Unattended preview = RunProgram(ctx, "/preview 3 /config \"" + folder + "\"", true);
   EXPECT(preview.code == 0, "preview exit code %ld", preview.code);
   EXPECT(!preview.window, "the preview showed a window");
-  EXPECT_TEXT("the preview", preview.out,
+  EXPECT_TEXT("the preview", MaskElapsed(preview.out),
               std::string(kMirrorLogLines) +
-                  "コピー 2　更新 1　同一 1　削除 1　フォルダ作成 1　フォルダ削除 0\r\n");
+                  "コピー 2　更新 1　同一 1　削除 1　フォルダ作成 1　フォルダ削除 0\r\n" +
+                  kElapsed);
   EXPECT_TEXT("the trees after the preview", Snapshot(ctx.folder), before);
 
   // The run with its report in a file whose name has a 0x5C trail byte.
@@ -133,12 +136,15 @@ E2E_CASE(UnattendedPreviewThenRun) {
   EXPECT(!done.window, "the run showed a window");
   std::string report;
   EXPECT(ReadWholeFile(ReportPath(ctx), report), "no report file");
-  EXPECT_TEXT("the report", report,
-              std::string("■同期処理を開始します。\r\n      1：new.txt\r\n      2：same.txt\r\n"
-                          "      3：sub\\ソ.txt\r\n      4：upd.txt\r\n"
-                          "■同期先の余分なファイルを削除します。\r\n      1：extra.txt\r\n"
-                          "■フォルダの同期を取ります。\r\n■削除フォルダの確認。\r\n") +
-                  kRelease + kFinished);
+  EXPECT_TEXT("the report", MaskElapsed(report),
+              std::string("■同期処理を開始します。\r\n      1:[ Copy ]new.txt\r\n"
+                          "      2:[ Same ]same.txt\r\n      3:[ Copy ]sub\\ソ.txt\r\n"
+                          "      4:[Update]upd.txt\r\n■同期先の余分なファイルを削除します。\r\n"
+                          "      1:[Delete]extra.txt\r\n■フォルダの同期を取ります。\r\n"
+                          "      0:[ Make ]sub\\\r\n■削除フォルダの確認。\r\n") +
+                  kRelease + kFinished +
+                  "コピー 2　更新 1　同一 1　削除 1　フォルダ作成 1　フォルダ削除 0\r\n" +
+                  kElapsed);
   EXPECT_TREE(run.dest, kSource);
   EXPECT_TEXT("the log", MaskedLog(ctx, run.LogPath(), date),
               LogHeaderText() + kMirrorLogLines + LogFooterText(false));
@@ -164,11 +170,12 @@ E2E_CASE(UnattendedExitCodes) {
        "フォルダが削除されたようです。\r\nご確認ください。\r\n" +
            missing + "\r\n"},
       {"an empty source declined", run.source, "", 1,
-       box + "→ キャンセル\r\n" + kRelease + kFinished},
+       box + "→ キャンセル\r\n" + kRelease + kFinished + kNoCounts + kElapsed},
       {"an empty source agreed to", run.source, " /allow-deletes", 0,
        box + "→ OK\r\n■同期処理を開始します。\r\n■同期先の余分なファイルを削除します。\r\n" +
-           "      1：x.txt\r\n■フォルダの同期を取ります。\r\n■削除フォルダの確認。\r\n" + kRelease +
-           kFinished},
+           "      1:[Delete]x.txt\r\n■フォルダの同期を取ります。\r\n■削除フォルダの確認。\r\n" +
+           kRelease + kFinished +
+           "コピー 0　更新 0　同一 0　削除 1　フォルダ作成 0　フォルダ削除 0\r\n" + kElapsed},
   };
   const TreeEntry dest[] = {{"x.txt", "x", 1001, false}};
   REQUIRE(run.Prepare({}, dest, run.SlotThreeConfig()), "trees");
@@ -181,7 +188,7 @@ E2E_CASE(UnattendedExitCodes) {
     EXPECT(!done.window, "%s: a window appeared", c.name);
     std::string report;
     ReadWholeFile(ReportPath(ctx), report);
-    EXPECT_TEXT(c.name, report, c.report);
+    EXPECT_TEXT(c.name, MaskElapsed(report), c.report);
     EXPECT_CONFIG(config);
   }
   const TreeEntry diffAfter[] = {{"Twinmirror.log", kAnyContent, kAnyTime, false},
@@ -189,6 +196,19 @@ E2E_CASE(UnattendedExitCodes) {
   EXPECT_TREE(run.diff, diffAfter);
   std::string gone;
   EXPECT(!ReadWholeFile(run.dest + "x.txt", gone), "x.txt is still in the destination");
+
+  // A report file in a folder that does not exist: its path and the reason
+  // come through the pipe, and nothing runs.
+  const std::string nowhere = Join(ctx.folder, "無い\\報告.txt");
+  std::string folder = ctx.folder;
+  folder.pop_back();
+  Unattended unwritable =
+      RunProgram(ctx, "/run 3 /config \"" + folder + "\" /report \"" + nowhere + "\"", true);
+  EXPECT(unwritable.code == 2, "exit code %ld with a report file that cannot be made, want 2",
+         unwritable.code);
+  EXPECT_TEXT("the report file's failure", unwritable.out,
+              "報告ファイルの作成に失敗しました。\r\n" + nowhere +
+                  "\r\n理由：フォルダが見つかりません（エラー 3）\r\n");
 
   // A line it does not understand: the usage through the pipe, or in a box.
   Unattended usage = RunProgram(ctx, "/run 10", true);
@@ -244,13 +264,16 @@ E2E_CASE(UnattendedKeepGoingPastAHeldFile) {
   EXPECT_TREE(run.dest, destAfter);
   std::string report;
   ReadWholeFile(ReportPath(ctx), report);
-  EXPECT_TEXT("the report", report,
-              "■同期処理を開始します。\r\n      1：a.txt\r\n      2：held.txt\r\n"
+  EXPECT_TEXT("the report", MaskElapsed(report),
+              "■同期処理を開始します。\r\n      1:[ Copy ]a.txt\r\n"
               "■ファイルコピーエラー\r\nファイルをコピーするのに失敗しました。\r\n\r\n" +
                   heldPath + "\r\n" + run.dest + "held.txt\r\n" +
-                  "      3：z.txt\r\n■同期先の余分なファイルを削除します。\r\n"
+                  "      2:[ Fail ]held.txt\r\n      3:[ Copy ]z.txt\r\n"
+                  "■同期先の余分なファイルを削除します。\r\n"
                   "■フォルダの同期を取ります。\r\n■削除フォルダの確認。\r\n" +
-                  kRelease + kFinished);
+                  kRelease + kFinished +
+                  "コピー 2　更新 0　同一 0　削除 0　フォルダ作成 0　フォルダ削除 0\r\n" +
+                  kElapsed);
   EXPECT_TEXT("the log", MaskedLog(ctx, run.LogPath(), date),
               LogHeaderText() + kRule + "■ファイルの同期\r\n      1:[ Copy ]a.txt\r\n" +
                   "      2:[ Fail ]held.txt\r\n      3:[ Copy ]z.txt\r\n" + kRule +
@@ -283,11 +306,13 @@ E2E_CASE(UnattendedFatDestination) {
   EXPECT(!done.window, "a window appeared");
   std::string report;
   ReadWholeFile(ReportPath(ctx), report);
-  EXPECT_TEXT("the report", report,
-              "■同期処理を開始します。\r\n      1：a.txt\r\n      2：b.txt\r\n"
+  EXPECT_TEXT("the report", MaskElapsed(report),
+              "■同期処理を開始します。\r\n      1:[ Copy ]a.txt\r\n      2:[ Copy ]b.txt\r\n"
               "■同期先の余分なファイルを削除します。\r\n"
               "■フォルダの同期を取ります。\r\n■削除フォルダの確認。\r\n" +
-                  std::string(kRelease) + kFinished);
+                  std::string(kRelease) + kFinished +
+                  "コピー 2　更新 0　同一 0　削除 0　フォルダ作成 0　フォルダ削除 0\r\n" +
+                  kElapsed);
   EXPECT_TEXT("the log", MaskedLog(ctx, run.LogPath(), date),
               LogHeaderText() + kRule + "■ファイルの同期\r\n      1:[ Copy ]a.txt\r\n" +
                   "      2:[ Copy ]b.txt\r\n" + kRule + "■同期先の余計なファイルの削除\r\n" +
@@ -300,10 +325,89 @@ E2E_CASE(UnattendedFatDestination) {
   Unattended preview = RunProgram(ctx, "/preview 3" + Places(ctx), false);
   EXPECT(preview.code == 0, "preview exit code %ld, want 0", preview.code);
   ReadWholeFile(ReportPath(ctx), report);
-  EXPECT_TEXT("the preview", report,
+  EXPECT_TEXT("the preview", MaskElapsed(report),
               std::string(kRule) + "■ファイルの同期\r\n      1:[ Same ]a.txt\r\n" +
                   "      2:[ Same ]b.txt\r\n" + kRule + "■同期先の余計なファイルの削除\r\n" +
                   kRule + "■フォルダの同期開始\r\n" +
-                  "コピー 0　更新 0　同一 2　削除 0　フォルダ作成 0　フォルダ削除 0\r\n");
+                  "コピー 0　更新 0　同一 2　削除 0　フォルダ作成 0　フォルダ削除 0\r\n" +
+                  kElapsed);
   EXPECT_CONFIG(config);
+}
+
+// Two runs of one destination at once: the window's run waits at its
+// question, holding its folders, while an unattended run of the same slot is
+// started. The second is refused with the box's text in its report and exit
+// code 1, and changes nothing; once the first has ended, nothing of the lock
+// is left and a run goes through.
+E2E_CASE(UnattendedRunRefusedWhileAnotherRunHoldsTheDestination) {
+  RunScaffold run(ctx);
+  const TreeEntry dest[] = {{"x.txt", "x", 1001, false}};
+  const ConfigImage config = run.Config(1, 0, 1);
+  REQUIRE(run.Start({}, dest, config), "trees, config and start");
+  App &app = run.app;
+  HWND progress = StartRun(ctx, app);
+  REQUIRE(progress, "progress window");
+  REQUIRE(WaitMessageBox(app, "《動作確認》"), "the window's run does not ask");
+
+  Unattended second = RunProgram(ctx, "/run 0" + Places(ctx), false);
+  EXPECT(second.code == 1, "exit code %ld, want 1", second.code);
+  EXPECT(!second.window, "a window appeared");
+  std::string report;
+  EXPECT(ReadWholeFile(ReportPath(ctx), report), "no report file");
+  EXPECT_TEXT("the refused run's report", report,
+              "■実行中\r\n同期先フォルダは、別の同期処理が使用中です。\r\n\r\n"
+              "同じフォルダの同期は、同時に一つしか行えません。\r\n"
+              "その処理が終わってから、もう一度実行してください。\r\n" +
+                  run.dest + "\r\n");
+  // The destination holds the first run's lock now, which cannot be read.
+  std::string kept;
+  EXPECT(ReadWholeFile(run.dest + "x.txt", kept) && kept == "x", "x.txt changed");
+
+  if (ANSWER_BOX("《動作確認》", nullptr, IDCANCEL) && WaitRunEnd(ctx, progress))
+    CloseProgress(ctx, app, progress);
+  EXPECT_TREE(run.dest, dest);
+  const TreeEntry diffAfter[] = {{"Twinmirror.log", kAnyContent, kAnyTime, false}};
+  EXPECT_TREE(run.diff, diffAfter);
+  Click(app, IDC_EXIT);
+  EXPECT(WaitExitCode(app) == 0, "exit code after 終了");
+
+  Unattended after = RunProgram(ctx, "/run 0 /allow-deletes" + Places(ctx), false);
+  EXPECT(after.code == 0, "exit code %ld of the run after, want 0", after.code);
+  const TreeEntry diffLast[] = {{"Twinmirror.log", kAnyContent, kAnyTime, false},
+                                {"x.txt", "x", 1001, false}};
+  EXPECT_TREE(run.diff, diffLast);
+  std::string gone;
+  EXPECT(!ReadWholeFile(run.dest + "x.txt", gone), "x.txt is still in the destination");
+  EXPECT(!ReadWholeFile(run.dest + "Twinmirror.lock", gone), "a lock is left in the destination");
+  EXPECT_CONFIG(config);
+}
+
+// A Config.dat cut short (its difference folders gone) runs nothing: exit
+// code 1 and the report names the file and its size.
+E2E_CASE(UnattendedRunRefusesADamagedConfig) {
+  RunScaffold run(ctx);
+  const TreeEntry dest[] = {{"x.txt", "x", 1001, false}};
+  REQUIRE(run.Prepare(kSource, dest, run.SlotThreeConfig()), "trees and config");
+  const std::string config = Join(ctx.folder, "Config.dat");
+  std::string bytes;
+  REQUIRE(ReadWholeFile(config, bytes) && bytes.size() == 7824, "Config.dat as written");
+  HANDLE file = CreateFileA(config.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD written = 0;
+  REQUIRE(file != INVALID_HANDLE_VALUE && WriteFile(file, bytes.data(), 5200, &written, nullptr) &&
+              written == 5200,
+          "cutting Config.dat");
+  CloseHandle(file);
+  CreateDirectoryA(Join(ctx.folder, "作業\\").c_str(), nullptr);
+  const std::string before = Snapshot(run.source) + Snapshot(run.dest) + Snapshot(run.diff);
+  Unattended refused = RunProgram(ctx, "/run 3" + Places(ctx), false);
+  EXPECT(refused.code == 1, "exit code %ld, want 1", refused.code);
+  EXPECT(!refused.window, "a window appeared");
+  std::string report;
+  EXPECT(ReadWholeFile(ReportPath(ctx), report), "no report file");
+  EXPECT_TEXT("the report", report,
+              "■設定ファイルエラー\r\n設定ファイル Config.dat が壊れています。\r\n"
+              "大きさが 7824 バイトではなく 5200 バイトです。この記憶は実行しません。\r\n" +
+                  config + "\r\n");
+  EXPECT_TEXT("the trees", Snapshot(run.source) + Snapshot(run.dest) + Snapshot(run.diff), before);
 }

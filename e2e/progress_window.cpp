@@ -145,3 +145,14 @@ bool ExpectText(CaseContext &ctx, const char *what, const std::string &got, cons
   Log("    want:\n      | %s", shown(want).c_str());
   return false;
 }
+
+std::string MaskElapsed(std::string report) {
+  const std::string label = "所要時間：";
+  size_t at = report.find(label);
+  if (at == std::string::npos) return report;
+  size_t from = at + label.size(), end = report.find("\r\n", from);
+  if (end == std::string::npos || end == from ||
+      report.substr(from, end - from).find_first_not_of("0123456789:.") != std::string::npos)
+    return report;
+  return report.replace(from, end - from, "TIME");
+}

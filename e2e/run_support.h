@@ -89,6 +89,9 @@ bool ExpectText(CaseContext &ctx, const char *what, const std::string &got, cons
 // that each date is the long date of dateBefore (taken before the run) or of
 // now, and that each time is made of digits and colons.
 std::string MaskedLog(CaseContext &ctx, const std::string &path, const std::string &dateBefore);
+// An unattended report with its elapsed time ("所要時間：" and digits, colons
+// and a point) given as TIME.
+std::string MaskElapsed(std::string report);
 std::string LongDateNow();
 
 // ---- A case's run: its trees, Config.dat, the program, Execute to the end -----

@@ -15,19 +15,20 @@ LogCounts LoggedCounts;
 namespace {
 
 // Whether a writer has somewhere to write.
-bool Logging() { return RunLog != nullptr || ActiveReport->preview; }
+bool Logging() {
+  return RunLog != nullptr || ActiveReport->preview || ActiveReport->TakesLogLines();
+}
 
 // A preview's line as far as it has been written; a line goes to the report
 // when its "\n" arrives, so a line written in two parts stays one line.
 WideString PendingLine;
 
 // Writes a line kind's text: to the log in Shift-JIS ("?" for what it cannot
-// spell), or in a preview to the report as it is.
-void LogText(const WideString &text) {
-  if (RunLog != nullptr) {
-    fputs(ShiftJisForm(text).c_str(), RunLog);
-    return;
-  }
+// spell) when it is open, and to the report as it is in a preview, or for a
+// file's or folder's line (`entry`) when the report takes the log's lines.
+void LogText(const WideString &text, bool entry = true) {
+  if (RunLog != nullptr) fputs(ShiftJisForm(text).c_str(), RunLog);
+  if (!ActiveReport->preview && !(entry && ActiveReport->TakesLogLines())) return;
   PendingLine += text;
   size_t start = 0;
   for (size_t end; (end = PendingLine.find('\n', start)) != WideString::npos; start = end + 1)
@@ -40,11 +41,19 @@ void WriteLine(const char *format, const Values &...values) {
   LogText(FormatText(format, {TextArg(values)...}));
 }
 
+// A section's banner or the log's error note: the report has its own lines
+// for those, so only a preview's report gets them.
+template <class... Values>
+void LogNote(const char *format, const Values &...values) {
+  LogText(FormatText(format, {TextArg(values)...}), false);
+}
+
 void Count(LogLine kind) { ++LoggedCounts.lines[static_cast<int>(kind)]; }
 
 // Each kind's tag, in the order of LogLine.
-constexpr const char *kTags[kLogLineKinds] = {"[ Copy ]", "[Update]", "[ Same ]", "[ Fail ]",
-                                              "[ Skip ]", "[Delete]", "[ Make ]", "[Delete]"};
+constexpr const char *kTags[kLogLineKinds] = {"[ Copy ]", "[Update]", "[ Same ]",
+                                              "[ Fail ]", "[ Skip ]", "[Delete]",
+                                              "[ Make ]", "[Delete]", "[Remove]"};
 
 constexpr char kRule[] =
     "--------------------------------------------------------------------------------\n";
@@ -83,7 +92,7 @@ void ResetLogCounts() {
 
 void FileSectionBanner() {
   if (!Logging()) return;
-  WriteLine("%s■ファイルの同期\n", kRule);
+  LogNote("%s■ファイルの同期\n", kRule);
 }
 
 void FileEntryLine(int number, LogLine kind, const WCHAR *path) {
@@ -104,6 +113,12 @@ void FileSkipLine(int number, const WCHAR *path, const char *reason) {
   WriteLine("%7d:[ Skip ]%s　（%s）\n", number, path, reason);
 }
 
+void SourceChangedLine() {
+  if (!Logging()) return;
+  // The report has its own line for it.
+  LogNote("       :■コピー中に同期元ファイルが変更されました。次回もう一度コピーします。\n");
+}
+
 // The 7 spaces line the colon up with those of the numbered lines.
 void DateErrorLine() {
   if (!Logging()) return;
@@ -117,7 +132,7 @@ void DateErrorLineEnd(int fixed) {
 
 void DeleteSectionBanner() {
   if (!Logging()) return;
-  WriteLine("%s■同期先の余計なファイルの削除\n", kRule);
+  LogNote("%s■同期先の余計なファイルの削除\n", kRule);
 }
 
 void FileDeleteLine(int number, const WCHAR *path) {
@@ -126,9 +141,16 @@ void FileDeleteLine(int number, const WCHAR *path) {
   WriteLine("%7d:[Delete]%s\n", number, path);
 }
 
+// The notices line their colon up with those of the numbered lines, as the
+// date error does.
+void FileDeleteErrorLine(const WCHAR *path) {
+  if (!Logging()) return;
+  WriteLine("       :■ファイルを削除できませんでした：%s\n", path);
+}
+
 void FolderSectionBanner() {
   if (!Logging()) return;
-  WriteLine("%s■フォルダの同期開始\n", kRule);
+  LogNote("%s■フォルダの同期開始\n", kRule);
 }
 
 void FolderMakeLine(int number, const WCHAR *path) {
@@ -143,9 +165,30 @@ void FolderDeleteLine(int number, const WCHAR *path) {
   WriteLine("%7d:[Delete]%s\n", number, path);
 }
 
+void FolderMakeErrorLine(const WCHAR *path) {
+  if (!Logging()) return;
+  WriteLine("       :■フォルダを作成できませんでした：%s\n", path);
+}
+
+void FolderDeleteErrorLine(const WCHAR *path) {
+  if (!Logging()) return;
+  WriteLine("       :■フォルダを削除できませんでした：%s\n", path);
+}
+
+void VersionSectionBanner() {
+  if (!Logging()) return;
+  WriteLine("%s■変更分フォルダの古い版の削除\n", kRule);
+}
+
+void VersionRemoveLine(int number, const WCHAR *path) {
+  Count(LogLine::kVersionRemoved);
+  if (!Logging()) return;
+  WriteLine("%7d:[Remove]%s\n", number, path);
+}
+
 void FileErrorLines() {
   if (!Logging()) return;
-  WriteLine(
+  LogNote(
       "※ファイルの同期中にエラーが発生しました。\n"
       "ドライブの容量不足か、書込み禁止の設定がされているかもしれません。\n"
       "同期先のドライブをご確認ください。\n");
@@ -161,10 +204,12 @@ void LogFooter() {
   fprintf(RunLog, "終了日時：%s（%s）\n%s", date, time, kRule);
 }
 
-void PreviewCountLine() {
+WideString CountLineText() {
   const LogCounts &c = LoggedCounts;
-  AppendPreviewLine("コピー %d　更新 %d　同一 %d　削除 %d　フォルダ作成 %d　フォルダ削除 %d\r\n",
-                    c.Of(LogLine::kCopy), c.Of(LogLine::kUpdate), c.Of(LogLine::kSame),
-                    c.Of(LogLine::kDelete), c.Of(LogLine::kFolderMade),
-                    c.Of(LogLine::kFolderDeleted));
+  return FormatText(
+      "コピー %d　更新 %d　同一 %d　削除 %d　フォルダ作成 %d　フォルダ削除 %d\r\n",
+      {c.Of(LogLine::kCopy), c.Of(LogLine::kUpdate), c.Of(LogLine::kSame), c.Of(LogLine::kDelete),
+       c.Of(LogLine::kFolderMade), c.Of(LogLine::kFolderDeleted)});
 }
+
+void PreviewCountLine() { AppendPreviewText(CountLineText()); }

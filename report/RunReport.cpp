@@ -128,6 +128,14 @@ void AppendProgressText(const WideString &text) {
   Step();
 }
 
+void AppendItemText(const WideString &text) {
+  if (ActiveReport->TakesLogLines()) {
+    Step();
+    return;
+  }
+  AppendProgressText(text);
+}
+
 void AppendPreviewText(const WideString &text) {
   AppendCut(text);
   Step();

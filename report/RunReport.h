@@ -51,6 +51,10 @@ class RunReport {
   // lines that the log would hold (report/RunLog.cpp sends them) instead of
   // the run's own lines.
   bool preview = false;
+  // Whether the report shows each file's line as the log writes it, with its
+  // tag, in place of the run's own line for the file (report/RunLog.cpp
+  // sends them, whether or not a log is open).
+  virtual bool TakesLogLines() const { return false; }
 };
 
 // Where the engine reports now; never null. It starts at a report that
@@ -104,8 +108,15 @@ template <class... Values>
 void AppendProgressLine(const char *format, const Values &...values) {
   AppendProgressText(FormatText(format, {TextArg(values)...}));
 }
-// The same for a line of a preview's report; appended whether or not the
-// active report is a preview's.
+// A run's own line for one file: appended as AppendProgressText appends,
+// unless the report takes the log's line for the file instead.
+void AppendItemText(const WideString &text);
+template <class... Values>
+void AppendItemLine(const char *format, const Values &...values) {
+  AppendItemText(FormatText(format, {TextArg(values)...}));
+}
+// A line of a preview's report: appended whether or not the active report
+// is a preview's.
 void AppendPreviewText(const WideString &text);
 template <class... Values>
 void AppendPreviewLine(const char *format, const Values &...values) {

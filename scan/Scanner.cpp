@@ -1,5 +1,7 @@
 #include "scan/Scanner.h"
 
+#include <utility>
+
 #include "base/Handles.h"
 #include "base/LongPaths.h"
 #include "base/Names.h"
@@ -11,9 +13,71 @@
   "パスが非常に長いためにアクセスできないなど\n何らかの不具合があるものと思われます。\n" \
   "外部からアクセスできるか確認してみて下さい。\n\n"
 
+const char kUnreachableLinkReason[] = "リンク先に到達できません";
+const char kLoopingFolderReason[] = "検索中の上位のフォルダへ戻るリンクです";
+const char kCaseOnlyFolderReason[] = "大文字と小文字だけが違う名前のフォルダが既にあります";
+
 namespace {
 
 const char kSearchErrorCaption[] = "■検索エラー";
+
+// Who a folder is, whatever path reached it: its volume and index, and its
+// creation and last-write times, so that two file systems that Wine shows
+// as one volume do not pass for one folder by an index that repeats.
+struct FolderIdentity {
+  DWORD volume;
+  DWORD indexHigh;
+  DWORD indexLow;
+  FILETIME creation;
+  FILETIME lastWrite;
+
+  bool operator==(const FolderIdentity &other) const {
+    return volume == other.volume && indexHigh == other.indexHigh && indexLow == other.indexLow &&
+           creation.dwLowDateTime == other.creation.dwLowDateTime &&
+           creation.dwHighDateTime == other.creation.dwHighDateTime &&
+           lastWrite.dwLowDateTime == other.lastWrite.dwLowDateTime &&
+           lastWrite.dwHighDateTime == other.lastWrite.dwHighDateTime;
+  }
+};
+
+// Opens what the path leads to, through any link, for its facts only. A
+// folder's path loses its last backslash, except after a drive's colon.
+HANDLE OpenTarget(const WideString &path) {
+  WideString named = path;
+  if (named.size() >= 2 && named.back() == '\\' && named[named.size() - 2] != ':') named.pop_back();
+  return CreateFileW(named.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// What opening an entry's target tells: it is there, it leads nowhere (a
+// link whose target is gone, or a chain of links that loops), or the
+// attempt failed otherwise, which is a failure of the scan.
+enum class Reach { kReached, kNowhere, kFailed };
+
+Reach ReachOf(const HANDLE target) {
+  if (target != INVALID_HANDLE_VALUE) return Reach::kReached;
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+                 error == ERROR_CANT_RESOLVE_FILENAME
+             ? Reach::kNowhere
+             : Reach::kFailed;
+}
+
+Reach ReadIdentity(const WideString &path, FolderIdentity &id) {
+  ScopedHandle target(OpenTarget(path));
+  const Reach reach = ReachOf(target.get());
+  if (reach != Reach::kReached) return reach;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(target.get(), &info)) return Reach::kFailed;
+  id = FolderIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow,
+                      info.ftCreationTime, info.ftLastWriteTime};
+  return Reach::kReached;
+}
+
+Reach ReachOf(const WideString &path) {
+  ScopedHandle target(OpenTarget(path));
+  return ReachOf(target.get());
+}
 
 EntryLink *LastOf(EntryLink *list) {
   while (list->next != nullptr) list = list->next;
@@ -36,9 +100,15 @@ struct ScanContext {
   EntryLink *leftoverTail;  // null: leftovers are listed as any file
   int32_t fileCount = 0;
   int32_t folderCount = 0;
+  // The entries left out by the request's exclusions so far.
+  int32_t excludedCount = 0;
   // The path of the file being recorded, kept from file to file so that its
   // room is taken once.
   WideString filePath;
+  // With skipUnsafe: the identities of the root and of every folder being
+  // listed below it, down to the current one, and what was left out.
+  std::vector<FolderIdentity> ancestors;
+  std::vector<ScanSkip> skipped;
 };
 
 const WIN32_FIND_DATAW kNoFindData = {};
@@ -63,6 +133,13 @@ Outcome FailTooLong(ScopedSearch &search, const WCHAR *name) {
   return Outcome::kFailed;
 }
 
+// Whether the request's exclusions leave the entry at `path` out; counted.
+bool LeftOut(ScanContext &scan, const WideString &path) {
+  if (scan.request.exclude == nullptr || !IsExcluded(*scan.request.exclude, path)) return false;
+  ++scan.excludedCount;
+  return true;
+}
+
 bool AppendRecord(EntryLink *&tail, const WideString &path, const WIN32_FIND_DATAW &data) {
   EntryRecord *record = NewEntry(tail, path.data(), path.size(), &data);
   if (record == nullptr) return false;
@@ -72,14 +149,21 @@ bool AppendRecord(EntryLink *&tail, const WideString &path, const WIN32_FIND_DAT
 
 Outcome ScanLevel(ScanContext &scan, const WideString &relative);
 
-// Handles one folder entry of the level `relative`, whose search is still
-// open: kDone to go on, kCancelled to end the level because of a stop,
-// kFailed after a failure that it has reported, having closed the search
-// first.
-Outcome ScanSubfolder(ScanContext &scan, ScopedSearch &search, const WideString &relative,
+// Records an entry that is left out, with its reason, among the files.
+Outcome SkipEntry(ScanContext &scan, ScopedSearch &search, const WideString &path,
+                  const WIN32_FIND_DATAW &data, const char *reason) {
+  if (!AppendRecord(scan.fileTail, path, data)) return FailLevel(search, path);
+  scan.skipped.push_back(ScanSkip{static_cast<EntryRecord *>(scan.fileTail), reason});
+  ++scan.fileCount;
+  if (scan.request.progress && scan.request.progress(scan.fileCount) != 0)
+    return Outcome::kCancelled;
+  return Outcome::kDone;
+}
+
+// Lists a subfolder below its level, or records a link that the scan does
+// not enter; answers as ScanSubfolder does.
+Outcome ListSubfolder(ScanContext &scan, ScopedSearch &search, const WideString &path,
                       const WIN32_FIND_DATAW &data) {
-  if (IsDotName(data.cFileName) || !scan.request.recurse) return Outcome::kDone;
-  WideString path = relative + data.cFileName + WTEXT("\\");
   if (!scan.request.enterLinks && (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
     // Not entered: the link gets its folder record here, with nothing below it.
     if (!AppendRecord(scan.folderTail, path, kNoFindData)) return FailLevel(search, path);
@@ -96,15 +180,80 @@ Outcome ScanSubfolder(ScanContext &scan, ScopedSearch &search, const WideString 
   return *scan.request.stop ? Outcome::kCancelled : Outcome::kDone;
 }
 
+// Why a subfolder is not searched, or null with the folder's identity in
+// `id`; false when its identity cannot be read (a folder that is no link and
+// leads nowhere has gone since it was listed). `previous` is the last folder
+// name of the level so far.
+bool FolderSkipReason(ScanContext &scan, const WideString &path, const WIN32_FIND_DATAW &data,
+                      const WideString &previous, FolderIdentity &id, const char *&reason) {
+  reason = nullptr;
+  size_t length = 0;
+  while (data.cFileName[length] != 0) ++length;
+  // The listing gives names that differ only in letter case one after the other.
+  if (previous.size() == length && FoldedEqual(previous.data(), data.cFileName, length)) {
+    reason = kCaseOnlyFolderReason;
+    return true;
+  }
+  switch (ReadIdentity(scan.request.root + path, id)) {
+    case Reach::kReached:
+      break;
+    case Reach::kNowhere:
+      if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+      reason = kUnreachableLinkReason;
+      return true;
+    case Reach::kFailed:
+      return false;
+  }
+  for (const FolderIdentity &above : scan.ancestors)
+    if (above == id) reason = kLoopingFolderReason;
+  return true;
+}
+
+// Handles one folder entry of the level `relative`, whose search is still
+// open: kDone to go on, kCancelled to end the level because of a stop,
+// kFailed after a failure that it has reported, having closed the search
+// first. `previous` is the level's last folder name so far.
+Outcome ScanSubfolder(ScanContext &scan, ScopedSearch &search, const WideString &relative,
+                      const WIN32_FIND_DATAW &data, WideString &previous) {
+  if (IsDotName(data.cFileName) || !scan.request.recurse) return Outcome::kDone;
+  WideString path = relative + data.cFileName + WTEXT("\\");
+  if (LeftOut(scan, path)) return Outcome::kDone;
+  if (!scan.request.skipUnsafe) return ListSubfolder(scan, search, path, data);
+  FolderIdentity id;
+  const char *reason = nullptr;
+  if (!FolderSkipReason(scan, path, data, previous, id, reason)) return FailLevel(search, path);
+  previous.assign(data.cFileName);
+  if (reason != nullptr) return SkipEntry(scan, search, path, data, reason);
+  scan.ancestors.push_back(id);
+  Outcome listed = ListSubfolder(scan, search, path, data);
+  scan.ancestors.pop_back();
+  return listed;
+}
+
 // Appends one file's record; answers as ScanSubfolder does. A leftover of an
 // unfinished copy goes to its own list, when the scan sets those aside.
 Outcome ScanFile(ScanContext &scan, ScopedSearch &search, const WideString &relative,
                  const WIN32_FIND_DATAW &data) {
+  // A run's lock at the top of a root is no user file (sync/RunLock.h).
+  if (relative.empty() && IsLockFileName(data.cFileName)) return Outcome::kDone;
   WideString &path = scan.filePath.assign(relative).append(data.cFileName);
+  if (LeftOut(scan, path)) return Outcome::kDone;
   if (scan.leftoverTail != nullptr && IsPartialName(data.cFileName)) {
     if (!AppendRecord(scan.leftoverTail, path, data)) return FailLevel(search, path);
     if (scan.request.marks != nullptr) scan.request.marks->leftovers.push_back(scan.fileCount);
     return Outcome::kDone;
+  }
+  // A link to a file that is gone, or a chain of links that loops, is no
+  // file that could be copied.
+  if (scan.request.skipUnsafe && (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    switch (ReachOf(scan.request.root + path)) {
+      case Reach::kReached:
+        break;
+      case Reach::kNowhere:
+        return SkipEntry(scan, search, path, data, kUnreachableLinkReason);
+      case Reach::kFailed:
+        return FailLevel(search, path);
+    }
   }
   if (!AppendRecord(scan.fileTail, path, data)) return FailLevel(search, path);
   ++scan.fileCount;
@@ -117,13 +266,15 @@ Outcome ScanFile(ScanContext &scan, ScopedSearch &search, const WideString &rela
 // root) its own folder record, after everything beneath it.
 Outcome ScanLevel(ScanContext &scan, const WideString &relative) {
   if (*scan.request.stop) return Outcome::kCancelled;
+  const int32_t excludedBefore = scan.excludedCount;
   WideString pattern = scan.request.root + relative + scan.pattern;
   WIN32_FIND_DATAW data;
   ScopedSearch search(FindFirstFileW(pattern.c_str(), &data));
   if (!search.valid()) return FailLevel(search, pattern);
+  WideString previousFolder;
   do {
     Outcome entry = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                        ? ScanSubfolder(scan, search, relative, data)
+                        ? ScanSubfolder(scan, search, relative, data, previousFolder)
                         : ScanFile(scan, search, relative, data);
     if (entry != Outcome::kDone) return entry;
   } while (FindNextFileW(search.get(), &data));
@@ -135,6 +286,10 @@ Outcome ScanLevel(ScanContext &scan, const WideString &relative) {
   if (!scan.request.recurse || relative.empty()) return Outcome::kDone;
   if (!AppendRecord(scan.folderTail, relative, kNoFindData)) return FailLevel(search, pattern);
   if (scan.request.marks != nullptr) scan.request.marks->folders.push_back(scan.fileCount);
+  if (scan.excludedCount != excludedBefore) {
+    EntryRecord *folder = static_cast<EntryRecord *>(scan.folderTail);
+    folder->attributes = kFolderHoldsExcluded;
+  }
   ++scan.folderCount;
   return Outcome::kDone;
 }
@@ -151,10 +306,20 @@ Outcome ScanFolder(const ScanRequest &request, ScanResult &result) {
   }
   if (request.progress && request.progress(0) != 0) return Outcome::kCancelled;
   result.begun = true;
+  if (request.skipUnsafe) {
+    // The root is one of the folders that a link may lead back to.
+    FolderIdentity root;
+    if (ReadIdentity(request.root, root) != Reach::kReached) {
+      ScopedSearch none;
+      return FailLevel(none, request.root);
+    }
+    scan.ancestors.push_back(root);
+  }
   Outcome listed = ScanLevel(scan, WideString());
   if (listed == Outcome::kFailed) return listed;
   result.fileCount = scan.fileCount;
   result.folderCount = scan.folderCount;
+  result.skipped = std::move(scan.skipped);
   return listed;
 }
 

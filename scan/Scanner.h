@@ -14,10 +14,12 @@
 #include "base/Text.h"
 #include "report/RunReport.h"
 #include "scan/EntryList.h"
+#include "scan/Exclusions.h"
 
-// The rules that will leave entries out of a scan. Not defined yet: a
-// request leaves `exclude` null, and every entry is listed.
-struct ExclusionRules;
+// A folder record's attributes (0 otherwise): the scan left out something
+// inside it, at any depth, so the folder is not empty when its listed
+// contents are gone.
+constexpr DWORD kFolderHoldsExcluded = 1;
 
 // Where each folder and leftover record came among the files: the count of
 // files listed before it. With them a listing made ahead can be cut back to
@@ -49,12 +51,29 @@ struct ScanRequest {
   // Called with 0 before the first search and with the count of files after
   // each file; a non-zero answer stops the scan.
   std::function<int(int)> progress;
-  const ExclusionRules *exclude = nullptr;
+  // When set, a file or folder whose relative path it excludes is left out:
+  // neither listed nor counted, and an excluded folder is not entered.
+  const Exclusions *exclude = nullptr;
+  // The source scan: entries that a run cannot mirror safely are listed as
+  // skipped (ScanResult::skipped) instead of searched or copied: a link whose
+  // target cannot be reached, a folder that is one of the folders being
+  // scanned around it (a link back to a parent: found by the folder's
+  // identity, whatever made it), and the second folder of a pair whose names
+  // differ only in letter case (on a case-sensitive file system).
+  bool skipUnsafe = false;
   // The flag that stops the scan between entries: CancelFlag, or for a scan
   // on a thread of its own, a flag of its own.
   const std::atomic<int> *stop = &CancelFlag;
   // When set, filled as the records are appended.
   ScanMarks *marks = nullptr;
+};
+
+// One entry that the scan left out, with the reason why. Its record is in
+// the files list, in list order, counted among the files: a file's record
+// as any other, a folder's with its relative path ending in a backslash.
+struct ScanSkip {
+  const EntryRecord *record;
+  const char *reason;
 };
 
 struct ScanResult {
@@ -65,7 +84,14 @@ struct ScanResult {
   // Whether the listing began: false when a stop came before its first
   // search (CancelFlag already set, or the progress call with 0 stopped it).
   bool begun = false;
+  // With ScanRequest::skipUnsafe: the entries left out, in list order.
+  std::vector<ScanSkip> skipped;
 };
+
+// The reasons of the skipped entries, as the file phase reports them.
+extern const char kUnreachableLinkReason[];
+extern const char kLoopingFolderReason[];
+extern const char kCaseOnlyFolderReason[];
 
 // Lists the request's root. A listing that ends with any failure but "no
 // more files" is a failure of its folder (its search error box), never a

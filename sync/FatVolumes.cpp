@@ -8,9 +8,17 @@ namespace {
 
 constexpr uint64_t kTwoSeconds = 20000000;  // in 100-nanosecond units
 constexpr uint64_t kTenMilliseconds = 100000;
+constexpr uint64_t kOneHour = 36000000000;
 
 uint64_t ValueOf(const FILETIME &time) {
   return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+FILETIME TimeOf(uint64_t value) {
+  FILETIME time;
+  time.dwLowDateTime = static_cast<DWORD>(value & 0xFFFFFFFFu);
+  time.dwHighDateTime = static_cast<DWORD>(value >> 32);
+  return time;
 }
 
 }  // namespace
@@ -24,6 +32,12 @@ bool SameWriteTime(const FILETIME &source, const FILETIME &copy) {
   // from a volume that keeps exact times, and must be equal.
   if (c % kTwoSeconds == 0 && gap < kTwoSeconds) return true;
   return c % kTenMilliseconds == 0 && gap < kTenMilliseconds;
+}
+
+bool HourShiftedWriteTime(const FILETIME &source, const FILETIME &copy) {
+  uint64_t s = ValueOf(source);
+  if (s >= kOneHour && SameWriteTime(TimeOf(s - kOneHour), copy)) return true;
+  return s <= UINT64_MAX - kOneHour && SameWriteTime(TimeOf(s + kOneHour), copy);
 }
 
 bool OnFatVolume(const WideString &root) {

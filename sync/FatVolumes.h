@@ -17,6 +17,10 @@ constexpr uint64_t kFatFileLimit = 4294967296ull;
 // less than 10 milliseconds off. Asks nothing of the volume, so it works
 // where the volume's answer is not to be trusted (Wine says "NTFS" for all).
 bool SameWriteTime(const FILETIME &source, const FILETIME &copy);
+// Whether a copy's last-write time is its source's moved by exactly one hour,
+// earlier or later, as SameWriteTime judges it: what a volume that keeps
+// local time shows after daylight saving time starts or ends.
+bool HourShiftedWriteTime(const FILETIME &source, const FILETIME &copy);
 
 // Whether the volume that holds `root` (absolute, in the \\?\ form) says
 // that it is FAT or FAT32.

@@ -107,11 +107,9 @@ bool ReadChunk(HANDLE file, char *buffer, DWORD bytes) {
   return ReadFile(file, buffer, bytes, &read, nullptr) && read == bytes;
 }
 
-// Moves the source's data into the destination chunk by chunk; kFailed
-// shows nothing.
-Outcome CopyData(HANDLE source, HANDLE destination, ProgressCallback progress) {
-  uint64_t size = 0;
-  if (!SizeOf(source, &size)) return Outcome::kFailed;
+// Moves `size` bytes of the source's data into the destination chunk by
+// chunk; kFailed shows nothing.
+Outcome CopyData(HANDLE source, HANDLE destination, uint64_t size, ProgressCallback progress) {
   char *buffer = size > 0 ? ScratchBuffer(kCopyBuffer) : nullptr;
   uint64_t remaining = size;
   while (remaining > 0) {
@@ -128,10 +126,43 @@ Outcome CopyData(HANDLE source, HANDLE destination, ProgressCallback progress) {
   return Outcome::kDone;
 }
 
-// Gives the copy the source's three times, and keeps them in `times`.
-bool CarryTimes(HANDLE source, HANDLE destination, FileTimes &times) {
-  if (!GetFileTime(source, &times.creation, &times.lastAccess, &times.lastWrite)) return false;
-  return SetFileTime(destination, &times.creation, &times.lastAccess, &times.lastWrite) != 0;
+// What an open source file is as its copy begins and ends.
+struct SourceState {
+  FileTimes times;
+  uint64_t size = 0;
+};
+
+bool ReadState(HANDLE source, SourceState &state) {
+  return GetFileTime(source, &state.times.creation, &state.times.lastAccess,
+                     &state.times.lastWrite) &&
+         SizeOf(source, &state.size);
+}
+
+uint64_t TimeValue(const FILETIME &time) {
+  return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+FILETIME TimeOf(uint64_t value) {
+  return FILETIME{static_cast<DWORD>(value), static_cast<DWORD>(value >> 32)};
+}
+
+// The times that a copy carries: those that the source had when its copy
+// began, which its bytes belong to, never those read at its end. When the
+// source changed on the way, the copy's last-write time must differ from the
+// source's now beyond any file system's step (2 seconds on FAT, see
+// SameWriteTime), so that the next run copies it again: a source now later by
+// 4 seconds or more leaves the start's time; otherwise the copy is dated 10
+// seconds before the start.
+FileTimes CarriedTimes(const SourceState &start, const SourceState &end) {
+  constexpr uint64_t kClearlyLater = 40000000;  // 4 seconds
+  constexpr uint64_t kBackdate = 100000000;     // 10 seconds
+  FileTimes carried = start.times;
+  const uint64_t before = TimeValue(start.times.lastWrite);
+  const uint64_t after = TimeValue(end.times.lastWrite);
+  carried.sourceChanged = end.size != start.size || after != before;
+  if (carried.sourceChanged && (after < before || after - before < kClearlyLater))
+    carried.lastWrite = TimeOf(before > kBackdate ? before - kBackdate : 0);
+  return carried;
 }
 
 }  // namespace
@@ -224,23 +255,24 @@ Outcome FailPreparing(const WideString &source, const WideString &destination) {
 }  // namespace
 
 Outcome CopyFileWithProgress(const WideString &source, const WideString &destination,
-                             ProgressCallback progress, FileTimes *carried) {
+                             ProgressCallback progress, FileTimes *carried, bool flushNew) {
   DWORD attributes = 0;
   Presence target = LookUp(destination, &attributes);
-  return CopyOverTarget(source, destination, progress, target, attributes, carried);
+  return CopyOverTarget(source, destination, progress, target, attributes, carried, flushNew);
 }
 
 Outcome CopyOverTarget(const WideString &source, const WideString &destination,
                        ProgressCallback progress, Presence target, DWORD targetAttributes,
-                       FileTimes *carried) {
+                       FileTimes *carried, bool flushNew) {
   if (target == Presence::kFailed) {
     Report(progress, 0);
     return FailPreparing(source, destination);
   }
-  // An old version is replaced only by a new one that is on the disk.
+  // An old version is replaced only by a new one that is on the disk, and a
+  // save is on the disk before what it keeps is replaced or deleted.
   PreparedCopy prepared;
-  const Outcome copied =
-      PrepareCopy(source, destination, progress, target == Presence::kPresent, prepared);
+  const Outcome copied = PrepareCopy(source, destination, progress,
+                                     target == Presence::kPresent || flushNew, prepared);
   if (copied != Outcome::kDone) return copied;
   if (!PlaceCopy(source, destination, prepared, target, targetAttributes)) return Outcome::kFailed;
   if (carried != nullptr) *carried = prepared.times;
@@ -259,9 +291,17 @@ Outcome PrepareCopy(const WideString &source, const WideString &destination,
     ScopedHandle out(CreatePartial(partial));
     if (out.valid()) {
       created = true;
-      Outcome copied = CopyData(in.get(), out.get(), progress);
+      SourceState start;
+      SourceState end;
+      Outcome copied = ReadState(in.get(), start)
+                           ? CopyData(in.get(), out.get(), start.size, progress)
+                           : Outcome::kFailed;
       FileTimes times;
-      bool timed = copied == Outcome::kDone && CarryTimes(in.get(), out.get(), times);
+      bool timed = copied == Outcome::kDone && ReadState(in.get(), end);
+      if (timed) {
+        times = CarriedTimes(start, end);
+        timed = SetFileTime(out.get(), &times.creation, &times.lastAccess, &times.lastWrite) != 0;
+      }
       bool stored = timed && (!flush || FlushFileBuffers(out.get()));
       in.Close();
       out.Close();
@@ -377,6 +417,17 @@ Outcome CompareFileContents(const WideString &first, const WideString &second,
   return Outcome::kDone;
 }
 
+namespace {
+
+// Whether an entry that a delete or a removal said it took is gone. Windows
+// only marks a file for deletion, which happens when its last handle closes,
+// and Wine reports success even when that deletion then fails (an immutable
+// file, a read-only mount): only a lookup that finds nothing settles it, and
+// a lookup that fails leaves it unsettled.
+bool Gone(const WideString &path) { return LookUp(path) == Presence::kAbsent; }
+
+}  // namespace
+
 bool DeleteFileForced(const WideString &path, DWORD attributes) {
   if (attributes == INVALID_FILE_ATTRIBUTES) return false;
   bool cleared = false;
@@ -384,7 +435,7 @@ bool DeleteFileForced(const WideString &path, DWORD attributes) {
     if (!SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) return false;
     cleared = true;
   }
-  if (DeleteFileW(path.c_str())) return true;
+  if (DeleteFileW(path.c_str()) && Gone(path)) return true;
   if (cleared) SetFileAttributesW(path.c_str(), attributes);  // leave the file as it was
   return false;
 }
@@ -393,13 +444,11 @@ bool RemoveFolderForced(const WideString &path) {
   DWORD attributes = 0;
   Presence present = LookUp(path, &attributes);
   if (present != Presence::kPresent) return present == Presence::kAbsent;  // not there: removed
-  if (attributes & FILE_ATTRIBUTE_READONLY) {
-    SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    if (RemoveDirectoryW(path.c_str())) return true;
-    SetFileAttributesW(path.c_str(), attributes);
-    return false;
-  }
-  return RemoveDirectoryW(path.c_str()) != 0;
+  const bool readOnly = attributes & FILE_ATTRIBUTE_READONLY;
+  if (readOnly) SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  if (RemoveDirectoryW(path.c_str()) && Gone(path)) return true;
+  if (readOnly) SetFileAttributesW(path.c_str(), attributes);
+  return false;
 }
 
 FolderPath LookAtFolderPath(const WideString &path) {

@@ -31,6 +31,11 @@ struct FileTimes {
   FILETIME creation;
   FILETIME lastAccess;
   FILETIME lastWrite;
+  // Set by a copy whose source changed size or last-write time while it was
+  // copied: the copy's bytes may be of neither version, so its last-write
+  // time is one that the source's cannot match, and the next run copies it
+  // again.
+  bool sourceChanged = false;
 };
 
 // Every path is absolute, in the \\?\ form. A copy over an existing file
@@ -38,12 +43,16 @@ struct FileTimes {
 // a stop or a failure removes the leftover and leaves the target as it was.
 // kFailed comes after the copy error box; a stop at the last chunk still
 // completes the copy. When done, `carried` (if given) holds the copy's times.
+// A copy that replaces a file is flushed to the disk before it takes the
+// file's place; with `flushNew` (a save, which must be on the disk before the
+// version it keeps is replaced or deleted) a new file is flushed too.
 Outcome CopyFileWithProgress(const WideString &source, const WideString &destination,
-                             ProgressCallback progress, FileTimes *carried = nullptr);
+                             ProgressCallback progress, FileTimes *carried = nullptr,
+                             bool flushNew = false);
 // The same, for a caller that has just looked the destination up.
 Outcome CopyOverTarget(const WideString &source, const WideString &destination,
                        ProgressCallback progress, Presence target, DWORD targetAttributes,
-                       FileTimes *carried = nullptr);
+                       FileTimes *carried = nullptr, bool flushNew = false);
 // Moves `from` over `target` (whose presence and attributes are given) in
 // one step, within one volume. A read-only target has its bit cleared just
 // before, and set again when the move fails; then GetLastError tells why
@@ -58,7 +67,7 @@ struct PreparedCopy {
 };
 // The first half of CopyOverTarget: writes the source into the target's
 // temporary file, flushed to the disk when `flush` (it is to replace a
-// version). kCancelled leaves no temporary file; kFailed neither, after the
+// version, or is a save). kCancelled leaves no temporary file; kFailed neither, after the
 // copy error box. It changes nothing that has a real name, so it may run
 // ahead of the run's order on a worker.
 Outcome PrepareCopy(const WideString &source, const WideString &destination,
@@ -87,8 +96,11 @@ bool RestampFile(const WideString &path, const FileTimes &times);
 // A file that cannot be opened or read fails without a box.
 Outcome CompareFileContents(const WideString &first, const WideString &second,
                             ProgressCallback progress, int *equal);
+// True when the file is deleted: after the delete, a lookup must find
+// nothing there (a delete that says it worked may not have).
 bool DeleteFileForced(const WideString &path, DWORD attributes);
-// True when the folder is removed or was not there.
+// True when the folder is removed or was not there; the same lookup follows
+// a removal.
 bool RemoveFolderForced(const WideString &path);
 // What EnsureFolderPath would find along the path without creating
 // anything: every folder there, one to create (or a path it must walk to

@@ -78,7 +78,7 @@ bool ReadTimes(const WideString &path, FileTimes &times) {
 
 // After a copy: does the copy carry the source's last-write time, as the
 // destination's file system keeps it? `carried` holds the times that the
-// copy read from its source.
+// copy read from its source as its copy began.
 bool CheckCopiedTimes(const WideString &sourceRoot, const WideString &destRoot, const WCHAR *path,
                       const FileTimes &carried) {
   WideString sourcePath;
@@ -86,6 +86,12 @@ bool CheckCopiedTimes(const WideString &sourceRoot, const WideString &destRoot, 
   FileTimes destTimes;
   if (!JoinPath(sourcePath, sourceRoot, path) || !JoinPath(destPath, destRoot, path)) return false;
   if (!ReadTimes(destPath, destTimes)) return false;
+  if (carried.sourceChanged) {
+    // Its bytes may be of neither version: dated so that the next run
+    // copies it again (see CopyOverTarget), and told.
+    AppendProgressLine("※コピー中に同期元ファイルが変更されました。次回もう一度コピーします。\r\n");
+    SourceChangedLine();
+  }
   if (SameWriteTime(carried.lastWrite, destTimes.lastWrite)) return true;
   // The copy took its times before it was moved into place; a file system
   // that dates a renamed file anew gets them once more.
@@ -94,6 +100,28 @@ bool CheckCopiedTimes(const WideString &sourceRoot, const WideString &destRoot, 
     return true;
   return HandleDateError(sourcePath, destTimes);
 }
+
+// Whether a destination path lies below a folder's relative path (ending in
+// a backslash), matched as names are.
+bool Below(const EntryRecord *d, const EntryRecord *folder) {
+  const size_t length = static_cast<size_t>(folder->pathLength);
+  return static_cast<size_t>(d->pathLength) > length && FoldedEqual(d->path, folder->path, length);
+}
+
+// The reasons of the entries that the source scan left out, taken in list
+// order as the pass meets their records.
+class ScanSkips {
+ public:
+  explicit ScanSkips(const std::vector<ScanSkip> &skips) : skips_(skips) {}
+  const char *ReasonFor(const EntryRecord *s) {
+    if (next_ >= skips_.size() || skips_[next_].record != s) return nullptr;
+    return skips_[next_++].reason;
+  }
+
+ private:
+  const std::vector<ScanSkip> &skips_;
+  size_t next_ = 0;
+};
 
 // What the pass needs of every source file, in list order: its hash, and
 // whether it differs only in letter case from a file listed before it
@@ -127,6 +155,16 @@ const char *SkipReason(const EntryRecord *s, bool repeated) {
   return nullptr;
 }
 
+// Whether a destination file stands for its source file before any look at
+// their contents: the same size and the same last-write time as the volume
+// keeps it, or, when the slot ignores the one-hour shift, that time moved by
+// an hour.
+bool SameSizeAndTime(const EntryRecord *s, const EntryRecord *d, bool ignoreHourShift) {
+  if (s->size != d->size) return false;
+  return SameWriteTime(s->lastWriteTime, d->lastWriteTime) ||
+         (ignoreHourShift && HourShiftedWriteTime(s->lastWriteTime, d->lastWriteTime));
+}
+
 // One source file on its way through the pass: what the run's thread
 // decided from the records, in list order (DecideFile); what the worker's
 // part did (WorkOnFile); and, from a worker, what it would have shown.
@@ -146,6 +184,7 @@ struct FileWork {
   bool mayReplace = false;    // a copy may follow (not a preview)
   bool throughLink = false;   // for a worker: the link check of the run's thread
   bool logOpen = false;
+  KeptVersions *kept = nullptr;  // read by a worker, noted by the run's thread
   SaveBy saveBy = SaveBy::kMove;
 
   Outcome compared = Outcome::kDone;
@@ -195,7 +234,7 @@ void WorkOnFile(const RunOptions &run, FileWork &work, LinkCheck *links, bool ma
   // does a file whose copy a stop cut short.
   work.prepared = PrepareReplacement(run.sourceRoot, run.destinationRoot, run.differenceRoot,
                                      work.s->path, work.logOpen, links, work.throughLink,
-                                     work.saveBy, mayCreateFolders, work.replacement);
+                                     *work.kept, work.saveBy, mayCreateFolders, work.replacement);
 }
 
 // What the workers and the run's thread share: one lock for every file's
@@ -262,6 +301,7 @@ struct SourcePassState {
   const RunOptions &run;
   RunState &state;
   const SourceFacts sources;
+  ScanSkips scanSkips;
   PathIndex index;  // the first match in list order, found without walking the list
   // The destination files that no file decided so far has matched: none
   // left shows "checking : -", as an empty list does on one thread.
@@ -271,14 +311,23 @@ struct SourcePassState {
   Board board;
 
   SourcePassState(const RunOptions &options, RunState &shared)
-      : run(options), state(shared), sources(LearnSources()) {
+      : run(options), state(shared), sources(LearnSources()), scanSkips(shared.sourceSkips) {
     BuildPathIndex(index, DestFiles.next, INT32_MAX);
     destLeft = CountEntries(DestFiles.next);
   }
 };
 
+// Whether a source record is a folder that the scan left out (its path ends
+// in a backslash).
+bool IsFolderRecord(const EntryRecord *s) {
+  return s->pathLength > 0 && s->path[s->pathLength - 1] == '\\';
+}
+
 // What a file is to get, from its record and the destination's, in list
-// order. A matched destination record leaves the list and the index here.
+// order. A matched destination record leaves the index here and the list
+// when the file is done. A folder that the scan left out is decided only
+// when every file before it is done (the pass waits for that): every
+// destination file below it leaves the index and the list at once.
 std::unique_ptr<FileWork> DecideFile(SourcePassState &pass, const EntryRecord *s, int n) {
   auto work = std::make_unique<FileWork>();
   work->n = n;
@@ -286,7 +335,20 @@ std::unique_ptr<FileWork> DecideFile(SourcePassState &pass, const EntryRecord *s
   // The facts cover every source file, in list order.
   const size_t k = static_cast<size_t>(n - 1);
   const uint32_t hash = pass.sources.hashes[k];
-  work->skipReason = SkipReason(s, pass.sources.repeated[k]);
+  work->skipReason = pass.scanSkips.ReasonFor(s);
+  if (work->skipReason != nullptr && IsFolderRecord(s)) {
+    for (EntryRecord *d = DestFiles.next; d != nullptr;) {
+      EntryRecord *next = d->next;
+      if (Below(d, s)) {
+        ForgetInIndex(pass.index, d, PathHash(d));
+        RemoveEntry(d);
+        --pass.destLeft;
+      }
+      d = next;
+    }
+    return work;
+  }
+  if (work->skipReason == nullptr) work->skipReason = SkipReason(s, pass.sources.repeated[k]);
   if (work->skipReason == nullptr && s->size >= kFatFileLimit) {
     if (pass.destOnFat < 0) pass.destOnFat = OnFatVolume(pass.run.destinationRoot);
     if (pass.destOnFat) work->skipReason = "同期先のファイルシステムには大きすぎるファイルです";
@@ -299,7 +361,7 @@ std::unique_ptr<FileWork> DecideFile(SourcePassState &pass, const EntryRecord *s
       work->matched = work->skipReason == nullptr;
       work->counterpart = d;
       work->destSpelling.assign(d->path, static_cast<size_t>(d->pathLength));
-      work->sameByRecord = s->size == d->size && SameWriteTime(s->lastWriteTime, d->lastWriteTime);
+      work->sameByRecord = SameSizeAndTime(s, d, pass.run.settings.ignoreHourShift);
       ForgetInIndex(pass.index, d, hash);
       --pass.destLeft;
     }
@@ -309,6 +371,7 @@ std::unique_ptr<FileWork> DecideFile(SourcePassState &pass, const EntryRecord *s
   work->mayReplace = !pass.run.preview;
   work->saveBy = pass.state.saveBy;
   work->logOpen = pass.state.logOpen;
+  work->kept = &pass.state.kept;
   return work;
 }
 
@@ -359,13 +422,13 @@ Outcome FinishFile(SourcePassState &pass, FileWork &work) {
   const EntryRecord *s = work.s;
   const int n = work.n;
   if (work.skipReason != nullptr) {
-    AppendProgressLine("%7d：%s　（%s）\r\n", n, s->path, work.skipReason);
+    AppendItemLine("%7d：%s　（%s）\r\n", n, s->path, work.skipReason);
     if (work.counterpart != nullptr) RemoveEntry(work.counterpart);
     FileSkipLine(n, s->path, work.skipReason);
     return SetOverallProgress(ItemPosition(n, SourceFileCount)) ? Outcome::kCancelled
                                                                 : Outcome::kDone;
   }
-  AppendProgressLine("%7d：%s\r\n", n, s->path);
+  AppendItemLine("%7d：%s\r\n", n, s->path);
   if (work.destListEmpty) {
     SetStatusLine(WTEXT("checking : -"));
   } else {
@@ -390,10 +453,11 @@ Outcome FinishFile(SourcePassState &pass, FileWork &work) {
     Outcome replaced = work.prepared;
     if (replaced == Outcome::kDone && r.deferred) {
       // A folder to make: the file's part is done here, in the order.
-      replaced =
-          PrepareReplacement(run.sourceRoot, run.destinationRoot, run.differenceRoot, s->path,
-                             work.logOpen, nullptr, work.throughLink, work.saveBy, true, r);
+      replaced = PrepareReplacement(run.sourceRoot, run.destinationRoot, run.differenceRoot,
+                                    s->path, work.logOpen, nullptr, work.throughLink, state.kept,
+                                    work.saveBy, true, r);
     }
+    NoteReplacement(r, state.kept, s->path);
     // A stop seen while the new version was written: nothing of the file
     // is put in place, and its temporary files go.
     if (replaced == Outcome::kDone && CancelFlag) replaced = Outcome::kCancelled;
@@ -487,6 +551,9 @@ Outcome SourcePass(const RunOptions &run, RunState &state) {
     while (next != nullptr && (pass.pool ? ahead.size() < kMostAhead && working < mostWorking &&
                                                (working == 0 || bytesAhead < kMostBytesAhead)
                                          : ahead.empty())) {
+      // A folder that the scan left out waits until the files before it are
+      // done (DecideFile).
+      if (!ahead.empty() && IsFolderRecord(next)) break;
       std::unique_ptr<FileWork> work = DecideFile(pass, next, n);
       if (pass.pool && work->NeedsWork()) {
         if (!work->sameByRecord && work->mayReplace)
@@ -525,12 +592,12 @@ Outcome DeletionPass(const RunOptions &run, RunState &state) {
   if (total == 0) return Outcome::kDone;
   for (int m = 1; DestFiles.next != nullptr; ++m) {
     EntryRecord *d = DestFiles.next;
-    AppendProgressLine("%7d：%s\r\n", m, d->path);
+    AppendItemLine("%7d：%s\r\n", m, d->path);
     bool kept = true;
     bool moved = false;  // saved by a move: nothing is left to delete
     if (!differenceRoot.empty() && !run.preview) {
       Outcome saved = SaveToDifference(destRoot, differenceRoot, d->path, state.logOpen,
-                                       state.links, state.saveBy, &moved);
+                                       state.links, state.kept, state.saveBy, &moved);
       kept = saved != Outcome::kFailed;
       if (!kept && !run.keepGoing) return Outcome::kFailed;
       if (CancelFlag && !moved) return Outcome::kCancelled;
@@ -542,7 +609,10 @@ Outcome DeletionPass(const RunOptions &run, RunState &state) {
       if (!run.preview && !moved &&
           (LookUp(destPath, &attributes) != Presence::kPresent ||
            !DeleteFileForced(destPath, attributes))) {
-        if (!run.keepGoing) return Outcome::kFailed;
+        if (!run.keepGoing) {
+          FileDeleteErrorLine(d->path);
+          return Outcome::kFailed;
+        }
         kept = false;
       }
     }

@@ -7,12 +7,31 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "base/Names.h"
 #include "report/RunLog.h"
 #include "report/RunReport.h"
 #include "scan/EntryList.h"
+#include "scan/Scanner.h"
 #include "sync/FileOps.h"
 #include "sync/KeepOld.h"
 #include "sync/Paths.h"
+
+namespace {
+
+// Whether a destination folder is, or lies below, a folder that the source
+// scan left out: it is left alone, as its files were.
+bool SkippedByScan(const EntryRecord *folder, const RunState &state) {
+  const size_t length = static_cast<size_t>(folder->pathLength);
+  for (const ScanSkip &skip : state.sourceSkips) {
+    const EntryRecord *left = skip.record;
+    const size_t leftLength = static_cast<size_t>(left->pathLength);
+    if (leftLength == 0 || left->path[leftLength - 1] != '\\' || length < leftLength) continue;
+    if (FoldedEqual(folder->path, left->path, leftLength)) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 Outcome SyncFolders(const RunOptions &run, RunState &state) {
   const WideString &destRoot = run.destinationRoot;
@@ -43,9 +62,11 @@ Outcome SyncFolders(const RunOptions &run, RunState &state) {
       if (!skipped && FindInIndex(destIndex, folder) == nullptr) {
         // A folder below a link would be made in what the link points to.
         if (!JoinPath(fullPath, destRoot, folder->path) ||
-            PassesThroughLink(state.links, destRoot, folder->path))
+            PassesThroughLink(state.links, destRoot, folder->path) ||
+            (!run.preview && !EnsureFolderPath(fullPath))) {
+          FolderMakeErrorLine(folder->path);
           return Outcome::kFailed;
-        if (!run.preview && !EnsureFolderPath(fullPath)) return Outcome::kFailed;
+        }
         FolderMakeLine(line++, folder->path);
       }
       if (SetOverallProgress(ItemPosition(i, sourceCount))) return Outcome::kCancelled;
@@ -56,19 +77,26 @@ Outcome SyncFolders(const RunOptions &run, RunState &state) {
   FlushProgress();  // between the passes
 
   // Removal, bottom-up in list order; the file phase has already emptied
-  // every folder that the source lacks.
+  // every folder that the source lacks. One that holds what the exclusions
+  // left out stays, as that does, with no line.
   if (destCount != 0) {
     SetOverallProgress(0);
     const EntryRecord *folder = DestFolders.next;
     for (int i = 0; i < destCount && folder != nullptr; ++i, folder = folder->next) {
-      if (FindInIndex(sourceIndex, folder) == nullptr) {
+      if (folder->attributes != kFolderHoldsExcluded &&
+          FindInIndex(sourceIndex, folder) == nullptr && !SkippedByScan(folder, state)) {
         if (!differenceRoot.empty() && !run.preview) {
           if (!JoinKeptPath(fullPath, differenceRoot, folder->path, state.logOpen) ||
-              !EnsureFolderPath(fullPath))
+              !EnsureFolderPath(fullPath)) {
+            FolderMakeErrorLine(folder->path);
             return Outcome::kFailed;
+          }
         }
-        if (!JoinPath(fullPath, destRoot, folder->path)) return Outcome::kFailed;
-        if (!run.preview && !RemoveFolderForced(fullPath)) return Outcome::kFailed;
+        if (!JoinPath(fullPath, destRoot, folder->path) ||
+            (!run.preview && !RemoveFolderForced(fullPath))) {
+          FolderDeleteErrorLine(folder->path);
+          return Outcome::kFailed;
+        }
         FolderDeleteLine(line++, folder->path);
       }
       if (SetOverallProgress(ItemPosition(i, destCount))) return Outcome::kCancelled;

@@ -2,6 +2,8 @@
 // the target's current version into the difference folder first.
 #include "sync/KeepOld.h"
 
+#include <algorithm>
+
 #include "base/Handles.h"
 #include "base/LongPaths.h"
 #include "base/Names.h"
@@ -143,14 +145,56 @@ bool JoinKeptPath(WideString &out, const WideString &differenceRoot, const WCHAR
   return PathFits(out);
 }
 
+KeptVersions::KeptVersions(const KeptVersions &other) { *this = other; }
+
+KeptVersions &KeptVersions::operator=(const KeptVersions &other) {
+  if (this == &other) return *this;
+  std::scoped_lock both(lock_, other.lock_);
+  versions = other.versions;
+  start = other.start;
+  noted_ = other.noted_;
+  return *this;
+}
+
+void KeptVersions::Note(const WCHAR *path) {
+  std::lock_guard<std::mutex> held(lock_);
+  noted_.emplace_back(path);
+}
+
+std::vector<WideString> KeptVersions::TakeNoted() {
+  std::vector<WideString> noted;
+  {
+    std::lock_guard<std::mutex> held(lock_);
+    noted.swap(noted_);
+  }
+  // A path saved twice in one run (a file updated, then its leftover name
+  // deleted) is limited once.
+  std::vector<WideString> once;
+  for (WideString &path : noted)
+    if (std::find(once.begin(), once.end(), path) == once.end()) once.push_back(std::move(path));
+  return once;
+}
+
+bool KeptFilePath(WideString &out, const WideString &differenceRoot, const WCHAR *path,
+                  bool logOpen, KeptVersions &kept, bool note) {
+  if (kept.versions <= 1) return JoinKeptPath(out, differenceRoot, path, logOpen);
+  // A version's name holds its time, so it never takes the open log's name.
+  WideString relative;
+  if (!NewVersionPath(differenceRoot, WideString(path), kept.start, relative) ||
+      !JoinPath(out, differenceRoot, relative.c_str()))
+    return false;
+  if (note) kept.Note(path);
+  return true;
+}
+
 Outcome SaveToDifference(const WideString &destRoot, const WideString &differenceRoot,
-                         const WCHAR *path, bool logOpen, LinkCheck &links, SaveBy &by,
-                         bool *moved) {
+                         const WCHAR *path, bool logOpen, LinkCheck &links, KeptVersions &kept,
+                         SaveBy &by, bool *moved) {
   if (moved != nullptr) *moved = false;
   WideString fromPath;
   WideString toPath;
   bool fits = JoinPath(fromPath, destRoot, path);
-  fits &= JoinKeptPath(toPath, differenceRoot, path, logOpen);
+  fits &= KeptFilePath(toPath, differenceRoot, path, logOpen, kept);
   if (!fits || PassesThroughLink(links, differenceRoot, path)) return CopyFailed(fromPath, toPath);
   DWORD targetAttributes = 0;
   const Presence target = LookUp(toPath, &targetAttributes);
@@ -166,13 +210,14 @@ Outcome SaveToDifference(const WideString &destRoot, const WideString &differenc
     }
     by = SaveBy::kCopy;
   }
+  // Flushed even when new: the destination's file is deleted right after.
   return CopyInto(fromPath, toPath, target, targetAttributes, true);
 }
 
 Outcome PrepareReplacement(const WideString &sourceRoot, const WideString &destRoot,
                            const WideString &differenceRoot, const WCHAR *path, bool logOpen,
-                           LinkCheck *links, bool throughLink, SaveBy by, bool mayCreateFolders,
-                           Replacement &r) {
+                           LinkCheck *links, bool throughLink, KeptVersions &kept, SaveBy by,
+                           bool mayCreateFolders, Replacement &r) {
   r = Replacement();
   bool fits = JoinPath(r.fromPath, sourceRoot, path);
   fits &= JoinPath(r.toPath, destRoot, path);
@@ -185,8 +230,10 @@ Outcome PrepareReplacement(const WideString &sourceRoot, const WideString &destR
   if (r.keep) {
     // The target's current version goes to the difference folder when the
     // new one is whole. An older saved copy is replaced only by it.
-    if (!JoinKeptPath(r.keptPath, differenceRoot, path, logOpen))
+    // The run's thread notes the path of a new version, in the run's order.
+    if (!KeptFilePath(r.keptPath, differenceRoot, path, logOpen, kept, false))
       return CopyFailed(r.fromPath, r.toPath);
+    r.noteKept = kept.versions > 1;
     // Its folder ends in a backslash, so the folder itself is made too.
     if (!FoldersReady(r.keptPath.substr(0, r.keptPath.rfind('\\') + 1), mayCreateFolders,
                       r.deferred))
@@ -234,7 +281,7 @@ Outcome PlaceReplacement(Replacement &r, SaveBy &by) {
         // The difference folder is on another volume after all: the old
         // version is copied there, whole and on the disk, as from now on.
         by = SaveBy::kCopy;
-        saved = CopyFileWithProgress(r.toPath, r.keptPath, ThreadStep);
+        saved = CopyFileWithProgress(r.toPath, r.keptPath, ThreadStep, nullptr, true);
         if (saved == Outcome::kCancelled) {
           DiscardCopy(r.copy);
           return Outcome::kCancelled;
@@ -257,6 +304,10 @@ Outcome PlaceReplacement(Replacement &r, SaveBy &by) {
   return Outcome::kDone;
 }
 
+void NoteReplacement(const Replacement &r, KeptVersions &kept, const WCHAR *path) {
+  if (r.noteKept) kept.Note(path);
+}
+
 void KeepSavedCopy(Replacement &r) {
   if (!r.keep || r.saved.partial.empty()) return;
   if (MoveIntoPlace(r.saved.partial, r.keptPath, r.keptTarget, r.keptAttributes)) {
@@ -273,11 +324,15 @@ void DiscardReplacement(Replacement &r) {
 
 Outcome ReplaceKeepingOld(const WideString &sourceRoot, const WideString &destRoot,
                           const WideString &differenceRoot, const WCHAR *path, bool logOpen,
-                          LinkCheck &links, SaveBy &by, FileTimes *carried) {
+                          LinkCheck &links, KeptVersions &kept, SaveBy &by, FileTimes *carried) {
   Replacement r;
   Outcome prepared = PrepareReplacement(sourceRoot, destRoot, differenceRoot, path, logOpen, &links,
-                                        false, by, true, r);
-  if (prepared != Outcome::kDone) return prepared;
+                                        false, kept, by, true, r);
+  NoteReplacement(r, kept, path);
+  if (prepared != Outcome::kDone) {
+    KeepSavedCopy(r);
+    return prepared;
+  }
   Outcome placed = PlaceReplacement(r, by);
   if (placed == Outcome::kDone && carried != nullptr) *carried = r.copy.times;
   return placed;

@@ -1,14 +1,41 @@
 // Writing a file into the destination or the difference folder while keeping
 // what was there: the two ways a run copies a file, and the one place where a
-// saved copy's path is decided (the difference folder's versions will plug in
-// here).
+// saved copy's path is decided: its plain path, or a new version of it.
 #ifndef TWINMIRROR_SYNC_KEEPOLD_H
 #define TWINMIRROR_SYNC_KEEPOLD_H
+
+#include <mutex>
+#include <vector>
 
 #include "base/Outcome.h"
 #include "base/Text.h"
 #include "platform.h"
 #include "sync/FileOps.h"
+#include "sync/Versions.h"
+
+// How the difference folder keeps the files a run saves. With one version, a
+// saved copy takes the path's plain name, over the copy an earlier run saved.
+// With more, each is a new version named with the run's local start time
+// (sync/Versions.h), and its path is noted, so that the run can keep at most
+// so many versions of it when it ends. Saves may come from several threads.
+class KeptVersions {
+ public:
+  KeptVersions() = default;
+  KeptVersions(const KeptVersions &other);
+  KeptVersions &operator=(const KeptVersions &other);
+
+  int versions = 1;
+  VersionTime start;
+
+  // Notes the relative path of a destination file saved as a version.
+  void Note(const WCHAR *path);
+  // The paths noted so far, each once, in the order noted; the notes are cleared.
+  std::vector<WideString> TakeNoted();
+
+ private:
+  mutable std::mutex lock_;
+  std::vector<WideString> noted_;
+};
 
 // The folders found free of links during one run: the folder (root and
 // relative folder, up to its last backslash) that the last check cleared.
@@ -31,6 +58,13 @@ bool PassesThroughLink(LinkCheck &links, const WideString &root, const WCHAR *pa
 bool JoinKeptPath(WideString &out, const WideString &differenceRoot, const WCHAR *path,
                   bool logOpen);
 
+// The path at which the difference folder keeps a file of the destination
+// now: JoinKeptPath's with one version; otherwise the first free version name
+// of the path for the run's start time, and (with `note`) the path is noted.
+// False when it does not fit or no free name can be found.
+bool KeptFilePath(WideString &out, const WideString &differenceRoot, const WCHAR *path,
+                  bool logOpen, KeptVersions &kept, bool note = true);
+
 // How a run keeps the destination's old versions in the difference folder:
 // moved there (one rename within the volume, no bytes copied), or, when the
 // difference folder is on another volume, copied and flushed before the
@@ -40,12 +74,13 @@ bool JoinKeptPath(WideString &out, const WideString &differenceRoot, const WCHAR
 enum class SaveBy { kMove, kCopy };
 
 // Saves the destination's file at the relative path into the difference
-// folder before it is deleted, over an older saved copy of the same path.
-// kFailed comes after the copy error box. `moved` (if given) tells whether
-// the file went there by a move, so that nothing is left to delete.
+// folder before it is deleted, at KeptFilePath (with one version, over an
+// older saved copy of the same path). kFailed comes after the copy error
+// box. `moved` (if given) tells whether the file went there by a move, so
+// that nothing is left to delete.
 Outcome SaveToDifference(const WideString &destRoot, const WideString &differenceRoot,
-                         const WCHAR *path, bool logOpen, LinkCheck &links, SaveBy &by,
-                         bool *moved = nullptr);
+                         const WCHAR *path, bool logOpen, LinkCheck &links, KeptVersions &kept,
+                         SaveBy &by, bool *moved = nullptr);
 
 // A replacement of the destination's file by the source's, in two parts: the
 // part that writes only temporary files (a worker may do it ahead of the
@@ -67,18 +102,24 @@ struct Replacement {
   // A folder had to be made (only the run's thread makes them, in order):
   // nothing was done, and the run's thread prepares the file again.
   bool deferred = false;
+  // The kept path is a new version's, to be noted (NoteReplacement).
+  bool noteKept = false;
 };
 
 // The first part. Steps and stops go through the calling thread's sink
 // (ThreadStep, ThreadStopped). The link check is made here with `links`, or
-// when that is null, `throughLink` is what the run's thread found. Without
+// when that is null, `throughLink` is what the run's thread found. The kept
+// path is decided here (KeptFilePath), and noted by NoteReplacement. Without
 // `mayCreateFolders` a missing folder defers the file (see above). kFailed
 // comes after the copy error box, kCancelled and kFailed leave no temporary
 // file, but for a saved copy that stays prepared (KeepSavedCopy).
 Outcome PrepareReplacement(const WideString &sourceRoot, const WideString &destRoot,
                            const WideString &differenceRoot, const WCHAR *path, bool logOpen,
-                           LinkCheck *links, bool throughLink, SaveBy by, bool mayCreateFolders,
-                           Replacement &r);
+                           LinkCheck *links, bool throughLink, KeptVersions &kept, SaveBy by,
+                           bool mayCreateFolders, Replacement &r);
+// On the run's thread, in the run's order, after the first part: notes the
+// path of a new version that it decided on, as KeptFilePath would have.
+void NoteReplacement(const Replacement &r, KeptVersions &kept, const WCHAR *path);
 // The second part; a failure leaves the destination's version in its place
 // (moved back if it had gone) and removes the temporary files.
 Outcome PlaceReplacement(Replacement &r, SaveBy &by);
@@ -98,6 +139,6 @@ void DiscardReplacement(Replacement &r);
 // copy's times.
 Outcome ReplaceKeepingOld(const WideString &sourceRoot, const WideString &destRoot,
                           const WideString &differenceRoot, const WCHAR *path, bool logOpen,
-                          LinkCheck &links, SaveBy &by, FileTimes *carried);
+                          LinkCheck &links, KeptVersions &kept, SaveBy &by, FileTimes *carried);
 
 #endif

@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "base/Text.h"
+#include "sync/SlotSettings.h"
 
 // A root as Config.dat holds it: code page 932, ending in a backslash when
 // set, empty when not.
@@ -29,6 +30,11 @@ struct RunOptions {
   // every step on the run's own thread, one after the other; 0 takes the
   // default for the machine.
   int32_t threads;
+  // The slot's settings beyond Config.dat's (Twinmirror.ini), their texts as
+  // read: the run checks them first of all and refuses one that cannot be
+  // honoured, naming `slot`. Left as they are, the defaults.
+  int32_t slot;
+  SlotSettings settings;
   // The same three roots as the file calls take them, filled by PrepareRoots
   // (sync/Roots.h) when a run starts: UTF-16, absolute and normalised, in the
   // \\?\ form, ending in a backslash; empty when not set.

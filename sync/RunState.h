@@ -3,6 +3,9 @@
 #ifndef TWINMIRROR_SYNC_RUNSTATE_H
 #define TWINMIRROR_SYNC_RUNSTATE_H
 
+#include <vector>
+
+#include "scan/Scanner.h"
 #include "sync/KeepOld.h"
 
 struct RunState {
@@ -14,6 +17,12 @@ struct RunState {
   // How old versions reach the difference folder (sync/KeepOld.h): by moves
   // until one meets another volume, then by copies.
   SaveBy saveBy = SaveBy::kMove;
+  // What the source scan left out, in list order (ScanResult::skipped): each
+  // gets its skip line, and its counterpart in the destination (for a
+  // folder, everything below it) is left alone.
+  std::vector<ScanSkip> sourceSkips;
+  // How the difference folder keeps what the run saves, and what it saved.
+  KeptVersions kept;
 };
 
 #endif

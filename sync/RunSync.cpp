@@ -14,12 +14,14 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/Names.h"
 #include "report/RunLog.h"
 #include "report/RunReport.h"
 #include "scan/EntryList.h"
+#include "scan/Exclusions.h"
 #include "scan/Scanner.h"
 #include "sync/DeletionCount.h"
 #include "sync/FileOps.h"
@@ -27,6 +29,10 @@
 #include "sync/FolderPhase.h"
 #include "sync/Paths.h"
 #include "sync/Roots.h"
+#include "sync/RunLock.h"
+#include "sync/RunState.h"
+#include "sync/SlotSettings.h"
+#include "sync/Versions.h"
 #include "sync/Workers.h"
 
 namespace {
@@ -141,6 +147,16 @@ bool CheckFolders(const RunOptions &run) {
 // code page 932 can spell.
 std::string LogPathOf(const RunOptions &run) { return std::string(run.difference) + kLogFileName; }
 
+// A log that could not be made or written leaves no empty file behind; one
+// that holds some lines keeps them.
+void RemoveEmptyLog(const std::string &logPath) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (GetFileAttributesExA(logPath.c_str(), GetFileExInfoStandard, &data) &&
+      !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && data.nFileSizeHigh == 0 &&
+      data.nFileSizeLow == 0)
+    DeleteFileA(logPath.c_str());
+}
+
 // Ends the log with its footer. A write that failed on the way (a full disk)
 // or a failed close makes the log incomplete: returns 0 then.
 bool CloseLog() {
@@ -179,6 +195,7 @@ void SettleLeftovers(const RunOptions &run) {
 // A run that would delete at least 10 of the destination's files and more
 // than half of them (a source that is nearly empty, or the wrong folder) asks
 // first, before anything changes. An empty source has had its own question.
+// Its default button is Cancel, so that Enter pressed by reflex deletes nothing.
 bool ConfirmDeletions() {
   constexpr int kAskFrom = 10;
   if (DestFileCount < kAskFrom) return true;
@@ -191,7 +208,7 @@ bool ConfirmDeletions() {
            "同期元フォルダが正しいか確認してください。\n処理を続けますか？",
            total, deleted);
   return AskQuestion(Question::kMassDeletion, "■同期処理の確認", text,
-                     MB_OKCANCEL | MB_ICONWARNING) == IDOK;
+                     MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) == IDOK;
 }
 
 // The destination's listing, made on a thread of its own while the source
@@ -307,13 +324,17 @@ class DestinationListing : public BoxHolder {
 // Scans, confirms an empty source or a mass deletion and runs the phases;
 // every way out leads back to the caller, which releases what the run holds.
 // The report shows every step so far (FlushProgress) when a scan ends and
-// when a phase begins or ends.
-RunEnd RunPhases(const RunOptions &run) {
+// when a phase begins or ends. `refused` is set when the run ends before
+// anything is listed (the log cannot be created): it ends with its reason.
+RunEnd RunPhases(const RunOptions &run, const Exclusions &exclusions, RunState &state,
+                 bool &refused) {
   if (run.writeLog && run.difference[0] != '\0' && !run.preview) {
     std::string logPath = LogPathOf(run);
     RunLog = OpenTextStream(logPath.c_str(), "w");
     if (RunLog == nullptr) {
+      RemoveEmptyLog(logPath);
       AppendProgressLine("結果出力ファイルの作成に失敗しました\r\n%s\r\n", logPath.c_str());
+      refused = true;
       return RunEnd::kFailed;
     }
     LogHeader();
@@ -328,6 +349,7 @@ RunEnd RunPhases(const RunOptions &run) {
   destScan.files = &DestFiles;
   destScan.folders = &DestFolders;
   destScan.leftovers = &Leftovers;
+  destScan.exclude = &exclusions;
   // With workers, the destination is listed while the source is.
   std::unique_ptr<DestinationListing> listing;
   if (WorkerCountOf(run) > 1) listing = std::make_unique<DestinationListing>(destScan);
@@ -339,6 +361,8 @@ RunEnd RunPhases(const RunOptions &run) {
   sourceScan.files = &SourceFiles;
   sourceScan.folders = &SourceFolders;
   sourceScan.progress = ShowSourceScanCount;
+  sourceScan.exclude = &exclusions;
+  sourceScan.skipUnsafe = true;
   ScanResult source;
   Outcome scanned = ScanFolder(sourceScan, source);
   SourceFileCount = source.fileCount;
@@ -391,8 +415,8 @@ RunEnd RunPhases(const RunOptions &run) {
 
   AppendProgressLine("■同期処理を開始します。\r\n");
   FlushProgress();
-  RunState state;
   state.logOpen = RunLog != nullptr;
+  state.sourceSkips = std::move(source.skipped);
   const Outcome files = SyncFiles(run, state);
   if (files == Outcome::kCancelled) return RunEnd::kCancelled;
   if (files == Outcome::kFailed) {
@@ -418,6 +442,37 @@ RunEnd RunPhases(const RunOptions &run) {
     return RunEnd::kFailed;
   }
   return RunEnd::kFinished;
+}
+
+// The difference folder's limits, once the phases are over (never in a
+// preview): at most the slot's count of versions of each path that the run
+// saved, whichever way it ended, and, after a run that went through, none
+// older than the slot's days. Each removal gets its line in the report and
+// the log. False when a folder could not be listed or a version removed.
+bool LimitVersions(const RunOptions &run, RunState &state, RunEnd ended) {
+  std::vector<WideString> saved = state.kept.TakeNoted();
+  const bool expire =
+      ended == RunEnd::kFinished && run.settings.keepDays > 0 && !run.differenceRoot.empty();
+  if (saved.empty() && !expire) return true;
+  int line = 0;
+  auto removed = [&line](const WideString &path) {
+    if (line++ == 0) {
+      AppendProgressLine("■変更分フォルダの古い版を削除しました。\r\n");
+      VersionSectionBanner();
+    }
+    AppendProgressLine("%7d：%s\r\n", line, path);
+    VersionRemoveLine(line, path.c_str());
+  };
+  bool done = true;
+  for (const WideString &path : saved)
+    if (!PruneVersions(run.differenceRoot, path, run.settings.versions, removed)) done = false;
+  if (expire &&
+      !RemoveExpiredVersions(run.differenceRoot, state.kept.start, run.settings.keepDays, removed))
+    done = false;
+  if (!done)
+    AppendProgressLine("変更分フォルダの古い版を削除できませんでした。\r\n%s\r\n", run.difference);
+  FlushProgress();
+  return done;
 }
 
 // Frees the four lists as one sweep of the overall bar; a cancel now does
@@ -454,25 +509,49 @@ bool RunSync(const RunOptions &options, RunReport &report, RunEnd *end) {
   // The roots are converted and made absolute once, here.
   RunOptions run = options;
   PrepareRoots(run);
-  if (!CheckFolders(run)) {
+  // A setting that cannot be honoured refuses the run before anything else.
+  const SettingFault fault = CheckSlotSettings(run.settings);
+  if (fault.key != SlotKey::kNone)
+    ShowErrorText(kSlotSettingsCaption, SettingFaultText(run.slot, fault));
+  // A second run of the destination or the difference folder is refused
+  // here, before anything changes; the locks are held until the log is closed.
+  RunLocks locks;
+  if (fault.key != SlotKey::kNone || !CheckFolders(run) || !locks.Take(run)) {
     report.preview = false;
     ActiveReport = previous;
     return false;
   }
 
+  Exclusions exclusions;
+  ParseExclusions(run.settings.exclude, exclusions);
+  RunState state;
+  state.kept.versions = run.settings.versions;
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  state.kept.start = VersionTimeOf(now);
+
   CancelFlag = 0;
   ResetLogCounts();
   report.Open();
 
-  RunEnd ended = RunPhases(run);
+  bool refused = false;
+  RunEnd ended = RunPhases(run, exclusions, state, refused);
   if (run.preview) PreviewCountLine();
+  // A refused run changes nothing, old versions neither.
+  if (!run.preview && !refused && !LimitVersions(run, state, ended) && ended == RunEnd::kFinished)
+    ended = RunEnd::kFailed;
 
-  ReleaseLists();
+  // A run refused before anything was listed has nothing to release, and
+  // does not end with the words of a finished run.
+  if (!refused) ReleaseLists();
   if (RunLog != nullptr && !CloseLog()) {
+    RemoveEmptyLog(LogPathOf(run));
     AppendProgressLine("結果出力ファイルの作成に失敗しました\r\n%s\r\n", LogPathOf(run).c_str());
     if (ended == RunEnd::kFinished) ended = RunEnd::kFailed;
   }
-  AppendProgressLine(CancelFlag ? "■処理が中断されました\r\n" : "■処理が終了しました\r\n");
+  locks.Release();
+  if (!refused)
+    AppendProgressLine(CancelFlag ? "■処理が中断されました\r\n" : "■処理が終了しました\r\n");
   if (CancelFlag) ended = RunEnd::kCancelled;
   report.ShowEnd();
   report.preview = false;

@@ -135,7 +135,8 @@ bool ListFolder(const WideString &folder, Take take) {
   return whole;
 }
 
-bool RemoveExpiredBelow(const WideString &folder, int64_t before) {
+bool RemoveExpiredBelow(const WideString &folder, size_t rootUnits, int64_t before,
+                        const RemovedVersion &removed) {
   bool done = true;
   std::vector<WideString> folders;
   bool listed = ListFolder(folder, [&](const WIN32_FIND_DATAW &data) {
@@ -147,10 +148,14 @@ bool RemoveExpiredBelow(const WideString &folder, int64_t before) {
     VersionTime time;
     int counter = 0;
     if (!ParseVersionName(name, &time, &counter) || SecondsOf(time) >= before) return;
-    if (!DeleteFileForced(folder + name, data.dwFileAttributes)) done = false;
+    if (!DeleteFileForced(folder + name, data.dwFileAttributes)) {
+      done = false;
+    } else if (removed) {
+      removed(folder.substr(rootUnits) + name);
+    }
   });
   for (const WideString &name : folders)
-    if (!RemoveExpiredBelow(folder + name + WTEXT("\\"), before)) done = false;
+    if (!RemoveExpiredBelow(folder + name + WTEXT("\\"), rootUnits, before, removed)) done = false;
   return listed && done;
 }
 
@@ -234,7 +239,8 @@ bool NewVersionPath(const WideString &root, const WideString &relative, const Ve
   return false;
 }
 
-bool PruneVersions(const WideString &root, const WideString &relative, int keep) {
+bool PruneVersions(const WideString &root, const WideString &relative, int keep,
+                   const RemovedVersion &removed) {
   WideString folder, name;
   SplitPath(relative, &folder, &name);
   WideString full;
@@ -258,12 +264,19 @@ bool PruneVersions(const WideString &root, const WideString &relative, int keep)
   });
   bool done = true;
   size_t remove = versions.size() - static_cast<size_t>(keep);
-  for (size_t i = 0; i < remove; ++i)
-    if (!DeleteFileForced(full + versions[i].name, versions[i].attributes)) done = false;
+  for (size_t i = 0; i < remove; ++i) {
+    if (!DeleteFileForced(full + versions[i].name, versions[i].attributes)) {
+      done = false;
+    } else if (removed) {
+      removed(folder + versions[i].name);
+    }
+  }
   return done;
 }
 
-bool RemoveExpiredVersions(const WideString &root, const VersionTime &start, int days) {
+bool RemoveExpiredVersions(const WideString &root, const VersionTime &start, int days,
+                           const RemovedVersion &removed) {
   if (days <= 0) return true;
-  return RemoveExpiredBelow(root, SecondsOf(start) - static_cast<int64_t>(days) * 86400);
+  return RemoveExpiredBelow(root, root.size(),
+                            SecondsOf(start) - static_cast<int64_t>(days) * 86400, removed);
 }

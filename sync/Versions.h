@@ -7,6 +7,8 @@
 
 #include <stdint.h>
 
+#include <functional>
+
 #include "base/Text.h"
 #include "platform.h"
 
@@ -41,6 +43,9 @@ inline bool ParseVersionName(const WideString &name, VersionTime *time, int *cou
 // are matched.
 bool IsVersionOf(const WideString &candidate, const WideString &name);
 
+// Told the relative path (below the root) of each version removed.
+using RemovedVersion = std::function<void(const WideString &relative)>;
+
 // The relative path at which a run started at `time` saves a version of
 // `relative` below `root` (both as the file calls take them, `root` ending in
 // a backslash): the first version name, counter 1, 2, ..., that no file or
@@ -52,12 +57,14 @@ bool NewVersionPath(const WideString &root, const WideString &relative, const Ve
 // the oldest, by the time in their names (then by counter), are removed.
 // Nothing else is touched. False when the folder cannot be listed (a folder
 // that is not there holds none) or a version cannot be removed.
-bool PruneVersions(const WideString &root, const WideString &relative, int keep);
+bool PruneVersions(const WideString &root, const WideString &relative, int keep,
+                   const RemovedVersion &removed = nullptr);
 
 // Removes, everywhere below `root`, the files named as versions whose time is
 // more than `days` days before `start`. Files of other names and every
 // folder stay; links are not entered. `days` 0 removes nothing. False when a
 // folder cannot be listed or a version cannot be removed (the others still go).
-bool RemoveExpiredVersions(const WideString &root, const VersionTime &start, int days);
+bool RemoveExpiredVersions(const WideString &root, const VersionTime &start, int days,
+                           const RemovedVersion &removed = nullptr);
 
 #endif

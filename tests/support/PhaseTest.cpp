@@ -67,12 +67,24 @@ void PhaseTest::SetUp() {
 
 void PhaseTest::TearDown() {
   if (RunLog) CloseLog();
+  volumes_.clear();  // unmounted before the folders go
   for (EntryLink *list : {&SourceFiles, &DestFiles, &SourceFolders, &DestFolders}) FreeList(*list);
   if (IsWindow(ProgressWindow)) DestroyWindow(ProgressWindow);
   PumpMessages();
   ProgressWindow = nullptr;
   WindowsReport.pace = kProgressPaceMs;
   ActiveReport = PreviousReport;
+}
+
+std::string PhaseTest::DifferenceOnItsOwnVolume() {
+  std::string unavailable = mounts::Unavailable({"mountpoint"});
+  if (!unavailable.empty()) return unavailable;
+  auto volume = std::make_unique<mounts::Mounts>();
+  if (!volume->Tmpfs("64m", mounts::HostPath(diff_))) return "mounting a tmpfs failed";
+  volumes_.push_back(std::move(volume));
+  // As a run is from its first save there on.
+  state_.saveBy = SaveBy::kCopy;
+  return std::string();
 }
 
 void PhaseTest::NextCase() {
@@ -90,11 +102,14 @@ void PhaseTest::Scan(int recurse) {
   request.root = run_.sourceRoot;
   request.files = &SourceFiles;
   request.folders = &SourceFolders;
+  request.skipUnsafe = true;
   ASSERT_EQ(ScanFolder(request, counts), Outcome::kDone);
   SourceFileCount = counts.fileCount;
   SourceFolderCount = counts.folderCount;
+  state_.sourceSkips = counts.skipped;
   request.root = run_.destinationRoot;
   request.enterLinks = false;
+  request.skipUnsafe = false;
   request.files = &DestFiles;
   request.folders = &DestFolders;
   ASSERT_EQ(ScanFolder(request, counts), Outcome::kDone);
@@ -148,21 +163,9 @@ void NativePhaseTest::SetUp() {
 
 void NativePhaseTest::TearDown() {
   tmtest::SetPumpHook(nullptr);  // it may refer to the ended test's locals
-  volumes_.clear();              // unmounted before the folders go
   PhaseTest::TearDown();
   tmtest::ResetWindows();
   tmtest::ResetFaults();
-}
-
-std::string NativePhaseTest::DifferenceOnItsOwnVolume() {
-  std::string unavailable = mounts::Unavailable({"mountpoint"});
-  if (!unavailable.empty()) return unavailable;
-  auto volume = std::make_unique<mounts::Mounts>();
-  if (!volume->Tmpfs("64m", mounts::HostPath(diff_))) return "mounting a tmpfs failed";
-  volumes_.push_back(std::move(volume));
-  // As a run is from its first save there on.
-  state_.saveBy = SaveBy::kCopy;
-  return std::string();
 }
 
 void NativePhaseTest::CancelWhen(std::function<bool()> when) {

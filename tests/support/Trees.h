@@ -89,6 +89,11 @@ class PhaseTest : public ::testing::Test {
   RunState &State();
   // Makes another folder (ending in a backslash) the slot's destination.
   void MoveDestination(const std::string &folder);
+  // Puts the case's difference folder on a volume of its own (a tmpfs
+  // mounted over it until the test ends), where its saves are copies, not
+  // moves, as they are in a run from its first save there on (the state's
+  // saveBy). Empty when done, else why it cannot be.
+  std::string DifferenceOnItsOwnVolume();
 
  public:
   // The case's folders, each a Windows path ending in a backslash.
@@ -100,6 +105,9 @@ class PhaseTest : public ::testing::Test {
   RunOptions run_{};
   RunState state_;
   int cases_ = 0;
+
+ private:
+  std::vector<std::unique_ptr<mounts::Mounts>> volumes_;
 };
 
 #ifndef _WIN32
@@ -113,14 +121,6 @@ class NativePhaseTest : public PhaseTest {
   void CancelWhen(std::function<bool()> when);
   // The two paths of every file copy error box so far, in order.
   std::vector<std::pair<std::string, std::string>> CopyErrorBoxes() const;
-  // Puts the case's difference folder on a volume of its own (a tmpfs
-  // mounted over it until the test ends), where its saves are copies, not
-  // moves, as they are in a run from its first save there on (the state's
-  // saveBy). Empty when done, else why it cannot be.
-  std::string DifferenceOnItsOwnVolume();
-
- private:
-  std::vector<std::unique_ptr<mounts::Mounts>> volumes_;
 };
 #endif
 

@@ -15,6 +15,7 @@ namespace {
 
 BOOL DeleteFilePath(const WinPath &name) {
   if (DWORD error = CallFault(FileCall::kDelete)) return Fail(error);
+  if (IgnoredCall(FileCall::kDelete)) return TRUE;
   std::string host;
   FileInfo info;
   int missing = 0;
@@ -27,6 +28,7 @@ BOOL DeleteFilePath(const WinPath &name) {
   FolderChange change(host);
   if (unlink(host.c_str()) != 0) return FailErrno();
   change.Done(false);
+  NoteFileEvent(FileCall::kDelete, host, std::string());
   return TRUE;
 }
 

@@ -69,6 +69,13 @@ HANDLE FailHandle(DWORD error) {
 
 BOOL FailErrno() { return Fail(ErrorFromErrno(errno)); }
 
+// EIO is ERROR_IO_DEVICE, as Windows answers a device's I/O error.
+DWORD ReadingError(int error) {
+  DWORD mapped = ErrorFromErrno(error);
+  return mapped == ERROR_FILE_NOT_FOUND || mapped == ERROR_PATH_NOT_FOUND ? ERROR_READ_FAULT
+                                                                          : mapped;
+}
+
 }  // namespace tmkernel
 
 DWORD GetLastError(void) { return lastError; }

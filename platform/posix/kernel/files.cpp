@@ -70,27 +70,48 @@ HANDLE OpenAsSpelled(const WinPath &name, DWORD access, DWORD share) {
   return handle;
 }
 
+// A folder opened with FILE_FLAG_BACKUP_SEMANTICS, as Windows opens one: for
+// its times (FILE_WRITE_ATTRIBUTES or GENERIC_WRITE lets SetFileTime set
+// them); it takes no part in the share modes of files.
+HANDLE OpenFolder(const std::string &host, DWORD access) {
+  int fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return FailHandle(ErrorFromErrno(errno));
+  auto file = std::make_unique<OpenFile>();
+  file->fd = fd;
+  file->canWrite = access & (GENERIC_WRITE | FILE_WRITE_ATTRIBUTES);
+  SetLastError(ERROR_SUCCESS);
+  return AddHandle(std::move(file));
+}
+
 HANDLE OpenPath(const WinPath &name, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
   if (DWORD error = CallFault(FileCall::kOpen)) return FailHandle(error);
   if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING ||
       (disposition == TRUNCATE_EXISTING && !(access & GENERIC_WRITE)))
     return FailHandle(ERROR_INVALID_PARAMETER);
-  if (disposition == OPEN_EXISTING && !(access & GENERIC_WRITE)) {
+  const bool deleteOnClose = flags & FILE_FLAG_DELETE_ON_CLOSE;
+  if (deleteOnClose) access |= DELETE;  // as Windows asks for it
+  if (disposition == OPEN_EXISTING && !(access & GENERIC_WRITE) && !deleteOnClose) {
     if (HANDLE handle = OpenAsSpelled(name, access, share)) return handle;
   }
   std::string host;
   FileInfo info;
   int missing = 0;
   if (DWORD error = MapPath(name, host, &info, &missing)) return FailHandle(error);
-  if (name.EndsWithSeparator())
-    return FailHandle(ERROR_INVALID_NAME);  // a file's name cannot be empty
   if (VanishIfArmed(host)) missing = StatPath(host, info);
   if (missing && missing != ENOENT) return FailHandle(ErrorFromErrno(missing));
   bool exists = missing == 0;
-  if (exists && info.isDirectory) return FailHandle(ERROR_ACCESS_DENIED);
+  // A file's name cannot be empty; a folder's path may end in a separator.
+  if (name.EndsWithSeparator() && !(exists && info.isDirectory))
+    return FailHandle(ERROR_INVALID_NAME);
+  if (exists && info.isDirectory) {
+    if ((flags & FILE_FLAG_BACKUP_SEMANTICS) && disposition == OPEN_EXISTING)
+      return OpenFolder(host, access);
+    return FailHandle(ERROR_ACCESS_DENIED);
+  }
   // Windows refuses to write to or replace a read-only file. The bit is
   // checked here, since POSIX permissions stop nothing for root.
-  if (exists && IsReadOnly(info) && ((access & GENERIC_WRITE) || Truncates(disposition)))
+  if (exists && IsReadOnly(info) &&
+      ((access & GENERIC_WRITE) || Truncates(disposition) || deleteOnClose))
     return FailHandle(ERROR_ACCESS_DENIED);
   int openFlags = OpenFlags(access, disposition);
   std::optional<FolderChange> change;
@@ -106,6 +127,12 @@ HANDLE OpenPath(const WinPath &name, DWORD access, DWORD share, DWORD dispositio
   }
   HANDLE handle = NewFileHandle(fd, info, access, share, exists && Truncates(disposition));
   if (handle == INVALID_HANDLE_VALUE) return handle;
+  if (deleteOnClose) {
+    OpenFile *file = Lookup<OpenFile>(handle);
+    file->deleteOnClose = host;
+    file->device = info.device;
+    file->inode = info.inode;
+  }
   // CREATE_ALWAYS and OPEN_ALWAYS tell whether the file was there before.
   bool tells = disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
   SetLastError(exists && tells ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
@@ -183,6 +210,31 @@ DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh) {
   return (DWORD)size;
 }
 
+// The identity is the device and the inode of the open file: a folder
+// reached through a link has the identity of the folder itself.
+BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information) {
+  if (DWORD error = CallFault(FileCall::kGetAttributes)) return Fail(error);
+  OpenFile *open = Lookup<OpenFile>(file);
+  if (!open) return Fail(ERROR_INVALID_HANDLE);
+  if (!information) return Fail(ERROR_INVALID_PARAMETER);
+  FileInfo info;
+  if (int error = StatDescriptor(open->fd, info)) return Fail(ErrorFromErrno(error));
+  struct stat st;
+  if (fstat(open->fd, &st) != 0) return FailErrno();
+  *information = BY_HANDLE_FILE_INFORMATION{};
+  information->dwFileAttributes = AttributesOf(std::string_view(), info);
+  information->ftCreationTime = info.creation;
+  information->ftLastAccessTime = info.lastAccess;
+  information->ftLastWriteTime = info.lastWrite;
+  information->dwVolumeSerialNumber = (DWORD)info.device;
+  information->nFileSizeHigh = (DWORD)(info.size >> 32);
+  information->nFileSizeLow = (DWORD)info.size;
+  information->nNumberOfLinks = (DWORD)st.st_nlink;
+  information->nFileIndexHigh = (DWORD)((uint64_t)info.inode >> 32);
+  information->nFileIndexLow = (DWORD)info.inode;
+  return TRUE;
+}
+
 // Windows flushes only through a handle that may write.
 BOOL FlushFileBuffers(HANDLE file) {
   if (DWORD error = CallFault(FileCall::kFlush)) return Fail(error);
@@ -190,5 +242,6 @@ BOOL FlushFileBuffers(HANDLE file) {
   if (!open) return Fail(ERROR_INVALID_HANDLE);
   if (!open->canWrite) return Fail(ERROR_ACCESS_DENIED);
   if (fsync(open->fd) != 0) return FailErrno();
+  NoteFlush(open->fd);
   return TRUE;
 }

@@ -129,16 +129,6 @@ bool IsUtf8(std::string_view name) {
   return true;
 }
 
-// The error that ends a folder's reading part way (readdir setting errno),
-// by the layer's one mapping: EIO is ERROR_IO_DEVICE, as Windows answers a
-// device's I/O error. One that would read as "not there" is
-// ERROR_READ_FAULT: the folder was there, its listing broke off.
-DWORD ReadingError(int error) {
-  DWORD mapped = ErrorFromErrno(error);
-  return mapped == ERROR_FILE_NOT_FOUND || mapped == ERROR_PATH_NOT_FOUND ? ERROR_READ_FAULT
-                                                                          : mapped;
-}
-
 // The next entry of an open folder, or null at its end or when reading
 // fails, with `error` then set to the error.
 dirent *ReadEntry(DIR *dir, DWORD &error) {

@@ -28,6 +28,7 @@ BOOL CreateFolder(const WinPath &name) {
 
 BOOL RemoveFolder(const WinPath &name) {
   if (DWORD error = CallFault(FileCall::kRemoveFolder)) return Fail(error);
+  if (IgnoredCall(FileCall::kRemoveFolder)) return TRUE;
   std::string host;
   FileInfo info;
   int missing = 0;

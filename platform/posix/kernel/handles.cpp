@@ -1,5 +1,6 @@
 // The handle table: open files and directory searches behind HANDLE values
 // that look like Windows' (small multiples of 4, never 0 or -1).
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -24,9 +25,18 @@ bool IsSlot(HANDLE handle) {
 
 namespace tmkernel {
 
+// A file opened with FILE_FLAG_DELETE_ON_CLOSE goes when its handle closes,
+// as on Windows when that is its last handle (the flag counts as delete
+// access, so other opens must share deletion), provided the path still names
+// it. A process that is killed leaves it, where Windows would delete it.
 OpenFile::~OpenFile() {
   LeaveOpens(shareTicket);
   if (fd >= 0) close(fd);
+  if (deleteOnClose.empty()) return;
+  struct stat now;
+  if (stat(deleteOnClose.c_str(), &now) != 0 || now.st_dev != device || now.st_ino != inode) return;
+  FolderChange change(deleteOnClose);
+  if (unlink(deleteOnClose.c_str()) == 0) change.Done(false);
 }
 
 HANDLE AddHandle(std::unique_ptr<KernelObject> object) {

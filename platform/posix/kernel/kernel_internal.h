@@ -6,6 +6,7 @@
 #define TWINMIRROR_POSIX_KERNEL_INTERNAL_H
 
 #include <stdint.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
 
@@ -67,6 +68,10 @@ BOOL Fail(DWORD error);
 HANDLE FailHandle(DWORD error);
 // Fail with the last errno.
 BOOL FailErrno();
+// The error of a folder whose reading broke off part way (readdir setting
+// errno): one that would read as "not there" is ERROR_READ_FAULT, since the
+// folder was there.
+DWORD ReadingError(int error);
 
 // ---- paths (paths.cpp) ----
 
@@ -157,15 +162,18 @@ bool WalkPlainNames(std::u16string_view names, Add add, Drop drop) {
 
 // Keeps the folder index right across one of our own changes to a folder:
 // construct it before creating or removing `hostPath`, call Done after the
-// change succeeded.
+// change succeeded. The two names of one move: `alongWith` is the other
+// name's change, done first, whose look at a shared folder serves both.
 class FolderChange {
  public:
   explicit FolderChange(const std::string &hostPath);
-  void Done(bool created);
+  void Done(bool created, const FolderChange *alongWith = nullptr);
 
  private:
   std::string path_;
   bool indexWasCurrent_ = false;
+  bool lookedAfter_ = false;  // `after_` holds the folder's facts after the change
+  struct stat after_ {};
 };
 
 // ---- the order of a directory search (name_order.cpp) ----
@@ -224,6 +232,11 @@ struct OpenFile : KernelObject {
   bool canRead = false;
   bool canWrite = false;
   uint64_t shareTicket = 0;  // its place among the opens of the file (sharing.cpp), or 0
+  // FILE_FLAG_DELETE_ON_CLOSE: the host path and the file it named, deleted
+  // when this handle closes.
+  std::string deleteOnClose;
+  dev_t device = 0;
+  ino_t inode = 0;
   ~OpenFile() override;
 };
 
@@ -267,6 +280,15 @@ bool IsOpen(const FileKey &key);
 // An error to inject into this call of that kind, or 0. Every file call
 // asks first.
 DWORD CallFault(tmtest::FileCall kind);
+// Whether this call of that kind is to report success and do nothing.
+bool IgnoredCall(tmtest::FileCall kind);
+// Records a flush (of the open file), a move or a delete that went through,
+// while a test records them.
+void NoteFileEvent(tmtest::FileCall kind, const std::string &hostPath, const std::string &to);
+void NoteFlush(int fd);
+// The same for reading a folder to look a name up (kLookUpFolder), counted
+// on its own.
+DWORD LookUpFault();
 // How many of `wanted` bytes still fit on the "disk"; takes them.
 uint64_t TakeDiskSpace(uint64_t wanted);
 // Deletes the file or folder at hostPath if a test asked it to vanish.
@@ -284,6 +306,8 @@ bool InjectedVolumeRoot(const std::string &hostPath, std::string &root);
 
 // Whether a test holds the tick clock, and the time it holds.
 bool HeldTicks(ULONGLONG &ticks);
+// Whether a test holds the local time, and the time it holds.
+bool HeldLocalTime(SYSTEMTIME &time);
 
 // ---- UTF-16 text to CP932, for the window services (codepage.cpp) ----
 

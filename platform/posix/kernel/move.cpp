@@ -66,7 +66,8 @@ BOOL Move(const WinPath &from, const WinPath &to, DWORD flags) {
   if (rename(source.c_str(), target.c_str()) != 0)
     return Fail(errno == EXDEV ? ERROR_NOT_SAME_DEVICE : ErrorFromErrno(errno));
   gone.Done(false);
-  made.Done(true);
+  made.Done(true, &gone);
+  NoteFileEvent(FileCall::kMove, source, target);
   if (flags & MOVEFILE_WRITE_THROUGH) {
     SyncFolder(ParentOf(target));
     if (ParentOf(source) != ParentOf(target)) SyncFolder(ParentOf(source));

@@ -29,7 +29,9 @@ using tmkernel::ParentOf;
 // someone else changed it. With multigrain time stamps (Linux 6.13 on, for
 // ext4, tmpfs, xfs and btrfs) a change right after a look always moves the
 // change time; elsewhere an outside change in the same clock tick as our
-// last look is seen only after the next change.
+// last look is seen only after the next change. A current index also
+// settles that a name is not there, on a device whose change times are seen
+// to move with each change (TimesEveryChange).
 struct FolderIndex {
   dev_t device = 0;
   ino_t inode = 0;
@@ -45,17 +47,12 @@ std::mutex indexLock;
 std::unordered_map<std::string, FolderIndex> indexes;
 uint64_t useClock = 0;
 
-// What the last steps found, to spare repeating a look right after it:
-// - the folder whose index the last index step found current, within the
-//   call being served (a change of our own right after that, in the same
-//   call, needs no second look at the folder);
-// - the path last found missing (looking it up again needs only the look at
-//   its folder: a current index that holds no such name settles it, as it
-//   does for any other name).
+// The folder whose index the last index step found current, within the call
+// being served: a change of our own right after that, in the same call,
+// needs no second look at the folder.
 uint64_t indexSteps = 0;
 std::string lastCurrentFolder;
 uint64_t lastCurrentStep = 0;
-std::string lastMissing;
 
 bool Matches(const FolderIndex &index, const struct stat &st) {
   return index.device == st.st_dev && index.inode == st.st_ino &&
@@ -68,6 +65,26 @@ void Record(FolderIndex &index, const struct stat &st) {
   index.changed = st.st_ctim;
 }
 
+// Whether a folder's change time moves with every change, so that an index
+// found current also settles that a name is not there: learnt per device
+// from our own changes. One that left the change time as it was (a coarse
+// clock, or a file system that keeps none) marks the device for good; a
+// device is trusted after a run of changes that each moved it.
+constexpr int kTrustedAfter = 8;
+std::unordered_map<dev_t, int> timedChanges;  // -1: a change left the time as it was
+
+void NoteTiming(const FolderIndex &index, const struct stat &after) {
+  int &count = timedChanges[index.device];
+  bool moved = index.changed.tv_sec != after.st_ctim.tv_sec ||
+               index.changed.tv_nsec != after.st_ctim.tv_nsec;
+  if (count >= 0) count = moved ? count + 1 : -1;
+}
+
+bool TimesEveryChange(dev_t device) {
+  auto it = timedChanges.find(device);
+  return it != timedChanges.end() && it->second >= kTrustedAfter;
+}
+
 void AddName(FolderIndex &index, const std::string &name) {
   auto [it, inserted] = index.names.emplace(FoldedName(name), name);
   if (!inserted && it->second != name) {
@@ -77,8 +94,11 @@ void AddName(FolderIndex &index, const std::string &name) {
 }
 
 // The current index of a folder, read anew when needed; null when the
-// folder cannot be read. Call with indexLock held.
-FolderIndex *CurrentIndex(const std::string &folder) {
+// folder cannot be opened, and null with `error` set when its reading broke
+// off (no index then: a name may be among those not read). Call with
+// indexLock held.
+FolderIndex *CurrentIndex(const std::string &folder, DWORD &error) {
+  error = ERROR_SUCCESS;
   struct stat st;
   if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     indexes.erase(folder);
@@ -105,29 +125,56 @@ FolderIndex *CurrentIndex(const std::string &folder) {
   FolderIndex &index = indexes[folder];
   index = FolderIndex{};
   Record(index, st);  // taken before reading, so a change while reading shows next time
-  while (dirent *entry = readdir(dir)) {
+  while (true) {
+    if ((error = tmkernel::LookUpFault()) != ERROR_SUCCESS) break;
+    errno = 0;
+    dirent *entry = readdir(dir);
+    if (!entry) {
+      if (errno != 0) error = tmkernel::ReadingError(errno);
+      break;
+    }
     if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
       AddName(index, entry->d_name);
   }
   closedir(dir);
+  if (error) {
+    indexes.erase(folder);
+    return nullptr;
+  }
   index.lastUse = ++useClock;
   lastCurrentFolder = folder;
   lastCurrentStep = ++indexSteps;
   return &index;
 }
 
-enum class Found { kName, kNoName, kNoFolder };
+enum class Found { kName, kNoName, kNoFolder, kError };
 
-// The real name in `folder` that equals `name` without regard to case.
-Found FindFolded(const std::string &folder, const std::string &name, std::string &real) {
+// The real name in `folder` that folds to `folded` (FoldedName of the name
+// looked up); kError with `error` set when the folder could not be read.
+Found FindFolded(const std::string &folder, const std::string &folded, std::string &real,
+                 DWORD &error) {
   std::lock_guard<std::mutex> lock(indexLock);
   ++indexSteps;
-  FolderIndex *index = CurrentIndex(folder);
+  FolderIndex *index = CurrentIndex(folder, error);
+  if (error) return Found::kError;
   if (!index) return Found::kNoFolder;
-  auto it = index->names.find(FoldedName(name));
+  auto it = index->names.find(folded);
   if (it == index->names.end()) return Found::kNoName;
   real = it->second;
   return Found::kName;
+}
+
+// Whether the index that we hold of a folder, current or not, has no name
+// that folds like `name`: then the name is most likely not there, and the
+// folder's index (checked current first) settles that with one look at the
+// folder, where trying the name as spelled first would take two. `folded`
+// gets the folded name when there is an index to look in.
+bool LikelyMissing(const std::string &folder, const std::string &name, std::string &folded) {
+  std::lock_guard<std::mutex> lock(indexLock);
+  auto it = indexes.find(folder);
+  if (it == indexes.end() || !TimesEveryChange(it->second.device)) return false;
+  folded = FoldedName(name);
+  return it->second.names.count(folded) == 0;
 }
 
 bool IsFolder(const std::string &hostPath) {
@@ -244,7 +291,8 @@ void AddHostNames(const std::string &hostPath, HostPath &host) {
 
 // Resolves the names below the first `known` without regard to case, and
 // when `info` is given reads the facts of what the path names (`statError`
-// 0 or an errno value), so that a caller resolves the path only once.
+// 0 or an errno value), so that a caller resolves the path only once. A
+// folder whose reading breaks off fails the lookup with the error.
 DWORD Resolve(HostPath &host, size_t known, std::string &hostPath, tmkernel::FileInfo *info,
               int *statError) {
   if (host.starts.empty()) host.path = "/";
@@ -256,47 +304,41 @@ DWORD Resolve(HostPath &host, size_t known, std::string &hostPath, tmkernel::Fil
   }
   std::string parent = ParentOf(exact), real;
   std::string last = host.Name(host.starts.size() - 1);
-  // A path just found missing, as a new file's is before its creation: if its
-  // folder's index is current and still holds no such name, it is missing yet.
-  bool wasMissing;
-  {
-    std::lock_guard<std::mutex> lock(indexLock);
-    wasMissing = exact == lastMissing;
-  }
-  if (wasMissing) {
-    if (FindFolded(parent, last, real) == Found::kNoName) {
+  std::string folded;
+  DWORD readError = ERROR_SUCCESS;
+  // A name that the folder's index lacks, as a new file's before its
+  // creation: the index, once current, tells whether it is there.
+  bool tried = LikelyMissing(parent, last, folded);
+  Found found = tried ? FindFolded(parent, folded, real, readError) : Found::kNoFolder;
+  int error = ENOENT;
+  if (found == Found::kNoFolder) {
+    // Mostly the path exists as spelled, or only its last name is missing.
+    tmkernel::FileInfo spelled;
+    error = tmkernel::StatPath(exact, spelled);
+    if (error == 0) {
       hostPath = exact;
-      if (info) *statError = ENOENT;
+      if (info) {
+        *info = spelled;
+        *statError = 0;
+      }
       return ERROR_SUCCESS;
     }
-    std::lock_guard<std::mutex> lock(indexLock);
-    lastMissing.clear();
+    // Not there as spelled. Commonly the folder above is, and only the last
+    // name needs looking up without regard to case.
+    if (folded.empty()) folded = FoldedName(last);
+    if (!tried) found = FindFolded(parent, folded, real, readError);
   }
-  // Mostly the path exists as spelled, or only its last name is missing.
-  tmkernel::FileInfo found;
-  int error = tmkernel::StatPath(exact, found);
-  if (error == 0) {
-    hostPath = exact;
-    if (info) {
-      *info = found;
-      *statError = 0;
-    }
-    return ERROR_SUCCESS;
-  }
-  // Not there as spelled. Commonly the folder above is, and only the last
-  // name needs looking up without regard to case.
-  switch (FindFolded(parent, last, real)) {
+  switch (found) {
     case Found::kName:
       hostPath = JoinPath(parent, real);
       if (info) *statError = tmkernel::StatPath(hostPath, *info);
       return ERROR_SUCCESS;
-    case Found::kNoName: {
+    case Found::kNoName:
       hostPath = exact;
       if (info) *statError = error;  // the folder holds no such name
-      std::lock_guard<std::mutex> lock(indexLock);
-      lastMissing = exact;
       return ERROR_SUCCESS;
-    }
+    case Found::kError:
+      return readError;
     case Found::kNoFolder:
       break;
   }
@@ -311,8 +353,13 @@ DWORD Resolve(HostPath &host, size_t known, std::string &hostPath, tmkernel::Fil
     std::string name = host.Name(i);
     std::string candidate = JoinPath(resolved, name);
     bool spelled = lstat(candidate.c_str(), &st) == 0;
-    bool there = spelled || FindFolded(resolved, name, real) == Found::kName;
-    if (!spelled && there) candidate = JoinPath(resolved, real);
+    bool there = spelled;
+    if (!spelled) {
+      found = FindFolded(resolved, FoldedName(name), real, readError);
+      if (found == Found::kError) return readError;
+      there = found == Found::kName;
+      if (there) candidate = JoinPath(resolved, real);
+    }
     // A name that is not there is no folder; a link may lead to one.
     bool folder = spelled && S_ISDIR(st.st_mode) ? true : there && IsFolder(candidate);
     if (i + 1 < host.starts.size() && !folder) return ERROR_PATH_NOT_FOUND;
@@ -445,8 +492,9 @@ std::string_view LastName(std::string_view hostPath) {
 FolderChange::FolderChange(const std::string &hostPath) : path_(hostPath) {
   std::lock_guard<std::mutex> lock(indexLock);
   std::string parent = ParentOf(path_);
+  // Nothing changes until the change itself, so another change prepared
+  // right after this one (the two names of a move) needs no look either.
   bool justFoundCurrent = lastCurrentStep == indexSteps && lastCurrentFolder == parent;
-  ++indexSteps;
   auto it = indexes.find(parent);
   if (it == indexes.end()) return;
   if (justFoundCurrent) {
@@ -455,29 +503,45 @@ FolderChange::FolderChange(const std::string &hostPath) : path_(hostPath) {
   }
   struct stat st;
   indexWasCurrent_ = stat(it->first.c_str(), &st) == 0 && Matches(it->second, st);
-  if (!indexWasCurrent_) indexes.erase(it);
+  if (!indexWasCurrent_) {
+    indexes.erase(it);
+    return;
+  }
+  lastCurrentFolder = parent;
+  lastCurrentStep = ++indexSteps;
 }
 
-void FolderChange::Done(bool created) {
+void FolderChange::Done(bool created, const FolderChange *alongWith) {
   std::lock_guard<std::mutex> lock(indexLock);
   ++indexSteps;
-  if (created && path_ == lastMissing) lastMissing.clear();  // it is there now
-  if (!created) indexes.erase(path_);                        // a removed folder's own index
+  if (!created) indexes.erase(path_);  // a removed folder's own index
   if (!indexWasCurrent_) return;
-  auto it = indexes.find(ParentOf(path_));
+  std::string parent = ParentOf(path_);
+  auto it = indexes.find(parent);
   if (it == indexes.end()) return;
   FolderIndex &index = it->second;
+  // One change (a move within a folder) needs one look at the folder after it.
+  bool looked = alongWith && alongWith->lookedAfter_ && ParentOf(alongWith->path_) == parent;
   struct stat st;
-  std::string name(LastName(path_));
-  if (stat(it->first.c_str(), &st) != 0 || (!created && index.hasCaseTwins)) {
+  if (looked)
+    st = alongWith->after_;
+  else if (stat(it->first.c_str(), &st) != 0) {
+    indexes.erase(it);
+    return;
+  }
+  if (!created && index.hasCaseTwins) {
     indexes.erase(it);  // a twin may still hold the folded name: read the folder again
     return;
   }
+  if (!looked) NoteTiming(index, st);
+  std::string name(LastName(path_));
   if (created)
     AddName(index, name);
   else
     index.names.erase(FoldedName(name));
   Record(index, st);
+  after_ = st;
+  lookedAfter_ = true;
 }
 
 }  // namespace tmkernel

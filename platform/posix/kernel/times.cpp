@@ -83,6 +83,7 @@ LONG CompareFileTime(const FILETIME *a, const FILETIME *b) {
 }
 
 void GetLocalTime(SYSTEMTIME *time) {
+  if (tmkernel::HeldLocalTime(*time)) return;
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   struct tm local;

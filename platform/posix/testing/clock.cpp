@@ -1,4 +1,4 @@
-// The tick clock that a test holds (see testing_clock.h).
+// The clocks that a test holds (see testing_clock.h).
 #include <optional>
 
 #include "posix/kernel/kernel_internal.h"
@@ -8,6 +8,7 @@ namespace {
 
 // The test's clock, while one is set.
 std::optional<ULONGLONG> testTicks;
+std::optional<SYSTEMTIME> testLocalTime;
 
 }  // namespace
 
@@ -15,6 +16,8 @@ namespace tmtest {
 
 void SetTicks(ULONGLONG milliseconds) { testTicks = milliseconds; }
 void UseMonotonicClock() { testTicks.reset(); }
+void SetLocalClock(const SYSTEMTIME &time) { testLocalTime = time; }
+void UseSystemLocalClock() { testLocalTime.reset(); }
 
 }  // namespace tmtest
 
@@ -23,6 +26,12 @@ namespace tmkernel {
 bool HeldTicks(ULONGLONG &ticks) {
   if (!testTicks) return false;
   ticks = *testTicks;
+  return true;
+}
+
+bool HeldLocalTime(SYSTEMTIME &time) {
+  if (!testLocalTime) return false;
+  time = *testLocalTime;
   return true;
 }
 

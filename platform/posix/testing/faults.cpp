@@ -20,7 +20,7 @@ using tmtest::FileCall;
 
 namespace {
 
-constexpr int kKinds = (int)FileCall::kAny + 1;
+constexpr int kKinds = (int)FileCall::kLookUpFolder + 1;
 
 // One counted fault: the call numbered `at` fails (and, when persistent,
 // every one after it).
@@ -50,7 +50,11 @@ struct Faults {
   std::string shiftedFolder;  // host path; empty: no shift
   int64_t shiftUnits = 0;
   std::map<std::string, std::string> fileSystems;  // host folder -> name
-  int killAt = 0;  // the call of any kind at which the process dies; 0: none
+  int killAt = 0;             // the call of any kind at which the process dies; 0: none
+  int ignoreAt[kKinds] = {};  // the call of a kind that does nothing; 0: none
+  int ignoreCalls[kKinds] = {};
+  bool recording = false;
+  std::vector<tmtest::FileEvent> events;
 };
 
 // Whether hostPath is `folder` or lies below it.
@@ -115,10 +119,25 @@ FileCall FiredKind() {
 }
 
 const char *FileCallName(FileCall kind) {
-  static const char *const kNames[kKinds] = {
-      "open",       "read",           "write",          "flush",  "get size",      "get times",
-      "set times",  "get attributes", "set attributes", "delete", "create folder", "remove folder",
-      "find first", "find next",      "read folder",    "move",   "volume",        "any"};
+  static const char *const kNames[kKinds] = {"open",
+                                             "read",
+                                             "write",
+                                             "flush",
+                                             "get size",
+                                             "get times",
+                                             "set times",
+                                             "get attributes",
+                                             "set attributes",
+                                             "delete",
+                                             "create folder",
+                                             "remove folder",
+                                             "find first",
+                                             "find next",
+                                             "read folder",
+                                             "move",
+                                             "volume",
+                                             "any",
+                                             "look up in folder"};
   return kNames[(int)kind];
 }
 
@@ -157,6 +176,23 @@ void SetVolumeFileSystem(const WCHAR *windowsFolder, const char *name) {
   AddFileSystem(windowsFolder, name);
 }
 
+void IgnoreNthCall(FileCall kind, int n) {
+  std::lock_guard<std::mutex> lock(faultLock);
+  faults.ignoreAt[(int)kind] = n;
+  faults.ignoreCalls[(int)kind] = 0;
+}
+
+void RecordFileEvents(bool on) {
+  std::lock_guard<std::mutex> lock(faultLock);
+  faults.recording = on;
+  faults.events.clear();
+}
+
+std::vector<FileEvent> RecordedFileEvents() {
+  std::lock_guard<std::mutex> lock(faultLock);
+  return faults.events;
+}
+
 void ResetFaults() {
   std::lock_guard<std::mutex> lock(faultLock);
   faults = Faults{};
@@ -179,6 +215,37 @@ DWORD CallFault(FileCall kind) {
   if (error && !faults.fired) {
     faults.fired = true;
     faults.firedKind = kind;
+  }
+  return error;
+}
+
+bool IgnoredCall(FileCall kind) {
+  std::lock_guard<std::mutex> lock(faultLock);
+  if (faults.ignoreAt[(int)kind] <= 0) return false;
+  return ++faults.ignoreCalls[(int)kind] == faults.ignoreAt[(int)kind];
+}
+
+void NoteFileEvent(FileCall kind, const std::string &hostPath, const std::string &to) {
+  std::lock_guard<std::mutex> lock(faultLock);
+  if (faults.recording) faults.events.push_back(tmtest::FileEvent{kind, hostPath, to});
+}
+
+void NoteFlush(int fd) {
+  {
+    std::lock_guard<std::mutex> lock(faultLock);
+    if (!faults.recording) return;
+  }
+  NoteFileEvent(FileCall::kFlush, PathOfDescriptor(fd), std::string());
+}
+
+DWORD LookUpFault() {
+  std::lock_guard<std::mutex> lock(faultLock);
+  const int kind = (int)FileCall::kLookUpFolder;
+  faults.calls[kind]++;
+  DWORD error = faults.counted[kind].Next();
+  if (error && !faults.fired) {
+    faults.fired = true;
+    faults.firedKind = FileCall::kLookUpFolder;
   }
   return error;
 }

@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 #include "posix/win_types.h"
 
@@ -24,7 +25,7 @@ enum class FileCall {
   kGetSize,        // GetFileSize
   kGetTimes,       // GetFileTime
   kSetTimes,       // SetFileTime
-  kGetAttributes,  // GetFileAttributesA/W, GetFileAttributesExA/W
+  kGetAttributes,  // GetFileAttributesA/W, GetFileAttributesExA/W, GetFileInformationByHandle
   kSetAttributes,  // SetFileAttributesA/W
   kDelete,         // DeleteFileA/W
   kCreateFolder,   // CreateDirectoryA/W
@@ -37,6 +38,12 @@ enum class FileCall {
   kMove,           // MoveFileExA/W
   kVolume,         // GetVolumePathNameW, GetVolumeInformationW
   kAny,            // every call of the kinds above
+  // Not one of kAny's: reading a folder (its next entry) to look up a name
+  // that is not there as spelled; the call that looks the path up fails with
+  // the error. Whether a lookup reads the folder depends on what the layer
+  // knows of it from before, not on the call alone, so it is counted and
+  // armed on its own and moves no count that a sweep numbers its calls by.
+  kLookUpFolder,
 };
 
 enum class FaultMode {
@@ -48,6 +55,12 @@ enum class FaultMode {
 // fault per kind can be armed at a time, and one for kAny besides; arming
 // one replaces the earlier one of that kind.
 void FailNthCall(FileCall kind, int n, DWORD error, FaultMode mode = FaultMode::kOnce);
+// The n-th DeleteFileA/W or RemoveDirectoryA/W (`kind` kDelete or
+// kRemoveFolder) from now reports success and does nothing, as Wine does for
+// a file that cannot be deleted after all (an immutable file, a read-only
+// mount). One per kind; counted apart from the faults.
+void IgnoreNthCall(FileCall kind, int n);
+
 // The calls of `kind` made since the last arming or ResetFaults, whether
 // they failed or not: a run without faults tells a sweep how many failure
 // points it has.
@@ -88,6 +101,18 @@ void ShiftWriteTimesBelow(const char *windowsFolder, int64_t units);
 // GetVolumeInformationW answers the name for it.
 void SetVolumeFileSystem(const char *windowsFolder, const char *fileSystemName);
 void SetVolumeFileSystem(const WCHAR *windowsFolder, const char *fileSystemName);
+
+// What reached the disk, in order, while recording is on: each flush that
+// went through (`path`: the flushed file), move (`path` to `to`) and delete
+// (`path`), as host paths. A test reads from it that a file was on the disk
+// before another one was replaced or deleted.
+struct FileEvent {
+  FileCall kind;  // kFlush, kMove or kDelete
+  std::string path;
+  std::string to;
+};
+void RecordFileEvents(bool on);
+std::vector<FileEvent> RecordedFileEvents();
 
 // The process dies by SIGKILL at the start of its n-th file call of any kind
 // from now, as a crash or a power cut would end it there.

@@ -67,6 +67,10 @@ const Entry *Find(const std::map<std::string, const Entry *> &index, const std::
 
 bool IsRunLog(const std::string &path) { return path == "Twinmirror.log"; }
 
+// A run's lock, which a killed run leaves behind natively (Windows deletes
+// it with the process's handles): no version, and taken by the next run.
+bool IsRunLock(const std::string &path) { return path == "Twinmirror.lock"; }
+
 const std::string kPartialSuffix = ".Twinmirror-partial";
 
 }  // namespace
@@ -112,7 +116,7 @@ std::vector<std::string> CheckNothingLost(const World &before, const World &afte
   auto diffBefore = ByFoldedName(before.diff);
 
   for (const auto &[path, old] : before.dest) {
-    if (old.folder || IsPartial(path)) continue;  // a leftover is no version to keep
+    if (old.folder || IsPartial(path) || IsRunLock(path)) continue;  // no version to keep
     const Entry *here = Find(destAfter, path);
     const Entry *kept = Find(diffAfter, path);
     if (!(here && here->bytes == old.bytes) && !(kept && kept->bytes == old.bytes))
@@ -120,7 +124,7 @@ std::vector<std::string> CheckNothingLost(const World &before, const World &afte
   }
   for (const auto &[path, now] : after.dest) {
     if (now.folder) continue;
-    if (IsPartial(path)) {
+    if (IsPartial(path) || IsRunLock(path)) {
       if (!partialsAllowed) fail("a leftover in the destination", path);
       continue;
     }
@@ -131,7 +135,7 @@ std::vector<std::string> CheckNothingLost(const World &before, const World &afte
   }
   for (const auto &[path, now] : after.diff) {
     if (now.folder || IsRunLog(path)) continue;
-    if (IsPartial(path)) {
+    if (IsPartial(path) || IsRunLock(path)) {
       if (!partialsAllowed) fail("a leftover in the difference folder", path);
       continue;
     }

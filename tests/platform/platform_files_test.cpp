@@ -1,9 +1,11 @@
 // The file services as the system relies on them, pinned on both builds:
 // the native layer and Wine must answer alike.
+#include <ctype.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
 
 #include <string>
+#include <vector>
 
 #include "platform.h"
 #include "support/PlatformFiles.h"
@@ -56,6 +58,62 @@ TEST(CreateFile, DispositionsCreateOpenAndTruncateAsWindowsDoes) {
     }
     EXPECT_EQ(ReadBytes(path), c.bytesAfter);
   }
+}
+
+// What a run's lock relies on: a file opened without sharing and with
+// FILE_FLAG_DELETE_ON_CLOSE refuses every other open and goes when its handle
+// closes; one left behind by a process that did not close it is simply
+// opened again.
+TEST(CreateFile, AFileDeletedOnCloseIsHeldAloneAndGoesWithItsHandle) {
+  TempDir dir;
+  const std::string path = dir / "held.lock";
+  const DWORD access = GENERIC_READ | GENERIC_WRITE | DELETE;
+  for (bool leftBehind : {false, true}) {
+    SCOPED_TRACE(leftBehind ? "a file left behind" : "no file before");
+    if (leftBehind) {
+      ASSERT_TRUE(WriteBytes(path, ""));
+    }
+    SetLastError(12345);
+    HANDLE held = CreateFileA(path.c_str(), access, 0, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), leftBehind ? DWORD(ERROR_ALREADY_EXISTS) : DWORD(ERROR_SUCCESS));
+    for (DWORD share : {DWORD(0), DWORD(FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)}) {
+      HANDLE second = CreateFileA(path.c_str(), access, share, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+      EXPECT_EQ(second, INVALID_HANDLE_VALUE);
+      EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+      if (second != INVALID_HANDLE_VALUE) CloseHandle(second);
+    }
+    EXPECT_FALSE(DeleteFileA(path.c_str()));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+    EXPECT_NE(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(CloseHandle(held));
+    EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+  }
+}
+
+// A folder opens with FILE_FLAG_BACKUP_SEMANTICS, and its last-write time
+// can be set through it; without the flag a folder does not open.
+TEST(CreateFile, AFolderOpensForItsTimesWithBackupSemantics) {
+  TempDir dir;
+  const std::string folder = dir / "d";
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  EXPECT_EQ(CreateFileA(folder.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+            INVALID_HANDLE_VALUE);
+  HANDLE handle = CreateFileA(folder.c_str(), FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  const FILETIME time = {0x12345670u, 0x01d00000u};
+  EXPECT_TRUE(SetFileTime(handle, nullptr, nullptr, &time));
+  EXPECT_TRUE(CloseHandle(handle));
+  WIN32_FILE_ATTRIBUTE_DATA facts;
+  ASSERT_TRUE(GetFileAttributesExA(folder.c_str(), GetFileExInfoStandard, &facts));
+  EXPECT_EQ(facts.ftLastWriteTime.dwLowDateTime, time.dwLowDateTime);
+  EXPECT_EQ(facts.ftLastWriteTime.dwHighDateTime, time.dwHighDateTime);
 }
 
 TEST(FileCalls, FailWithTheErrorsOfWindows) {
@@ -210,6 +268,58 @@ TEST(Names, ResolveWithoutRegardToCaseAndKeepTheirSpelling) {
             (std::vector<std::string>{".", "..", "MixedCase.Txt"}));
   EXPECT_FALSE(CreateDirectoryA((dir / "SUB").c_str(), nullptr));
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS);
+}
+
+// Names made, moved and deleted one after another in one folder, each
+// looked up by other spellings right after: what a lookup answers follows
+// every change.
+TEST(Names, ANameMadeMovedOrDeletedIsFoundOrMissedByAnySpellingRightAfter) {
+  TempDir dir;
+  ASSERT_TRUE(CreateDirectoryA((dir / "Box").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA((dir / "Other").c_str(), nullptr));
+  auto there = [&](const char *name) {
+    return GetFileAttributesA((dir / name).c_str()) != INVALID_FILE_ATTRIBUTES;
+  };
+  for (int i = 0; i < 12; i++) {
+    char name[32];
+    snprintf(name, sizeof name, "Box\\Item%02d.Txt", i);
+    std::string upper = name;
+    for (char &c : upper) c = (char)toupper((unsigned char)c);
+    EXPECT_FALSE(there(upper.c_str())) << name;
+    ASSERT_TRUE(WriteBytes(dir / name, name));
+    EXPECT_EQ(ReadBytes(dir / upper), name);
+  }
+  struct Step {
+    const char *from;  // moved to `to`; deleted when `to` is null
+    const char *to;
+    const char *goneAs;   // a spelling of `from` that now finds nothing
+    const char *foundAs;  // a spelling of `to` that finds the moved file
+  } steps[] = {
+      {"box\\item03.txt", "Box\\Moved.TXT", "BOX\\ITEM03.TXT", "box\\moved.txt"},
+      {"box\\Item04.txt", "other\\ITEM04.txt", "Box\\item04.TXT", "OTHER\\item04.txt"},
+      {"OTHER\\item04.TXT", nullptr, "Other\\Item04.Txt", nullptr},
+      {"box\\item05.TXT", nullptr, "Box\\Item05.Txt", nullptr},
+  };
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.from);
+    std::string content = step.to ? ReadBytes(dir / step.from) : "";
+    if (step.to) {
+      ASSERT_TRUE(MoveFileExA((dir / step.from).c_str(), (dir / step.to).c_str(), 0));
+      EXPECT_EQ(ReadBytes(dir / step.foundAs), content);
+    } else {
+      ASSERT_TRUE(DeleteFileA((dir / step.from).c_str()));
+    }
+    EXPECT_FALSE(there(step.goneAs));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+  }
+  // A deleted name made again, by another spelling, is found by a third.
+  ASSERT_TRUE(WriteBytes(dir / "BOX\\ITEM05.TXT", "again"));
+  EXPECT_EQ(ReadBytes(dir / "box\\Item05.txt"), "again");
+  std::vector<std::string> box = platformtest::Search(dir / "Box\\*");
+  ASSERT_EQ(box.size(), 13u);  // ".", "..", ten of the twelve and the moved one
+  EXPECT_EQ(box[2], "Item00.Txt");
+  EXPECT_EQ(box.back(), "Moved.TXT");
+  EXPECT_EQ(platformtest::Search(dir / "Other\\*"), (std::vector<std::string>{".", ".."}));
 }
 
 TEST(Paths, APathOfMaxPathBytesOrMoreIsRefused) {

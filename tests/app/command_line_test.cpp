@@ -14,6 +14,7 @@
 #include "app/CommandLine.h"
 #include "app/ReportOutput.h"
 #include "app/Settings.h"
+#include "app/SlotSettingsFile.h"
 #include "posix/testing/testing.h"
 #include "report/RunReport.h"
 #include "support/TempDir.h"
@@ -34,6 +35,16 @@ constexpr int kSlot = 3;
 const char kRelease[] = "■使用したメモリの解放を開始します。\r\n";
 const char kFinished[] = "■処理が終了しました\r\n";
 const char kInterrupted[] = "■処理が中断されました\r\n";
+// The elapsed time that ends a report, as Report() masks it.
+const char kElapsed[] = "所要時間：TIME\r\n";
+
+// The count line that ends a report, as a preview writes it.
+std::string Counts(int copied, int updated, int same, int deleted, int made, int removed) {
+  return "コピー " + std::to_string(copied) + "　更新 " + std::to_string(updated) + "　同一 " +
+         std::to_string(same) + "　削除 " + std::to_string(deleted) + "　フォルダ作成 " +
+         std::to_string(made) + "　フォルダ削除 " + std::to_string(removed) + "\r\n";
+}
+const std::string kNoCounts = Counts(0, 0, 0, 0, 0, 0);
 const char kEmptySourceBox[] =
     "《動作確認》\r\n同期元にファイルが一つも有りません。\r\n\r\n"
     "同期先の全削除になりますがよろしいですか？\r\n";
@@ -147,7 +158,24 @@ class CommandLineTest : public ::testing::Test {
     return RunCommandLine(static_cast<int>(pointers.size()), pointers.data());
   }
 
-  std::string Report() const { return trees::Bytes(report_); }
+  // The report with its elapsed time, "H:MM:SS.mmm", replaced by TIME.
+  std::string Report() const {
+    std::string report = trees::Bytes(report_);
+    const std::string label = "所要時間：";
+    size_t at = report.find(label);
+    if (at == std::string::npos) return report;
+    size_t from = at + label.size(), end = report.find("\r\n", from);
+    if (end == std::string::npos) return report;
+    const std::string time = report.substr(from, end - from);
+    EXPECT_EQ(time.size() >= 11
+                  ? time.substr(time.size() - 10, 1) + time.substr(time.size() - 7, 1) +
+                        time.substr(time.size() - 4, 1)
+                  : std::string(),
+              "::.")
+        << time;
+    EXPECT_EQ(time.find_first_not_of("0123456789:."), std::string::npos) << time;
+    return report.replace(from, end - from, "TIME");
+  }
   std::string Log() const { return trees::MaskStamps(trees::Bytes(diff_ + "Twinmirror.log")); }
 
   TempDir dir_;
@@ -165,12 +193,13 @@ TEST_F(CommandLineTest, ARunOfTheSlotMirrorsWithoutAWindowAndReportsWhatTheWindo
   EXPECT_EQ(List(dest_), source);
   EXPECT_EQ(Report(),
             "■同期処理を開始します。\r\n"
-            "      1：new.txt\r\n      2：ro.txt\r\n      3：same.txt\r\n"
-            "      4：upd.txt\r\n      5：表\\ソ.txt\r\n"
+            "      1:[ Copy ]new.txt\r\n      2:[Update]ro.txt\r\n      3:[ Same ]same.txt\r\n"
+            "      4:[Update]upd.txt\r\n      5:[ Copy ]表\\ソ.txt\r\n"
             "■同期先の余分なファイルを削除します。\r\n"
-            "      1：extra.txt\r\n      2：gone\\old.txt\r\n"
-            "■フォルダの同期を取ります。\r\n■削除フォルダの確認。\r\n" +
-                std::string(kRelease) + kFinished);
+            "      1:[Delete]extra.txt\r\n      2:[Delete]gone\\old.txt\r\n"
+            "■フォルダの同期を取ります。\r\n      0:[ Make ]empty\\\r\n      1:[ Make ]表\\\r\n"
+            "■削除フォルダの確認。\r\n      2:[Delete]gone\\\r\n" +
+                std::string(kRelease) + kFinished + Counts(2, 2, 1, 2, 2, 1) + kElapsed);
   EXPECT_EQ(Log(), LogHeader() + kMirrorLines + LogFooter("■処理が終了しました。"));
   Listing kept = List(diff_);
   kept.erase("Twinmirror.log");
@@ -188,7 +217,7 @@ TEST_F(CommandLineTest, APreviewChangesNothingAndListsExactlyWhatTheFollowingRun
   EXPECT_EQ(Run("/preview"), kExitDone);
   EXPECT_EQ(Snapshot(dir_.path()), before);
   const std::string counts = "コピー 2　更新 2　同一 1　削除 2　フォルダ作成 2　フォルダ削除 1\r\n";
-  EXPECT_EQ(Report(), kMirrorLines + counts);
+  EXPECT_EQ(Report(), kMirrorLines + counts + kElapsed);
 
   EXPECT_EQ(Run("/run"), kExitDone);
   EXPECT_EQ(Log(), LogHeader() + kMirrorLines + LogFooter("■処理が終了しました。"));
@@ -226,7 +255,10 @@ TEST_F(CommandLineTest, EachWayARunEndsHasItsExitCode) {
        [this] { Put(dest_ + "x.txt", "x", kTime); },
        {},
        kExitRefused,
-       [] { return std::string(kEmptySourceBox) + "→ キャンセル\r\n" + kRelease + kFinished; },
+       [] {
+         return std::string(kEmptySourceBox) + "→ キャンセル\r\n" + kRelease + kFinished +
+                kNoCounts + kElapsed;
+       },
        [] {
          return Listing{{"x.txt", "x"}};
        }},
@@ -236,8 +268,9 @@ TEST_F(CommandLineTest, EachWayARunEndsHasItsExitCode) {
        kExitDone,
        [] {
          return std::string(kEmptySourceBox) + "→ OK\r\n■同期処理を開始します。\r\n" +
-                "■同期先の余分なファイルを削除します。\r\n      1：x.txt\r\n" +
-                "■フォルダの同期を取ります。\r\n■削除フォルダの確認。\r\n" + kRelease + kFinished;
+                "■同期先の余分なファイルを削除します。\r\n      1:[Delete]x.txt\r\n" +
+                "■フォルダの同期を取ります。\r\n■削除フォルダの確認。\r\n" + kRelease + kFinished +
+                Counts(0, 0, 0, 1, 0, 0) + kElapsed;
        },
        [] { return Listing{}; }},
       {"the log cannot be created",
@@ -249,7 +282,7 @@ TEST_F(CommandLineTest, EachWayARunEndsHasItsExitCode) {
        kExitFailed,
        [this] {
          return "結果出力ファイルの作成に失敗しました\r\n" + diff_ + "Twinmirror.log\r\n" +
-                kRelease + kFinished;
+                kNoCounts + kElapsed;
        },
        [] { return Listing{}; }},
       // A file stands where a copied file needs its folder: the phase ends there.
@@ -262,12 +295,12 @@ TEST_F(CommandLineTest, EachWayARunEndsHasItsExitCode) {
        {},
        kExitFailed,
        [this, copyError] {
-         return "■同期処理を開始します。\r\n      1：x\\f.txt\r\n" + copyError + source_ +
-                "x\\f.txt\r\n" + dest_ + "x\\f.txt\r\n" +
+         return "■同期処理を開始します。\r\n" + copyError + source_ + "x\\f.txt\r\n" + dest_ +
+                "x\\f.txt\r\n" +
                 "ファイルの同期中にエラーが発生しました。\r\n"
                 "ドライブの容量不足か、書込み禁止の設定がされているかもしれません。\r\n"
                 "同期先のドライブをご確認ください。\r\n" +
-                kRelease + kFinished;
+                kRelease + kFinished + kNoCounts + kElapsed;
        },
        [] {
          return Listing{{"x", "file"}};
@@ -285,7 +318,7 @@ TEST_F(CommandLineTest, EachWayARunEndsHasItsExitCode) {
                     "■同期処理の確認\r\n同期先フォルダのファイル 11 個のうち 10 個が削除されます。"
                     "\r\n\r\n同期元フォルダが正しいか確認してください。\r\n処理を続けますか？\r\n"
                     "→ キャンセル\r\n") +
-                kRelease + kFinished;
+                kRelease + kFinished + kNoCounts + kElapsed;
        },
        [] {
          Listing dest{{"keep.txt", "k"}};
@@ -302,7 +335,7 @@ TEST_F(CommandLineTest, EachWayARunEndsHasItsExitCode) {
        kExitDone,
        [] {
          return std::string(
-                    "■同期処理を開始します。\r\n      1：a.txt\r\n■日付書き込みエラー\r\n"
+                    "■同期処理を開始します。\r\n■日付書き込みエラー\r\n"
                     "同期元ファイルと同じ日付を同期先ファイルへ書き込み出来ませんでした。\r\n"
                     "異なるフォーマットへのバックアップでは同一の日付を書き込む事が出来ない場合があ"
                     "り"
@@ -312,9 +345,11 @@ TEST_F(CommandLineTest, EachWayARunEndsHasItsExitCode) {
                     "ソースの日付をバックアップと同じにしますか？\r\n\r\n"
                     "※この後のこのエラーに対しては同じ対処を行います。\r\n"
                     "※結果はログファイルに書き込まれます。\r\n→ いいえ\r\n"
+                    "       :■同一の日付けにする事ができませんでした。\r\n"
+                    "      1:[ Copy ]a.txt\r\n"
                     "■同期先の余分なファイルを削除します。\r\n■フォルダの同期を取ります。\r\n"
                     "■削除フォルダの確認。\r\n") +
-                kRelease + kFinished;
+                kRelease + kFinished + Counts(1, 0, 0, 0, 0, 0) + kElapsed;
        },
        [] {
          return Listing{{"a.txt", "a"}};
@@ -329,7 +364,7 @@ TEST_F(CommandLineTest, EachWayARunEndsHasItsExitCode) {
        // The scan stops at its first step, as at a CANCEL there.
        [this] {
          return "検索結果：同期元の検索に失敗しました\r\n" + source_ + "\r\n" + kRelease +
-                kInterrupted;
+                kInterrupted + kNoCounts + kElapsed;
        },
        [] { return Listing{}; }},
   };
@@ -364,12 +399,12 @@ TEST_F(CommandLineTest, KeepGoingLogsAFailedFileKeepsItsCounterpartAndEndsWithTw
         "upd.txt\r\n" + dest_ + "upd.txt\r\n";
     if (keepGoing) {
       EXPECT_EQ(List(dest_), (Listing{{"a.txt", "a"}, {"upd.txt", "old"}, {"z.txt", "z"}}));
-      EXPECT_EQ(Report(), "■同期処理を開始します。\r\n      1：a.txt\r\n      2：upd.txt\r\n" +
-                              box +
-                              "      3：z.txt\r\n■同期先の余分なファイルを削除します。\r\n"
-                              "      1：extra.txt\r\n■フォルダの同期を取ります。\r\n"
+      EXPECT_EQ(Report(), "■同期処理を開始します。\r\n      1:[ Copy ]a.txt\r\n" + box +
+                              "      2:[ Fail ]upd.txt\r\n      3:[ Copy ]z.txt\r\n"
+                              "■同期先の余分なファイルを削除します。\r\n"
+                              "      1:[Delete]extra.txt\r\n■フォルダの同期を取ります。\r\n"
                               "■削除フォルダの確認。\r\n" +
-                              kRelease + kFinished);
+                              kRelease + kFinished + Counts(2, 0, 0, 1, 0, 0) + kElapsed);
       EXPECT_EQ(Log(), LogHeader() +
                            Lines({kRule, "■ファイルの同期", "      1:[ Copy ]a.txt",
                                   "      2:[ Fail ]upd.txt", "      3:[ Copy ]z.txt", kRule,
@@ -415,14 +450,13 @@ TEST_F(CommandLineTest, APreviewOfAnEmptySourceListsItsDeletionsOnlyWhenAllowed)
   trees::MakeFolders(dest_ + "d\\");
   const auto before = Snapshot(dir_.path());
   EXPECT_EQ(Run("/preview"), kExitRefused);
-  EXPECT_EQ(Report(), std::string(kEmptySourceBox) + "→ キャンセル\r\n" +
-                          "コピー 0　更新 0　同一 0　削除 0　フォルダ作成 0　フォルダ削除 0\r\n");
+  EXPECT_EQ(Report(), std::string(kEmptySourceBox) + "→ キャンセル\r\n" + kNoCounts + kElapsed);
   EXPECT_EQ(Run("/preview", {"/allow-deletes"}), kExitDone);
   EXPECT_EQ(Report(), std::string(kEmptySourceBox) + "→ OK\r\n" +
                           Lines({kRule, "■ファイルの同期", kRule, "■同期先の余計なファイルの削除",
                                  "      1:[Delete]x.txt", kRule, "■フォルダの同期開始",
                                  "      0:[Delete]d\\"}) +
-                          "コピー 0　更新 0　同一 0　削除 1　フォルダ作成 0　フォルダ削除 1\r\n");
+                          Counts(0, 0, 0, 1, 0, 1) + kElapsed);
   EXPECT_EQ(Snapshot(dir_.path()), before);
 }
 
@@ -439,6 +473,63 @@ TEST_F(CommandLineTest, ConfigIsReadFromTheNamedFolderOrTheCurrentOne) {
   }
   EXPECT_EQ(List(dest_), (Listing{{"a.txt", "a"}, {"b.txt", "b"}}));
   EXPECT_EQ(trees::Bytes(config_ / "Config.dat"), config_bytes_);
+}
+
+// A Config.dat cut short lost the tables after the cut (from 5,200 bytes on,
+// the difference folders): a slot run from it would replace and delete
+// without saving. Only a whole file runs; the report names the file.
+TEST_F(CommandLineTest, AConfigThatIsNotWholeOrNotThereRunsNothing) {
+  struct Case {
+    const char *name;
+    std::function<void(const std::string &config)> damage;
+    std::string text;
+  } cases[] = {
+      {"cut at 5,200 bytes",
+       [](const std::string &config) { std::filesystem::resize_file(config, 5200); },
+       "設定ファイル Config.dat が壊れています。\r\n"
+       "大きさが 7824 バイトではなく 5200 バイトです。この記憶は実行しません。\r\n"},
+      {"one byte too many",
+       [](const std::string &config) { std::filesystem::resize_file(config, 7825); },
+       "設定ファイル Config.dat が壊れています。\r\n"
+       "大きさが 7824 バイトではなく 7825 バイトです。この記憶は実行しません。\r\n"},
+      {"not there", [](const std::string &config) { std::filesystem::remove(config); },
+       "設定ファイル Config.dat がありません。\r\n"},
+      {"a folder of that name",
+       [](const std::string &config) {
+         std::filesystem::remove(config);
+         std::filesystem::create_directory(config);
+       },
+       "設定ファイル Config.dat がありません。\r\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    NextCase();
+    Put(source_ + "a.txt", "a", kTime);
+    Put(dest_ + "b.txt", "b", kTime);
+    TempDir config;
+    std::filesystem::copy_file(config_.hostPath() + "/Config.dat",
+                               config.hostPath() + "/Config.dat");
+    c.damage(config.hostPath() + "/Config.dat");
+    const auto before = Snapshot(dir_.path());
+    EXPECT_EQ(RunArguments({"/run", "3", "/config", config.path(), "/report", report_}),
+              kExitRefused);
+    EXPECT_EQ(Report(), "■設定ファイルエラー\r\n" + c.text + config.path() + "Config.dat\r\n");
+    EXPECT_EQ(Snapshot(dir_.path()), before);
+    EXPECT_TRUE(tmtest::MessageBoxes().empty());
+  }
+}
+
+// A report that could not be written whole (a full disk after its first
+// line) does not end as done: a preview that would end with 0 ends with 2.
+TEST_F(CommandLineTest, AReportNotWrittenWholeEndsWithTwo) {
+  MakeMirrorTrees(source_, dest_);
+  const auto before = Snapshot(dir_.path());
+  // A preview writes nothing but its report.
+  tmtest::FailNthCall(tmtest::FileCall::kWrite, 2, ERROR_DISK_FULL, tmtest::FaultMode::kFromThenOn);
+  EXPECT_EQ(Run("/preview"), kExitFailed);
+  tmtest::ResetFaults();
+  EXPECT_EQ(Report(), std::string(kRule) + "\r\n");
+  EXPECT_EQ(Snapshot(dir_.path()), before);
 }
 
 TEST_F(CommandLineTest, ALineItDoesNotUnderstandShowsTheUsageInABoxAndEndsWith64) {
@@ -489,11 +580,60 @@ TEST_F(CommandLineTest, ASkippedFileEndsTheRunWithTwo) {
   EXPECT_EQ(Run("/run"), kExitFailed);
   EXPECT_EQ(List(dest_), (Listing{{"a.txt", "a"}}));
   EXPECT_EQ(Report(),
-            "■同期処理を開始します。\r\n      1：a.txt\r\n"
-            "      2：big.bin　（同期先のファイルシステムには大きすぎるファイルです）\r\n"
+            "■同期処理を開始します。\r\n      1:[ Copy ]a.txt\r\n"
+            "      2:[ Skip ]big.bin　（同期先のファイルシステムには大きすぎるファイルです）\r\n"
             "■同期先の余分なファイルを削除します。\r\n■フォルダの同期を取ります。\r\n"
             "■削除フォルダの確認。\r\n" +
-                std::string(kRelease) + kFinished);
+                std::string(kRelease) + kFinished + Counts(1, 0, 0, 0, 0, 0) + kElapsed);
+}
+
+// Twinmirror.ini is read from the /config folder, beside Config.dat: its
+// exclusions hold for the run; a file that cannot be read or a value that
+// cannot be honoured is written into the report as its box is, and the run
+// does not start (exit code 1), with nothing changed.
+TEST_F(CommandLineTest, TheSlotsSettingsBesideConfigHoldOrRefuseTheRunWithOne) {
+  const std::string ini = config_ / "Twinmirror.ini";
+  auto write = [&](std::vector<const char *> lines) {
+    SlotSettingsFile file;
+    for (const char *line : lines) file.lines.push_back(Widen(line));
+    ASSERT_TRUE(WriteSlotSettingsFile(Widen(ini.c_str()), file));
+  };
+  Put(source_ + "a.txt", "a", kTime);
+  Put(source_ + "skip.txt", "skip", kTime);
+  Put(dest_ + "Thumbs.db", "thumbs", kTime);
+  write({"[Slot3]", "Exclude=skip.txt|Thumbs.db"});
+  EXPECT_EQ(Run("/run"), kExitDone);
+  EXPECT_EQ(List(dest_), (Listing{{"a.txt", "a"}, {"Thumbs.db", "thumbs"}}));
+
+  struct Case {
+    std::vector<const char *> lines;  // empty: a file that is not UTF-16LE text
+    std::string report;
+  } cases[] = {
+      {{"[Slot3]", "KeepDays=1x"},
+       "■詳細設定エラー\r\n詳細設定の値が正しくありません。\r\n"
+       "KeepDays には 0 から 36500 までの数を指定してください（0 は無期限）。\r\n\r\n"
+       "記憶：3\r\nKeepDays=1x\r\n"},
+      {{},
+       "■詳細設定エラー\r\n詳細設定ファイルを読み込めません。\r\n\r\n"
+       "UTF-16LE（BOM 付き）のテキストではありません。\r\n" +
+           ini + "\r\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.report);
+    Put(source_ + "b.txt", "b", kTime);
+    if (c.lines.empty())
+      Put(ini, "[Slot3]\r\n", kTime);
+    else
+      write(c.lines);
+    const std::string iniBytes = trees::Bytes(ini);
+    const auto before = Snapshot(dir_.path());
+    for (const char *verb : {"/run", "/preview"}) {
+      EXPECT_EQ(Run(verb), kExitRefused) << verb;
+      EXPECT_EQ(Report(), c.report) << verb;
+    }
+    EXPECT_EQ(Snapshot(dir_.path()), before);
+    EXPECT_EQ(trees::Bytes(ini), iniBytes);
+  }
 }
 
 }  // namespace

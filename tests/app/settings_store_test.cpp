@@ -252,3 +252,44 @@ TEST_F(SettingsStore, FieldTableStopsAtTheFirstEmptyEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Config.dat of another size than 7,824 bytes is read as before, but first
+// kept whole beside it, under the first free damaged name, so the save that
+// follows never overwrites it without a copy. A whole file, or none, is not
+// copied.
+TEST_F(SettingsStore, ADamagedFileIsKeptBesideItBeforeTheWindowUsesIt) {
+  std::string whole(kFileBytes, '\0');
+  memcpy(whole.data(), "Z:\\src\\", 8);
+  PutInt(whole, 7800, 2);
+  const std::string cut = whole.substr(0, 5200);
+  WriteAll(ConfigHost(), cut);
+  ASSERT_EQ(LoadSettings(), 0);  // cut short, as before
+  EXPECT_STREQ(Settings.sourcePaths[0], "Z:\\src\\");
+  EXPECT_EQ(ReadAll(dir_.hostPath() + "/Config.dat.damaged"), cut);
+  EXPECT_EQ(ReadAll(ConfigHost()), cut);
+  ASSERT_EQ(SaveSettings(), 1);
+  EXPECT_EQ(ReadAll(ConfigHost()).size(), kFileBytes);
+  EXPECT_EQ(ReadAll(dir_.hostPath() + "/Config.dat.damaged"), cut);
+
+  // Damaged again: the first copy stays, the second takes the next name.
+  const std::string longer = whole + "tail";
+  WriteAll(ConfigHost(), longer);
+  ASSERT_EQ(LoadSettings(), 1);
+  EXPECT_EQ(ReadAll(dir_.hostPath() + "/Config.dat.damaged"), cut);
+  EXPECT_EQ(ReadAll(dir_.hostPath() + "/Config.dat.damaged.2"), longer);
+
+  // A whole file is not copied again.
+  ASSERT_EQ(SaveSettings(), 1);
+  ASSERT_EQ(LoadSettings(), 1);
+  EXPECT_EQ(Names(), (std::vector<std::string>{".", "..", "Config.dat", "Config.dat.damaged",
+                                               "Config.dat.damaged.2"}));
+}
+
+TEST_F(SettingsStore, NoFileMeansNoCopy) {
+  EXPECT_EQ(LoadSettings(), 0);
+  EXPECT_EQ(Names(), (std::vector<std::string>{".", ".."}));
+}
+
+}  // namespace

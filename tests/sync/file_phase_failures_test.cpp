@@ -1,8 +1,13 @@
 // The file phase's failures and its one question: the boxes shown, the
 // result, and that neither the source nor a replaced version is lost.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,8 +16,11 @@
 #include "platform.h"
 #include "posix/testing/testing.h"
 #include "scan/EntryList.h"
+#include "support/Mounts.h"
 #include "support/Trees.h"
+#include "sync/FileOps.h"
 #include "sync/FilePhase.h"
+#include "sync/FolderPhase.h"
 
 namespace {
 
@@ -315,6 +323,201 @@ TEST_F(FilePhaseFailuresTest, ACopyKeptTo2SecondsIsNoDateErrorAndStaysTheSame) {
     EXPECT_EQ(Saved(), Listing{});
     EXPECT_EQ(Units(trees::WriteTime(dest_ + "a.txt")), Units(TimeAt(102)));
     EXPECT_EQ(Units(trees::WriteTime(source_ + "a.txt")), Units(TimeAt(101, 5)));
+  }
+}
+
+// A delete or a removal that says it worked while the entry stays (as Wine
+// says of an immutable file) fails as a failed delete does: the log names
+// it, and without /keep-going the phase ends there; with it, the file gets
+// "[ Fail ]" after its "[Delete]" line and the run goes on. The difference
+// folder is on a volume of its own, where a save is a copy followed by the
+// delete (on one volume it is a move, and no delete is made).
+TEST_F(FilePhaseFailuresTest, ADeleteThatDidNotHappenIsAFailure) {
+  for (bool keepGoing : {false, true}) {
+    SCOPED_TRACE(keepGoing ? "going on" : "stopping");
+    NextCase();
+    const std::string ownVolume = DifferenceOnItsOwnVolume();
+    if (!ownVolume.empty()) GTEST_SKIP() << "no volume for the difference folder: " << ownVolume;
+    run_.keepGoing = keepGoing;
+    Put(dest_ + "x.txt", "x", TimeAt(1));
+    Put(dest_ + "y.txt", "y", TimeAt(1));
+    Scan();
+    OpenLog();
+    tmtest::IgnoreNthCall(tmtest::FileCall::kDelete, 1);
+
+    EXPECT_EQ(SyncFiles(run_, State()), keepGoing ? Outcome::kDone : Outcome::kFailed);
+
+    EXPECT_TRUE(tmtest::MessageBoxes().empty());
+    if (keepGoing) {
+      EXPECT_EQ(CloseLog(), Lines({trees::kRule, "■ファイルの同期", trees::kRule,
+                                   "■同期先の余計なファイルの削除", "      1:[Delete]x.txt",
+                                   "      1:[ Fail ]x.txt", "      2:[Delete]y.txt"}));
+      EXPECT_EQ(List(dest_), (Listing{{"x.txt", "x"}}));
+    } else {
+      EXPECT_EQ(CloseLog(), Lines({trees::kRule, "■ファイルの同期", trees::kRule,
+                                   "■同期先の余計なファイルの削除", "      1:[Delete]x.txt",
+                                   "       :■ファイルを削除できませんでした：x.txt"}));
+      EXPECT_EQ(List(dest_), (Listing{{"x.txt", "x"}, {"y.txt", "y"}}));
+    }
+    Listing saved{{"x.txt", "x"}};
+    if (keepGoing) saved.emplace("y.txt", "y");
+    EXPECT_EQ(Saved(), saved);
+  }
+}
+
+TEST_F(FilePhaseFailuresTest, AFolderRemovalThatDidNotHappenIsAFailure) {
+  trees::MakeFolders(dest_ + "old\\");
+  trees::MakeFolders(dest_ + "z\\");
+  Scan();
+  OpenLog();
+  tmtest::IgnoreNthCall(tmtest::FileCall::kRemoveFolder, 1);
+
+  EXPECT_EQ(SyncFolders(run_, State()), Outcome::kFailed);
+
+  EXPECT_EQ(CloseLog(), Lines({trees::kRule, "■フォルダの同期開始",
+                               "       :■フォルダを削除できませんでした：old\\"}));
+  EXPECT_EQ(List(dest_), (Listing{{"old\\", ""}, {"z\\", ""}}));
+}
+
+// Every save into the difference folder, a first one too, is on the disk
+// before the destination's version that it keeps is replaced or deleted. On
+// a volume of its own the saved copy is flushed, then takes its name, then
+// the destination's file changes. On the destination's volume the new
+// version is flushed first, then the old one is moved into the difference
+// folder, then the new one takes its place; an extra file is moved there.
+TEST_F(FilePhaseFailuresTest, EverySaveIsFlushedBeforeItsVersionIsReplacedOrDeleted) {
+  for (bool ownVolume : {true, false}) {
+    SCOPED_TRACE(ownVolume ? "saves by copy" : "saves by move");
+    NextCase();
+    if (ownVolume) {
+      const std::string why = DifferenceOnItsOwnVolume();
+      if (!why.empty()) GTEST_SKIP() << "no volume for the difference folder: " << why;
+    }
+    Put(source_ + "upd.txt", "new", TimeAt(2));
+    Put(dest_ + "upd.txt", "old", TimeAt(1));
+    Put(dest_ + "extra.txt", "extra", TimeAt(1));
+    Put(source_ + "again.txt", "new", TimeAt(2));
+    Put(dest_ + "again.txt", "old", TimeAt(1));
+    Put(diff_ + "again.txt", "older", TimeAt(0));  // a save that replaces an older one
+    Scan();
+    tmtest::RecordFileEvents(true);
+
+    ASSERT_EQ(SyncFiles(run_, State()), Outcome::kDone);
+
+    const std::vector<tmtest::FileEvent> events = tmtest::RecordedFileEvents();
+    tmtest::RecordFileEvents(false);
+    auto at = [&](tmtest::FileCall kind, const std::string &path, const std::string &to) {
+      auto found = std::find_if(events.begin(), events.end(), [&](const tmtest::FileEvent &e) {
+        return e.kind == kind && e.path == path && e.to == to;
+      });
+      EXPECT_NE(found, events.end()) << tmtest::FileCallName(kind) << " " << path << " " << to;
+      return found - events.begin();
+    };
+    const std::string partial = ".Twinmirror-partial";
+    for (const char *name : {"upd.txt", "extra.txt", "again.txt"}) {
+      SCOPED_TRACE(name);
+      const std::string saved = mounts::HostPath(diff_ + name);
+      const std::string live = mounts::HostPath(dest_ + name);
+      const bool extra = std::string(name) == "extra.txt";
+      if (ownVolume) {
+        auto flushed = at(tmtest::FileCall::kFlush, saved + partial, "");
+        auto named = at(tmtest::FileCall::kMove, saved + partial, saved);
+        auto changed = extra ? at(tmtest::FileCall::kDelete, live, "")
+                             : at(tmtest::FileCall::kMove, live + partial, live);
+        EXPECT_LT(flushed, named);
+        EXPECT_LT(named, changed);
+      } else if (extra) {
+        at(tmtest::FileCall::kMove, live, saved);
+      } else {
+        auto flushed = at(tmtest::FileCall::kFlush, live + partial, "");
+        auto kept = at(tmtest::FileCall::kMove, live, saved);
+        auto replaced = at(tmtest::FileCall::kMove, live + partial, live);
+        EXPECT_LT(flushed, kept);
+        EXPECT_LT(kept, replaced);
+      }
+    }
+    EXPECT_EQ(Saved(), (Listing{{"again.txt", "old"}, {"extra.txt", "extra"}, {"upd.txt", "old"}}));
+  }
+}
+
+// A source file rewritten while its copy is under way, from outside the
+// Win32 layer, as another program of the host would: in place with a later
+// time, or grown with its time kept. The copy is dated so that the next run
+// copies it again, and both the report and the log tell. Windows programs
+// cannot do this (the copy shares no writing), so only the native build
+// shows it.
+TEST_F(FilePhaseFailuresTest, ASourceRewrittenDuringItsCopyIsCopiedAgainNextRun) {
+  struct Case {
+    const char *name;
+    bool laterTime;  // in place with a later time, or grown by a chunk with its time kept
+    bool update;     // the destination holds an older version
+  };
+  for (const Case &c : {Case{"in place with a later time, a new copy", true, false},
+                        Case{"grown with the same time, an update", false, true}}) {
+    SCOPED_TRACE(c.name);
+    NextCase();
+    // One thread: the copy is under way while the file bar shows its first
+    // chunk (a worker would have copied the file before that).
+    run_.threads = 1;
+    const std::string first(kChunkBytes, 'a');
+    const std::string rest(kChunkBytes, 'b');
+    Put(source_ + "big.bin", first + rest, TimeAt(100));
+    if (c.update) Put(dest_ + "big.bin", "old", TimeAt(50));
+    Scan();
+    OpenLog();
+    const std::string host = mounts::HostPath(source_ + "big.bin");
+    const bool later = c.laterTime;
+    auto rewritten = std::make_shared<bool>(false);
+    // After the first chunk: the whole file is rewritten with other bytes.
+    tmtest::SetPumpHook([host, later, rewritten] {
+      int position = static_cast<int>(SendMessageA(FileBar, PBM_GETPOS, 0, 0));
+      if (*rewritten || position <= 0 || position >= 10000) return;
+      *rewritten = true;
+      int fd = open(host.c_str(), O_WRONLY);
+      ASSERT_GE(fd, 0);
+      const std::string other((later ? 2 : 3) * kChunkBytes, 'c');
+      ASSERT_EQ(pwrite(fd, other.data(), other.size(), 0), (ssize_t)other.size());
+      FILETIME kept = later ? TimeAt(200) : TimeAt(100);
+      timespec times[2];
+      int64_t since1970 = trees::Units(kept) - 116444736000000000LL;
+      times[0].tv_sec = times[1].tv_sec = since1970 / 10000000;
+      times[0].tv_nsec = times[1].tv_nsec = (since1970 % 10000000) * 100;
+      ASSERT_EQ(futimens(fd, times), 0);
+      close(fd);
+    });
+
+    ASSERT_EQ(SyncFiles(run_, State()), Outcome::kDone);
+    tmtest::SetPumpHook(nullptr);
+    ASSERT_TRUE(*rewritten);
+
+    const char *tag = c.update ? "      1:[Update]big.bin" : "      1:[ Copy ]big.bin";
+    EXPECT_EQ(
+        CloseLog(),
+        Lines({trees::kRule, "■ファイルの同期",
+               "       :■コピー中に同期元ファイルが変更されました。次回もう一度コピーします。", tag,
+               trees::kRule, "■同期先の余計なファイルの削除"}));
+    EXPECT_NE(
+        Report().find("      1：big.bin\r\n"
+                      "※コピー中に同期元ファイルが変更されました。次回もう一度コピーします。\r\n"),
+        std::string::npos)
+        << Report();
+    // The copy keeps the time the source had when its copy began, or one 10
+    // seconds before it when the rewrite kept that time.
+    EXPECT_EQ(Units(trees::WriteTime(dest_ + "big.bin")),
+              Units(c.laterTime ? TimeAt(100) : TimeAt(90)));
+
+    // The next run copies it again, whole.
+    Scan();
+    OpenLog();
+    ASSERT_EQ(SyncFiles(run_, State()), Outcome::kDone);
+    std::string log = CloseLog();
+    EXPECT_NE(log.find("      1:[Update]big.bin\r\n"), std::string::npos) << log;
+    EXPECT_TRUE(Bytes(dest_ + "big.bin") == std::string((c.laterTime ? 2 : 3) * kChunkBytes, 'c'));
+    Scan();
+    OpenLog();
+    ASSERT_EQ(SyncFiles(run_, State()), Outcome::kDone);
+    log = CloseLog();
+    EXPECT_NE(log.find("      1:[ Same ]big.bin\r\n"), std::string::npos) << log;
   }
 }
 

@@ -112,6 +112,10 @@ TEST_F(RunLogTest, EachLineKindHasItsExactText) {
        Lines({"      0:[ Make ]sub\\"})},
       {"FolderDeleteLine", [] { FolderDeleteLine(1, WTEXT("gone\\")); },
        Lines({"      1:[Delete]gone\\"})},
+      {"VersionSectionBanner", VersionSectionBanner,
+       Lines({trees::kRule, "■変更分フォルダの古い版の削除"})},
+      {"VersionRemoveLine", [] { VersionRemoveLine(3, WTEXT("sub\\a 2024-01-02 030405.txt")); },
+       Lines({"      3:[Remove]sub\\a 2024-01-02 030405.txt"})},
       {"FileErrorLines", FileErrorLines,
        Lines({"※ファイルの同期中にエラーが発生しました。",
               "ドライブの容量不足か、書込み禁止の設定がされているかもしれません。",
@@ -142,6 +146,8 @@ TEST_F(RunLogTest, EachLineIsCountedByItsKind) {
       {"FileDeleteLine", [] { FileDeleteLine(1, WTEXT("a")); }, LogLine::kDelete},
       {"FolderMakeLine", [] { FolderMakeLine(1, WTEXT("a\\")); }, LogLine::kFolderMade},
       {"FolderDeleteLine", [] { FolderDeleteLine(1, WTEXT("a\\")); }, LogLine::kFolderDeleted},
+      {"VersionRemoveLine", [] { VersionRemoveLine(1, WTEXT("a 2024-01-01 000000.txt")); },
+       LogLine::kVersionRemoved},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.writer);

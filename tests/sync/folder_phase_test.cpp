@@ -82,15 +82,19 @@ TEST_F(FolderPhaseTest, DoubleByteNamesAreNotFoldedLikeLetters) {
       << log;
 }
 
-// A failure ends the phase at once: nothing after it is touched.
+// A failure ends the phase at once: nothing after it is touched, and the
+// log names the folder that could not be removed or made.
 TEST_F(FolderPhaseTest, AFailureStopsThePhase) {
   struct Case {
     const char *name;
     const char *fileAfterScan;  // below the destination or the difference root
     bool inDifference;
+    const char *notice;
   };
-  for (const Case &c : {Case{"a folder to remove holds a file", "old\\a\\late.txt", false},
-                        Case{"a file stands where a saved folder goes", "old", true}}) {
+  for (const Case &c : {Case{"a folder to remove holds a file", "old\\a\\late.txt", false,
+                             "       :■フォルダを削除できませんでした：old\\a\\"},
+                        Case{"a file stands where a saved folder goes", "old", true,
+                             "       :■フォルダを作成できませんでした：old\\a\\"}}) {
     SCOPED_TRACE(c.name);
     NextCase();
     MakeFolders(dest_ + "old\\a\\");
@@ -101,7 +105,7 @@ TEST_F(FolderPhaseTest, AFailureStopsThePhase) {
 
     EXPECT_EQ(SyncFolders(run_, State()), Outcome::kFailed);
 
-    EXPECT_EQ(CloseLog(), Lines({trees::kRule, "■フォルダの同期開始"}));
+    EXPECT_EQ(CloseLog(), Lines({trees::kRule, "■フォルダの同期開始", c.notice}));
     EXPECT_TRUE(trees::Exists(dest_ + "old\\a\\"));
     EXPECT_TRUE(trees::Exists(dest_ + "z\\"));
   }

@@ -102,6 +102,8 @@ void KillSweep(int threads) {
     for (const std::string &failure : snapshot::CheckMirrored(afterNext)) ADD_FAILURE() << failure;
     for (const std::string &path : snapshot::LeftoversWritten(afterKill, afterNext))
       ADD_FAILURE() << "a leftover where the next run saved: " << path;
+    // A lock that the killed run left is taken by the next run and goes with it.
+    EXPECT_EQ(afterNext.diff.count("Twinmirror.lock"), 0u);
     if (::testing::Test::HasFailure()) break;
   }
   printf("kill points (%d threads): %d, of which the run died at %d\n", threads, kKillPoints,

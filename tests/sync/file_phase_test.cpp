@@ -7,6 +7,7 @@
 
 #include "app/ProgressWindow.h"
 #include "scan/EntryList.h"
+#include "support/Mounts.h"
 #include "support/Trees.h"
 #include "support/WindowText.h"
 #include "sync/FilePhase.h"
@@ -248,6 +249,53 @@ TEST_F(FilePhaseTest, WithoutADifferenceFolderNothingIsSaved) {
   EXPECT_EQ(SyncFiles(run_, State()), Outcome::kDone);
   EXPECT_EQ(List(dest_), (Listing{{"upd.txt", "new"}}));
   EXPECT_EQ(List(diff_), Listing{});
+}
+
+// An entry made immutable by the host (chattr +i, as root) for as long as
+// the object lives.
+class Immutable {
+ public:
+  explicit Immutable(const std::string &windowsPath)
+      : host_(mounts::HostPath(windowsPath)),
+        made_(mounts::HostShell("chattr +i '" + host_ + "'")) {}
+  ~Immutable() {
+    if (made_) mounts::HostShell("chattr -i '" + host_ + "'");
+  }
+  bool made() const { return made_; }
+
+ private:
+  std::string host_;
+  bool made_;
+};
+
+// A destination file or folder that cannot be deleted: Wine says that the
+// delete or the removal worked, and the entry stays. Either way the phase
+// fails, the log names the entry, and it is still there. The difference
+// folder is on a volume of its own, where a save is a copy and the file is
+// then deleted (on one volume the save is a move, which fails).
+TEST_F(FilePhaseTest, AnImmutableDestinationEntryIsAFailureThatTheLogNames) {
+  const std::string ownVolume = DifferenceOnItsOwnVolume();
+  if (!ownVolume.empty()) GTEST_SKIP() << "no volume for the difference folder: " << ownVolume;
+  Put(dest_ + "x.txt", "x", TimeAt(1));
+  trees::MakeFolders(dest_ + "old\\");
+  Scan();
+  Immutable file(dest_ + "x.txt");
+  Immutable folder(dest_ + "old");
+  if (!file.made() || !folder.made()) GTEST_SKIP() << "chattr +i needs root and ext4 or tmpfs";
+  OpenLog();
+
+  EXPECT_EQ(SyncFiles(run_, State()), Outcome::kFailed);
+  EXPECT_EQ(SyncFolders(run_, State()), Outcome::kFailed);
+
+  EXPECT_EQ(CloseLog(),
+            Lines({trees::kRule, "■ファイルの同期", trees::kRule, "■同期先の余計なファイルの削除",
+                   "      1:[Delete]x.txt", "       :■ファイルを削除できませんでした：x.txt",
+                   trees::kRule, "■フォルダの同期開始",
+                   "       :■フォルダを削除できませんでした：old\\"}));
+  EXPECT_EQ(List(dest_), (Listing{{"old\\", ""}, {"x.txt", "x"}}));
+  EXPECT_EQ(List(diff_), (Listing{{"Twinmirror.log", Bytes(diff_ + "Twinmirror.log")},
+                                  {"old\\", ""},
+                                  {"x.txt", "x"}}));
 }
 
 }  // namespace

@@ -19,7 +19,9 @@
 
 #include "app/MainWindow.h"
 #include "app/ProgressWindow.h"
+#include "app/RunController.h"
 #include "app/Settings.h"
+#include "app/SlotSettingsFile.h"
 #include "posix/testing/testing.h"
 #include "res/resource.h"
 #include "support/TempDir.h"
@@ -416,7 +418,8 @@ TEST_F(RunSyncTest, TheSystemMenusPreviewShowsTheLogsLinesAndChangesNothing) {
              "■フォルダの同期開始", "      0:[ Make ]empty\\", "      1:[ Make ]sub\\",
              "      2:[ Make ]表\\", "      3:[Delete]gone\\"}) +
           "コピー 3　更新 2　同一 1　削除 2　フォルダ作成 3　フォルダ削除 1\r\n");
-  EXPECT_EQ(seen.title, "同一ファイル：検索 元 6 － 先 5ファイル");
+  // Its title says it is a preview, never to be taken for a run.
+  EXPECT_EQ(seen.title, "プレビュー：同一ファイル：検索 元 6 － 先 5ファイル");
   EXPECT_TRUE(seen.lockedWhileRunning);
   EXPECT_TRUE(seen.unlockedAfter);
   EXPECT_TRUE(tmtest::MessageBoxes().empty());
@@ -432,6 +435,7 @@ TEST_F(RunSyncTest, TheSystemMenusPreviewShowsTheLogsLinesAndChangesNothing) {
                    "      1:[Delete]d\\y.txt", "      2:[Delete]x.txt", kRule,
                    "■フォルダの同期開始", "      0:[ Make ]e\\", "      1:[Delete]d\\"}) +
                 "コピー 0　更新 0　同一 0　削除 2　フォルダ作成 1　フォルダ削除 1\r\n");
+  EXPECT_EQ(seen.title, "プレビュー：同一ファイル：検索 元 0 － 先 2ファイル");
 }
 
 TEST_F(RunSyncTest, EmptySourceDeclinedChangesNothingAndScansNoDestination) {
@@ -521,7 +525,8 @@ TEST_F(RunSyncTest, AMassDeletionIsAskedFirstAndCancelChangesNothing) {
                             std::to_string(deleted) +
                             " 個が削除されます。\n\n同期元フォルダが正しいか確認してください。\n"
                             "処理を続けますか？");
-    EXPECT_EQ(box.style, static_cast<UINT>(MB_OKCANCEL | MB_ICONWARNING));
+    // Cancel is the default button: Enter deletes nothing.
+    EXPECT_EQ(box.style, static_cast<UINT>(MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2));
     EXPECT_EQ(box.owner, MainWindow);
     EXPECT_EQ(seen.title, "同一ファイル：検索 元 " + std::to_string(c.sourceFiles) + " － 先 " +
                               std::to_string(c.destFiles) + "ファイル");
@@ -639,6 +644,8 @@ TEST_F(RunSyncTest, CancelAtOtherMomentsEndsTheRunAsInterrupted) {
   }
 }
 
+// Refused before anything was listed: the report gives the reason alone,
+// without the release and the end line of a finished run.
 TEST_F(RunSyncTest, LogThatCannotBeCreatedEndsTheRunBeforeAnyScan) {
   trees::MakeFolders(diff_ + "Twinmirror.log\\");  // a folder stands where the log goes
   Put(source_ + "a.txt", "a", kTime);
@@ -646,10 +653,9 @@ TEST_F(RunSyncTest, LogThatCannotBeCreatedEndsTheRunBeforeAnyScan) {
   const Listing before = List(dir_.path());
   RunSeen seen = Execute();
   EXPECT_EQ(List(dir_.path()), before);
-  EXPECT_EQ(seen.report, "結果出力ファイルの作成に失敗しました\r\n" + diff_ + "Twinmirror.log\r\n" +
-                             kReleaseLine + kFinished);
+  EXPECT_EQ(seen.report, "結果出力ファイルの作成に失敗しました\r\n" + diff_ + "Twinmirror.log\r\n");
   EXPECT_EQ(seen.title, "■同一ファイル");  // no scan renamed the window
-  EXPECT_EQ(seen.overall, (std::vector<int>{0, 10000}));
+  EXPECT_EQ(seen.overall, std::vector<int>{});
   EXPECT_TRUE(tmtest::MessageBoxes().empty());
   EXPECT_TRUE(seen.unlockedAfter);
 }
@@ -667,6 +673,19 @@ TEST_F(RunSyncTest, ALogThatCannotBeWrittenWholeIsReported) {
   EXPECT_EQ(seen.report.substr(seen.report.size() - tail.size()), tail);
   EXPECT_EQ(Log().size(), 16u);
   EXPECT_TRUE(tmtest::MessageBoxes().empty());
+}
+
+// A log of which nothing could be written leaves no empty file behind.
+TEST_F(RunSyncTest, ALogThatGotNothingIsNotLeftBehind) {
+  Put(source_ + "a.txt", "a", kTime);
+  Put(dest_ + "a.txt", "a", kTime);
+  onStart_ = [] { tmtest::DiskFullAfter(0); };  // Config.dat is saved before
+  RunSeen seen = Execute();
+  const std::string tail = kReleaseLine + std::string("結果出力ファイルの作成に失敗しました\r\n") +
+                           diff_ + "Twinmirror.log\r\n" + kFinished;
+  ASSERT_GE(seen.report.size(), tail.size());
+  EXPECT_EQ(seen.report.substr(seen.report.size() - tail.size()), tail);
+  EXPECT_FALSE(trees::Exists(diff_ + "Twinmirror.log"));
 }
 
 TEST_F(RunSyncTest, ScanAndPhaseFailuresAreReportedAndTheRunStillEnds) {
@@ -720,7 +739,8 @@ TEST_F(RunSyncTest, ScanAndPhaseFailuresAreReportedAndTheRunStillEnds) {
                 "フォルダの同期中にエラーが発生しました。\r\n";
        },
        Lines({kRule, "■ファイルの同期", "      1:[ Same ]a.txt", kRule,
-              "■同期先の余計なファイルの削除", kRule, "■フォルダの同期開始"}),
+              "■同期先の余計なファイルの削除", kRule, "■フォルダの同期開始",
+              "       :■フォルダを作成できませんでした：gone\\"}),
        {},
        {{"a.txt", "a"}, {"gone\\", ""}}},
   };
@@ -843,6 +863,68 @@ TEST_F(RunSyncTest, AFolderThatBecameALinkSinceTheLastRunIsNotWrittenThroughIt) 
   RunSeen seen = Execute();
   EXPECT_EQ(List(outside.path()), outsideBefore);
   EXPECT_NE(seen.report.find("ファイルの同期中にエラーが発生しました。"), std::string::npos);
+}
+
+// Execute and the preview read the slot's section of Twinmirror.ini beside
+// Config.dat for each run. A file that cannot be read, or a value that
+// cannot be honoured, shows its box over the main window and refuses the
+// run: nothing changes and the file stays as it is. Another slot's bad value
+// is not this slot's concern.
+TEST_F(RunSyncTest, EachRunReadsTheSlotsSettingsAndOneThatCannotBeHonouredRefusesIt) {
+  const std::string ini = home_ / "Twinmirror.ini";
+  const std::string settingsBox = "詳細設定の値が正しくありません。\n";
+  struct Case {
+    std::vector<const char *> lines;  // empty: a file that is not UTF-16LE text
+    std::string box;                  // empty: the run goes ahead
+  } cases[] = {
+      {{},
+       "詳細設定ファイルを読み込めません。\n\nUTF-16LE（BOM 付き）のテキストではありません。\n"
+       "Twinmirror.ini"},
+      {{"[Slot3]", "Versions=0"},
+       settingsBox + "Versions には 1 から 99 までの数を指定してください。\n\n記憶：3\nVersions=0"},
+      {{"[slot3]", "Exclude=a|:b"},
+       settingsBox + "除外パターンには < > : \" / を使えません。\n\n記憶：3\nExclude=:b"},
+      {{"[Slot4]", "Versions=0", "[Slot3]", "Exclude=skip.txt"}, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.box);
+    NextCase();
+    Put(source_ + "a.txt", "a", kTime);
+    Put(source_ + "skip.txt", "skip", kTime);
+    if (c.lines.empty()) {
+      Put(ini, "[Slot3]\r\nExclude=skip.txt\r\n", kTime);
+    } else {
+      SlotSettingsFile file;
+      for (const char *line : c.lines) file.lines.push_back(Widen(line));
+      ASSERT_TRUE(WriteSlotSettingsFile(SlotSettingsPath(nullptr), file));
+    }
+    const std::string iniBytes = trees::Bytes(ini);
+    const Listing before = List(dir_.path());
+    for (bool preview : {true, false}) {
+      SCOPED_TRACE(preview);
+      tmtest::MessageBoxes().clear();
+      RunSeen seen = Execute([&](HWND w) {
+        if (preview)
+          EXPECT_EQ(PreviewCurrentSlot(), c.box.empty() ? 1 : 0);
+        else
+          Click(w, IDC_EXECUTE);
+        if (c.box.empty()) return;
+        ASSERT_EQ(tmtest::MessageBoxes().size(), 1u);
+        const tmtest::MessageBoxCall &box = tmtest::MessageBoxes()[0];
+        EXPECT_EQ(box.caption, "■詳細設定エラー");
+        EXPECT_EQ(box.text, c.box);
+        EXPECT_EQ(box.owner, w);
+      });
+      EXPECT_EQ(seen.opened, c.box.empty());
+      EXPECT_TRUE(seen.unlockedAfter);
+      EXPECT_EQ(trees::Bytes(ini), iniBytes);
+    }
+    if (c.box.empty()) {
+      EXPECT_EQ(List(dest_), (Listing{{"a.txt", "a"}}));
+    } else {
+      EXPECT_EQ(List(dir_.path()), before);
+    }
+  }
 }
 
 }  // namespace

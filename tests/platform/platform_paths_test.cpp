@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -150,6 +151,39 @@ TEST(FolderIndex, LooksUpAmongAHundredThousandNamesAndSeesOutsideChanges) {
   EXPECT_EQ(names[2], "File000000.Dat");
   EXPECT_EQ(names[9], "file000008.DAT");
   EXPECT_EQ(names.back(), "Outside.Txt");
+}
+
+// Once the layer knows a folder well enough to settle a missing name from
+// its index, changes made outside the layer are still seen at once: a name
+// made as spelled or in another case, and a whole folder put in the place
+// of the one indexed.
+TEST(FolderIndex, AKnownFolderChangedOutsideTheLayerIsLookedAtAgain) {
+  TempDir dir;
+  ASSERT_TRUE(CreateDirectoryA((dir / "Box").c_str(), nullptr));
+  for (int i = 0; i < 20; i++) {
+    std::string name = "Box\\made" + std::to_string(i) + ".txt";
+    EXPECT_EQ(GetFileAttributesA((dir / name).c_str()), INVALID_FILE_ATTRIBUTES);
+    ASSERT_TRUE(platformtest::WriteBytes(dir / name, "m"));
+  }
+  const std::string box = dir.hostPath() + "/Box";
+  struct Made {
+    const char *name;   // made outside the layer
+    const char *asked;  // looked up right before and after
+  } mades[] = {{"Outside.txt", "Box\\Outside.txt"}, {"OTHER.TXT", "Box\\other.txt"}};
+  for (const Made &made : mades) {
+    EXPECT_EQ(GetFileAttributesA((dir / made.asked).c_str()), INVALID_FILE_ATTRIBUTES);
+    std::ofstream(box + "/" + made.name) << made.name;
+    EXPECT_EQ(GetFileAttributesA((dir / made.asked).c_str()), FILE_ATTRIBUTE_ARCHIVE);
+    EXPECT_EQ(platformtest::ReadBytes(dir / made.asked), made.name);
+  }
+  // The folder moved away and another made in its place, with other names.
+  ASSERT_EQ(rename(box.c_str(), (dir.hostPath() + "/Away").c_str()), 0);
+  ASSERT_EQ(mkdir(box.c_str(), 0777), 0);
+  std::ofstream(box + "/Made3.TXT") << "new folder";
+  EXPECT_EQ(GetFileAttributesA((dir / "Box\\made1.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(platformtest::ReadBytes(dir / "Box\\made3.txt"), "new folder");
+  EXPECT_EQ(platformtest::ReadBytes(dir / "away\\MADE1.TXT"), "m");
 }
 
 TEST(FolderIndex, NamesThatDifferOnlyInCaseAreBothListedAndOneIsFound) {

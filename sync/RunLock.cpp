@@ -1,0 +1,118 @@
+#include "sync/RunLock.h"
+
+#include "report/RunReport.h"
+#include "sync/Paths.h"
+
+namespace {
+
+const char kHeldCaption[] = "■実行中";
+const char kCheckCaption[] = "■同期処理エラー";
+
+enum class LockResult { kTaken, kHeld, kNotMade };
+
+// Opens the lock in `root` (ending in a backslash) alone: no other open of
+// it can join, and it goes when the handle closes.
+LockResult OpenLock(const WideString &root, HANDLE &handle) {
+  WideString path = root + Widen(kLockFileName);
+  handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) return LockResult::kTaken;
+  return GetLastError() == ERROR_SHARING_VIOLATION ? LockResult::kHeld : LockResult::kNotMade;
+}
+
+// The box of a lock that refuses the run; the folder is named as Config.dat
+// holds it. Returns false.
+bool Refuse(LockResult result, const char *folderKind, const char *folder) {
+  if (result == LockResult::kHeld) {
+    ShowError(kHeldCaption,
+              "%sは、別の同期処理が使用中です。\n\n"
+              "同じフォルダの同期は、同時に一つしか行えません。\n"
+              "その処理が終わってから、もう一度実行してください。\n%s",
+              folderKind, folder);
+  } else {
+    ShowError(kCheckCaption,
+              "%sに Twinmirror.lock を作成できません。\n\n"
+              "書込み禁止の設定がされているかもしれません。\nご確認ください。\n%s",
+              folderKind, folder);
+  }
+  return false;
+}
+
+bool WriteTimeOf(const WideString &folder, FILETIME &time) {
+  WIN32_FILE_ATTRIBUTE_DATA facts;
+  if (!GetFileAttributesExW(folder.c_str(), GetFileExInfoStandard, &facts)) return false;
+  time = facts.ftLastWriteTime;
+  return true;
+}
+
+// Sets a folder's last-write time, through the folder opened as Windows
+// opens one for that (without its last backslash).
+bool SetWriteTime(const WideString &root, const FILETIME &time) {
+  WideString folder = root.substr(0, root.size() - 1);
+  HANDLE handle = CreateFileW(folder.c_str(), FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  bool set = SetFileTime(handle, nullptr, nullptr, &time) != 0;
+  return CloseHandle(handle) && set;
+}
+
+// A report line, in a preview's report too.
+void TellTimeNotKept(const WideString &root) {
+  WideString line = FormatText("フォルダの日付の復元に失敗しました\r\n%s\r\n", {ShownPath(root)});
+  if (ActiveReport->preview) {
+    AppendPreviewText(line);
+  } else {
+    AppendProgressText(line);
+  }
+}
+
+}  // namespace
+
+bool RunLocks::Take(const RunOptions &run) {
+  struct Root {
+    const WideString &root;
+    const char *kind;
+    const char *shown;
+    Held &held;
+  } roots[] = {
+      {run.destinationRoot, "同期先フォルダ", run.destination, destination_},
+      {run.differenceRoot, "変更分フォルダ", run.difference, difference_},
+  };
+  for (Root &r : roots) {
+    if (r.root.empty()) continue;
+    Held &held = r.held;
+    held.root = r.root;
+    held.timesKnown = WriteTimeOf(r.root, held.before);
+    LockResult result = OpenLock(r.root, held.handle);
+    if (result == LockResult::kTaken) {
+      held.timesKnown = held.timesKnown && WriteTimeOf(r.root, held.locked);
+      continue;
+    }
+    if (result == LockResult::kNotMade && run.preview) continue;
+    Release(false);
+    return Refuse(result, r.kind, r.shown);
+  }
+  return true;
+}
+
+// Closes the lock, which deletes it; when the root's time shows no other
+// change of its entries since the lock was made, it is given back.
+void RunLocks::Let(Held &held, bool tell) {
+  if (held.handle == INVALID_HANDLE_VALUE) return;
+  FILETIME now;
+  bool looked = held.timesKnown && WriteTimeOf(held.root, now);
+  // A root that is gone (removed during the run) has no time to give back.
+  bool gone = held.timesKnown && !looked &&
+              (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND);
+  bool untouched = looked && CompareFileTime(&now, &held.locked) == 0;
+  CloseHandle(held.handle);
+  held.handle = INVALID_HANDLE_VALUE;
+  bool kept = gone || (looked && (!untouched || SetWriteTime(held.root, held.before)));
+  if (!kept && tell) TellTimeNotKept(held.root);
+}
+
+void RunLocks::Release(bool tell) {
+  Let(destination_, tell);
+  Let(difference_, tell);
+}
