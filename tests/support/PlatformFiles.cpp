@@ -2,9 +2,11 @@
 
 namespace platformtest {
 
-bool WriteBytes(const std::string &path, const std::string &bytes) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+namespace {
+
+template <class Calls>
+bool WriteBytesWith(const typename Calls::String &path, const std::string &bytes) {
+  HANDLE file = Calls::Open(path, GENERIC_WRITE, 0, CREATE_ALWAYS);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   BOOL ok = bytes.empty() || WriteFile(file, bytes.data(), (DWORD)bytes.size(), &written, nullptr);
@@ -12,28 +14,68 @@ bool WriteBytes(const std::string &path, const std::string &bytes) {
   return ok && written == bytes.size();
 }
 
-std::string ReadBytes(const std::string &path) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+template <class Calls>
+std::string ReadBytesWith(const typename Calls::String &path) {
+  HANDLE file = Calls::Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
   if (file == INVALID_HANDLE_VALUE) return "<missing>";
   std::string bytes;
-  char chunk[4096];
+  char chunk[65536];
   DWORD read = 0;
   while (ReadFile(file, chunk, sizeof chunk, &read, nullptr) && read > 0) bytes.append(chunk, read);
   CloseHandle(file);
   return bytes;
 }
 
-std::vector<std::string> Search(const std::string &pattern, DWORD *error) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA data;
-  HANDLE search = FindFirstFileA(pattern.c_str(), &data);
+template <class Calls>
+std::vector<typename Calls::String> SearchWith(const typename Calls::String &pattern,
+                                               DWORD *error) {
+  std::vector<typename Calls::String> names;
+  typename Calls::FindData data;
+  HANDLE search = Calls::FindFirst(pattern, &data);
   if (error) *error = search == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
   if (search == INVALID_HANDLE_VALUE) return names;
   do names.push_back(data.cFileName);
-  while (FindNextFileA(search, &data));
+  while (Calls::FindNext(search, &data));
   FindClose(search);
   return names;
 }
+
+}  // namespace
+
+WString Wide(const std::string &ansi) {
+  if (ansi.empty()) return WString();
+  int units = MultiByteToWideChar(932, 0, ansi.data(), (int)ansi.size(), nullptr, 0);
+  WString wide((size_t)units, 0);
+  MultiByteToWideChar(932, 0, ansi.data(), (int)ansi.size(), wide.data(), units);
+  return wide;
+}
+
+std::string Ansi(const WString &wide) {
+  if (wide.empty()) return std::string();
+  int bytes =
+      WideCharToMultiByte(932, 0, wide.data(), (int)wide.size(), nullptr, 0, nullptr, nullptr);
+  std::string ansi((size_t)bytes, 0);
+  WideCharToMultiByte(932, 0, wide.data(), (int)wide.size(), ansi.data(), bytes, nullptr, nullptr);
+  return ansi;
+}
+
+WString Plain(const TempDir &dir) { return Wide(dir.path()); }
+
+WString Long(const TempDir &dir) { return WTEXT("\\\\?\\") + Wide(dir.path()); }
+
+bool WriteBytes(const std::string &path, const std::string &bytes) {
+  return WriteBytesWith<AnsiCalls>(path, bytes);
+}
+bool WriteBytes(const WString &path, const std::string &bytes) {
+  return WriteBytesWith<WideCalls>(path, bytes);
+}
+
+std::string ReadBytes(const std::string &path) { return ReadBytesWith<AnsiCalls>(path); }
+std::string ReadBytes(const WString &path) { return ReadBytesWith<WideCalls>(path); }
+
+std::vector<std::string> Search(const std::string &pattern, DWORD *error) {
+  return SearchWith<AnsiCalls>(pattern, error);
+}
+Names Search(const WString &pattern, DWORD *error) { return SearchWith<WideCalls>(pattern, error); }
 
 }  // namespace platformtest

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "PlatformFiles.h"
+
 namespace trees {
 
 namespace {
@@ -11,28 +13,46 @@ namespace {
 // 2020-01-01 00:00 UTC in 100-nanosecond units since 1601.
 constexpr int64_t kBase = 132223104000000000LL;
 
-HANDLE Open(const std::string &path, DWORD access, DWORD disposition) {
-  return CreateFileA(path.c_str(), access, FILE_SHARE_READ, nullptr, disposition,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
+// Lists below `root` through one form's calls, searching each folder for
+// `all`, each relative path keyed as `key` spells it (the ANSI form as it
+// is, the wide form in UTF-8).
+template <class Calls, class Key>
+void ListInto(const typename Calls::String &root, const typename Calls::String &relative,
+              const typename Calls::String &all, Key key, Listing &out) {
+  using String = typename Calls::String;
+  typename Calls::FindData data;
+  HANDLE search = Calls::FindFirst(root + relative + all, &data);
+  if (search == INVALID_HANDLE_VALUE) return;
+  std::vector<String> folders;
+  do {
+    String name = data.cFileName;
+    if (name == Calls::Text(".") || name == Calls::Text("..")) continue;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      out[key(relative + name + Calls::Text("\\"))] = "";
+      folders.push_back(relative + name + Calls::Text("\\"));
+    } else {
+      out[key(relative + name)] = platformtest::ReadBytes(root + relative + name);
+    }
+  } while (Calls::FindNext(search, &data));
+  FindClose(search);
+  for (const String &folder : folders) ListInto<Calls>(root, folder, all, key, out);
 }
 
-void ListInto(const std::string &root, const std::string &relative, Listing &out) {
-  WIN32_FIND_DATAA data;
-  HANDLE search = FindFirstFileA((root + relative + "*.*").c_str(), &data);
-  if (search == INVALID_HANDLE_VALUE) return;
-  std::vector<std::string> folders;
-  do {
-    std::string name = data.cFileName;
-    if (name == "." || name == "..") continue;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      out[relative + name + "\\"] = "";
-      folders.push_back(relative + name + "\\");
-    } else {
-      out[relative + name] = Bytes(root + relative + name);
-    }
-  } while (FindNextFileA(search, &data));
-  FindClose(search);
-  for (const std::string &folder : folders) ListInto(root, folder, out);
+// Writes a file with its folders, each folder made after the root's (the
+// first backslash from `from` on), and sets its three times.
+template <class Calls>
+void PutWith(const typename Calls::String &path, size_t from, const std::string &bytes,
+             const FILETIME &time) {
+  for (size_t at = path.find('\\', from); at != Calls::String::npos; at = path.find('\\', at + 1))
+    Calls::MakeFolder(path.substr(0, at));
+  HANDLE file = Calls::Open(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << Calls::Shown(path);
+  DWORD written = 0;
+  if (!bytes.empty())
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  EXPECT_EQ(written, bytes.size()) << Calls::Shown(path);
+  EXPECT_TRUE(SetFileTime(file, &time, &time, &time)) << Calls::Shown(path);
+  CloseHandle(file);
 }
 
 }  // namespace
@@ -55,33 +75,17 @@ void MakeFolders(const std::string &folder) {
 void Put(const std::string &path, const std::string &bytes, const FILETIME &time,
          DWORD attributes) {
   MakeFolders(path.substr(0, path.rfind('\\') + 1));
-  HANDLE file = Open(path, GENERIC_WRITE, CREATE_ALWAYS);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
-  DWORD written = 0;
-  if (!bytes.empty())
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  EXPECT_EQ(written, bytes.size()) << path;
-  EXPECT_TRUE(SetFileTime(file, &time, &time, &time)) << path;
-  CloseHandle(file);
+  PutWith<platformtest::AnsiCalls>(path, path.size(), bytes, time);
   if (attributes != 0) {
     EXPECT_TRUE(SetFileAttributesA(path.c_str(), attributes)) << path;
   }
 }
 
-std::string Bytes(const std::string &path) {
-  HANDLE file = Open(path, GENERIC_READ, OPEN_EXISTING);
-  if (file == INVALID_HANDLE_VALUE) return "<missing>";
-  std::string bytes;
-  char chunk[65536];
-  DWORD read = 0;
-  while (ReadFile(file, chunk, sizeof chunk, &read, nullptr) && read > 0) bytes.append(chunk, read);
-  CloseHandle(file);
-  return bytes;
-}
+std::string Bytes(const std::string &path) { return platformtest::ReadBytes(path); }
 
 FILETIME WriteTime(const std::string &path) {
   FILETIME times[3] = {};
-  HANDLE file = Open(path, GENERIC_READ, OPEN_EXISTING);
+  HANDLE file = platformtest::AnsiCalls::Open(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
   EXPECT_NE(file, INVALID_HANDLE_VALUE) << path;
   if (file == INVALID_HANDLE_VALUE) return times[2];
   EXPECT_TRUE(GetFileTime(file, &times[0], &times[1], &times[2]));
@@ -97,62 +101,19 @@ bool Exists(const std::string &path) {
 
 Listing List(const std::string &root) {
   Listing out;
-  ListInto(root, "", out);
+  ListInto<platformtest::AnsiCalls>(
+      root, "", "*.*", [](const std::string &path) { return path; }, out);
   return out;
 }
 
 void PutWide(const WideString &path, const std::string &bytes, const FILETIME &time) {
-  for (size_t at = path.find('\\', 7); at != WideString::npos; at = path.find('\\', at + 1))
-    CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE) << Utf8(path);
-  DWORD written = 0;
-  if (!bytes.empty())
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  EXPECT_EQ(written, bytes.size()) << Utf8(path);
-  EXPECT_TRUE(SetFileTime(file, &time, &time, &time)) << Utf8(path);
-  CloseHandle(file);
+  // Folders after the root of the \\?\ form, at unit 7.
+  PutWith<platformtest::WideCalls>(path, 7, bytes, time);
 }
-
-namespace {
-
-std::string WideBytes(const WideString &path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "<missing>";
-  std::string bytes;
-  char chunk[65536];
-  DWORD read = 0;
-  while (ReadFile(file, chunk, sizeof chunk, &read, nullptr) && read > 0) bytes.append(chunk, read);
-  CloseHandle(file);
-  return bytes;
-}
-
-void ListWideInto(const WideString &root, const WideString &relative, Listing &out) {
-  WIN32_FIND_DATAW data;
-  HANDLE search = FindFirstFileW((root + relative + WTEXT("*")).c_str(), &data);
-  if (search == INVALID_HANDLE_VALUE) return;
-  std::vector<WideString> folders;
-  do {
-    WideString name = data.cFileName;
-    if (name == WTEXT(".") || name == WTEXT("..")) continue;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      out[Utf8(relative + name + WTEXT("\\"))] = "";
-      folders.push_back(relative + name + WTEXT("\\"));
-    } else {
-      out[Utf8(relative + name)] = WideBytes(root + relative + name);
-    }
-  } while (FindNextFileW(search, &data));
-  FindClose(search);
-  for (const WideString &folder : folders) ListWideInto(root, folder, out);
-}
-
-}  // namespace
 
 Listing ListWide(const WideString &root) {
   Listing out;
-  ListWideInto(root, WideString(), out);
+  ListInto<platformtest::WideCalls>(root, WideString(), WTEXT("*"), Utf8, out);
   return out;
 }
 

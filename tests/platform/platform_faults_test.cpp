@@ -12,11 +12,10 @@
 #include "posix/testing/testing_files.h"
 #include "support/PlatformFiles.h"
 #include "support/TempDir.h"
-#include "support/WideFiles.h"
 
+using platformtest::WString;
 using tmtest::FaultMode;
 using tmtest::FileCall;
-using widetest::WString;
 
 namespace {
 
@@ -90,10 +89,10 @@ TEST_F(Faults, TheNthOpenFails) {
 // form where there is one, the second (the one that fails) by the wide form.
 TEST_F(Faults, EveryKindOfCallFailsTheNthTimeOnceOrFromThenOn) {
   const std::string folder = dir_.path();
-  const WString wideFolder = widetest::Wide(folder);
+  const WString wideFolder = platformtest::Wide(folder);
   ASSERT_TRUE(platformtest::WriteBytes(path_, "abcdef"));
   const std::string file = path_;
-  const WString wideFile = widetest::Wide(file);
+  const WString wideFile = platformtest::Wide(file);
   FILETIME time = {0x89ABCDEFu, 0x01D5C1C0u};
   int turn = 0;  // 1, 2, 3 within a row
   int made = 0;
@@ -147,8 +146,8 @@ TEST_F(Faults, EveryKindOfCallFailsTheNthTimeOnceOrFromThenOn) {
        [&] {
          std::string name = "made" + std::to_string(++made);
          return (ansi() ? CreateDirectoryA((folder + name).c_str(), nullptr)
-                        : CreateDirectoryW((wideFolder + widetest::Wide(name)).c_str(), nullptr)) !=
-                FALSE;
+                        : CreateDirectoryW((wideFolder + platformtest::Wide(name)).c_str(),
+                                           nullptr)) != FALSE;
        }},
       {FileCall::kRemoveFolder,
        [&] {
@@ -178,8 +177,8 @@ TEST_F(Faults, EveryKindOfCallFailsTheNthTimeOnceOrFromThenOn) {
                      to = turn == 2 ? "f.bin" : "moved.bin";
          if (turn == 3) std::swap(from, to);
          return (ansi() ? MoveFileExA((folder + from).c_str(), (folder + to).c_str(), 0)
-                        : MoveFileExW((wideFolder + widetest::Wide(from)).c_str(),
-                                      (wideFolder + widetest::Wide(to)).c_str(), 0)) != FALSE;
+                        : MoveFileExW((wideFolder + platformtest::Wide(from)).c_str(),
+                                      (wideFolder + platformtest::Wide(to)).c_str(), 0)) != FALSE;
        }},
       {FileCall::kVolume,
        [&] {
@@ -223,15 +222,15 @@ TEST_F(Faults, EveryKindOfCallFailsTheNthTimeOnceOrFromThenOn) {
 // of them in turn, whatever its kind, fires the fault every time, and one
 // more than there are fires none.
 TEST_F(Faults, AFaultOfAnyKindHitsTheNthCallAndARunCountsItsCalls) {
-  const WString folder = widetest::Plain(dir_);
+  const WString folder = platformtest::Plain(dir_);
   auto run = [&] {
-    bool ok = widetest::WriteBytes(folder + WTEXT("한글.txt"), "data");  // an open, a write
+    bool ok = platformtest::WriteBytes(folder + WTEXT("한글.txt"), "data");  // an open, a write
     ok = GetFileAttributesW((folder + WTEXT("한글.TXT")).c_str()) != INVALID_FILE_ATTRIBUTES && ok;
     ok = MoveFileExW((folder + WTEXT("한글.txt")).c_str(), (folder + WTEXT("moved.txt")).c_str(),
                      MOVEFILE_REPLACE_EXISTING) &&
          ok;
     // A first, its four reads of the folder (three names and the end) and three nexts.
-    ok = widetest::Search(folder + WTEXT("*")).size() == 3 && ok;
+    ok = platformtest::Search(folder + WTEXT("*")).size() == 3 && ok;
     ok = DeleteFileW((folder + WTEXT("moved.txt")).c_str()) && ok;
     return ok;
   };
@@ -283,8 +282,8 @@ TEST_F(Faults, AFolderWhoseReadingFailsEndsItsSearchWithTheError) {
     std::vector<std::string> names;
     WIN32_FIND_DATAA a;
     WIN32_FIND_DATAW w;
-    auto take = [&] { names.push_back(c.wide ? widetest::Ansi(w.cFileName) : a.cFileName); };
-    HANDLE search = c.wide ? FindFirstFileW(widetest::Wide(folder + "*").c_str(), &w)
+    auto take = [&] { names.push_back(c.wide ? platformtest::Ansi(w.cFileName) : a.cFileName); };
+    HANDLE search = c.wide ? FindFirstFileW(platformtest::Wide(folder + "*").c_str(), &w)
                            : FindFirstFileA((folder + "*").c_str(), &a);
     if (c.firstError != 0) {
       EXPECT_EQ(search, INVALID_HANDLE_VALUE);
@@ -388,10 +387,10 @@ TEST_F(Faults, AnArmedFileOrFolderVanishesBeforeTheCallThatNamesIt) {
   EXPECT_EQ(GetFileAttributesA((dir_ / "Folder").c_str()), INVALID_FILE_ATTRIBUTES);
 
   // A wide path arms it too, for the wide calls.
-  const WString wide = widetest::Plain(dir_) + WTEXT("한글.txt");
-  ASSERT_TRUE(widetest::WriteBytes(wide, "x"));
+  const WString wide = platformtest::Plain(dir_) + WTEXT("한글.txt");
+  ASSERT_TRUE(platformtest::WriteBytes(wide, "x"));
   tmtest::VanishBeforeOpen(wide.c_str());
-  EXPECT_EQ(widetest::ReadBytes(wide), "<missing>");
+  EXPECT_EQ(platformtest::ReadBytes(wide), "<missing>");
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
 }
 
@@ -461,15 +460,16 @@ TEST_F(Faults, AFolderCanStandForTheRootOfAVolumeOfAnotherKind) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.path);
     WCHAR root[MAX_PATH] = {};
-    ASSERT_TRUE(GetVolumePathNameW(widetest::Wide(c.path).c_str(), root, MAX_PATH));
+    ASSERT_TRUE(GetVolumePathNameW(platformtest::Wide(c.path).c_str(), root, MAX_PATH));
     if (c.root.empty()) {
-      EXPECT_EQ(widetest::Ansi(root).find(dir_.path()), std::string::npos) << widetest::Ansi(root);
+      EXPECT_EQ(platformtest::Ansi(root).find(dir_.path()), std::string::npos)
+          << platformtest::Ansi(root);
     } else {
-      EXPECT_EQ(widetest::Ansi(root), c.root);
+      EXPECT_EQ(platformtest::Ansi(root), c.root);
     }
     WCHAR name[16] = {};
     ASSERT_TRUE(GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, nullptr, name, 16));
-    EXPECT_EQ(widetest::Ansi(name), c.fileSystem);
+    EXPECT_EQ(platformtest::Ansi(name), c.fileSystem);
   }
 }
 

@@ -8,12 +8,11 @@
 #include <string>
 
 #include "platform.h"
+#include "support/PlatformFiles.h"
 #include "support/TempDir.h"
-#include "support/WideFiles.h"
 
-using widetest::Utf8;
-using widetest::WriteBytes;
-using widetest::WString;
+using platformtest::WriteBytes;
+using platformtest::WString;
 
 namespace {
 
@@ -94,8 +93,8 @@ bool SetTimes(const WString &path, uint64_t access, uint64_t write) {
 
 TEST(AttributesEx, AnswersWhatTheOtherCallsAnswerForTheSameName) {
   TempDir dir;
-  const WString plain = widetest::Plain(dir);
-  const WString longRoot = widetest::Long(dir);
+  const WString plain = platformtest::Plain(dir);
+  const WString longRoot = platformtest::Long(dir);
   ASSERT_TRUE(WriteBytes(plain + WTEXT("dated.txt"), "twelve bytes"));
   ASSERT_TRUE(SetTimes(plain + WTEXT("dated.txt"), kAccessed, kWritten));
   ASSERT_TRUE(WriteBytes(plain + WTEXT("ro.txt"), "r"));
@@ -158,7 +157,7 @@ TEST(AttributesEx, AnswersWhatTheOtherCallsAnswerForTheSameName) {
 
 TEST(AttributesEx, OnlyTheStandardLevelIsAnswered) {
   TempDir dir;
-  const WString path = widetest::Plain(dir) + WTEXT("a.txt");
+  const WString path = platformtest::Plain(dir) + WTEXT("a.txt");
   ASSERT_TRUE(WriteBytes(path, "a"));
   WIN32_FILE_ATTRIBUTE_DATA data;
   SetLastError(ERROR_SUCCESS);

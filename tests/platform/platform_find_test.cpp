@@ -1,5 +1,6 @@
-// Directory search, pinned on both builds: the order of the entries, the
-// meaning of the patterns and what each entry reports.
+// Directory search, pinned on both builds: the order of the entries (through
+// both forms of the calls), the meaning of the patterns and what each entry
+// reports.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,27 +16,38 @@ using Names = std::vector<std::string>;
 
 namespace {
 
-TEST(FindOrder, DotsFirstThenNamesByUnicodeWithCaseFoldedUp) {
+template <class Calls>
+class FindOrder : public ::testing::Test {};
+using Forms = ::testing::Types<platformtest::AnsiCalls, platformtest::WideCalls>;
+TYPED_TEST_SUITE(FindOrder, Forms, platformtest::FormNames);
+
+// Through either form of the calls.
+TYPED_TEST(FindOrder, DotsFirstThenNamesByUnicodeWithCaseFoldedUp) {
+  using Calls = TypeParam;
+  using String = typename Calls::String;
   // Folding to upper case puts '_' (0x5F) and '[' after the letters; a
   // name sorts by its UTF-16 units, so full-width letters come after the
   // kanji and half-width kana last, unlike the Shift-JIS bytes; Greek,
   // Cyrillic and full-width letters fold too.
-  const Names sorted = {"!",  "#x",    "-x", "0",  "9",  "a",  "a-b", "a.b", "ab", "a_b", "B", "c",
-                        "M",  "x.TXT", "Zz", "[",  "_x", "~",  "α",   "Β",   "Ω",  "Д",   "ж", "あ",
-                        "ア", "ソ",    "一", "漢", "表", "Ａ", "ｂ",  "ｚ",  "＿", "ｱ"};
+  const Names ansi = {"!",  "#x",    "-x", "0",  "9",  "a",  "a-b", "a.b", "ab", "a_b", "B", "c",
+                      "M",  "x.TXT", "Zz", "[",  "_x", "~",  "α",   "Β",   "Ω",  "Д",   "ж", "あ",
+                      "ア", "ソ",    "一", "漢", "表", "Ａ", "ｂ",  "ｚ",  "＿", "ｱ"};
+  std::vector<String> sorted;
+  for (const std::string &name : ansi) sorted.push_back(Calls::Text(name.c_str()));
   TempDir dir;
+  const String root = Calls::Folder(dir);
   // Made in an order of their own, so no file system order can pass for it.
   for (size_t i = 0; i < sorted.size(); i++) {
-    const std::string &name = sorted[(i * 7) % sorted.size()];
-    if (name == "M")
-      ASSERT_TRUE(CreateDirectoryA((dir / name).c_str(), nullptr));
+    const String &name = sorted[(i * 7) % sorted.size()];
+    if (name == Calls::Text("M"))
+      ASSERT_TRUE(Calls::MakeFolder(root + name));
     else
-      ASSERT_TRUE(WriteBytes(dir / name, name)) << name;
+      ASSERT_TRUE(WriteBytes(root + name, ansi[(i * 7) % sorted.size()])) << Calls::Shown(name);
   }
-  Names expected = {".", ".."};
+  std::vector<String> expected = {Calls::Text("."), Calls::Text("..")};
   expected.insert(expected.end(), sorted.begin(), sorted.end());
-  EXPECT_EQ(Search(dir / "*"), expected);
-  EXPECT_EQ(Search(dir / "*.*"), expected);
+  EXPECT_EQ(Search(root + Calls::Text("*")), expected);
+  EXPECT_EQ(Search(root + Calls::Text("*.*")), expected);
 }
 
 // Patterns match the long names only. Windows and Wine also match the

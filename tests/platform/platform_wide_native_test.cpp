@@ -12,15 +12,14 @@
 #include "platform.h"
 #include "posix/testing/testing_files.h"
 #include "support/Mounts.h"
+#include "support/PlatformFiles.h"
 #include "support/TempDir.h"
-#include "support/WideFiles.h"
 
-using widetest::Names;
-using widetest::ReadBytes;
-using widetest::Search;
-using widetest::Utf8;
-using widetest::WriteBytes;
-using widetest::WString;
+using platformtest::Names;
+using platformtest::ReadBytes;
+using platformtest::Search;
+using platformtest::WriteBytes;
+using platformtest::WString;
 
 namespace {
 
@@ -44,7 +43,7 @@ void ExpectEveryCallFails(const WString &path, DWORD error) {
 
 TEST(WideLimits, APathBeyondWhatWindowsOrLinuxHoldsFailsWholeNeverCut) {
   TempDir dir;
-  const WString plain = widetest::Plain(dir), root = widetest::Long(dir);
+  const WString plain = platformtest::Plain(dir), root = platformtest::Long(dir);
   // A plain path of MAX_PATH - 1 units works, one more does not; in the
   // \\?\ form it does.
   WString fits = plain + WString(MAX_PATH - 1 - plain.size(), WTEXT('x'));
@@ -84,15 +83,15 @@ TEST(WideLimits, ANameThatUtf8CannotHoldFailsClearly) {
   TempDir dir;
   for (WCHAR surrogate : {(WCHAR)0xD800, (WCHAR)0xDC00}) {
     WString name = WTEXT("x") + WString(1, surrogate) + WTEXT(".txt");
-    ExpectEveryCallFails(widetest::Plain(dir) + name, ERROR_INVALID_NAME);
-    ExpectEveryCallFails(widetest::Long(dir) + name, ERROR_INVALID_NAME);
+    ExpectEveryCallFails(platformtest::Plain(dir) + name, ERROR_INVALID_NAME);
+    ExpectEveryCallFails(platformtest::Long(dir) + name, ERROR_INVALID_NAME);
   }
-  EXPECT_EQ(Search(widetest::Plain(dir) + WTEXT("*")), (Names{WTEXT("."), WTEXT("..")}));
+  EXPECT_EQ(Search(platformtest::Plain(dir) + WTEXT("*")), (Names{WTEXT("."), WTEXT("..")}));
 }
 
 TEST(WideMoves, RefuseWhatWindowsRefusesAndChangeTheCaseOfANameAsWindowsDoes) {
   TempDir dir;
-  const WString root = widetest::Plain(dir);
+  const WString root = platformtest::Plain(dir);
   ASSERT_TRUE(WriteBytes(root + WTEXT("from.txt"), "from"));
   // A read-only target is not replaced (Wine as root replaces it).
   ASSERT_TRUE(WriteBytes(root + WTEXT("ro.txt"), "ro"));
@@ -156,7 +155,7 @@ class WideVolumes : public ::testing::Test {
 
 TEST_F(WideVolumes, ATestCanMakeAFolderTheRootOfAVolumeWithAFileSystemOfItsChoice) {
   TempDir dir;
-  const WString root = widetest::Plain(dir);
+  const WString root = platformtest::Plain(dir);
   ASSERT_TRUE(CreateDirectoryW((root + WTEXT("fat")).c_str(), nullptr));
   tmtest::SetVolumeFileSystem((dir / "fat\\").c_str(), "FAT32");
   EXPECT_EQ(VolumeOf(root + WTEXT("FAT\\sub\\x.txt")), root + WTEXT("fat\\"));
@@ -170,7 +169,7 @@ TEST_F(WideVolumes, ATestCanMakeAFolderTheRootOfAVolumeWithAFileSystemOfItsChoic
 
 TEST_F(WideVolumes, AMountedVolumeIsFoundAndItsFileSystemTold) {
   TempDir dir;
-  const WString root = widetest::Plain(dir);
+  const WString root = platformtest::Plain(dir);
   ASSERT_TRUE(CreateDirectoryW((root + WTEXT("tmpfs")).c_str(), nullptr));
   ASSERT_TRUE(CreateDirectoryW((root + WTEXT("fat")).c_str(), nullptr));
   mounts::Mounts volumes;

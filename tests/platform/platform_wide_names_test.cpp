@@ -8,15 +8,14 @@
 #include <vector>
 
 #include "platform.h"
+#include "support/PlatformFiles.h"
 #include "support/TempDir.h"
-#include "support/WideFiles.h"
 
-using widetest::Names;
-using widetest::ReadBytes;
-using widetest::Search;
-using widetest::Utf8;
-using widetest::WriteBytes;
-using widetest::WString;
+using platformtest::Names;
+using platformtest::ReadBytes;
+using platformtest::Search;
+using platformtest::WriteBytes;
+using platformtest::WString;
 
 namespace {
 
@@ -46,7 +45,7 @@ TEST(WideNames, AreCreatedListedFoundByAnotherCaseOpenedMovedAndDeleted) {
       WTEXT("cafe.txt"), WTEXT("café.txt"), WTEXT("emoji😀.txt"), WTEXT("αβγ.txt"), WTEXT("жук.txt"),
       WTEXT("〜.txt"),   WTEXT("ソ表.txt"), WTEXT("한글.txt"),   WTEXT("ａ.txt"),  WTEXT("～.txt")};
   TempDir dir;
-  const WString root = widetest::Plain(dir);
+  const WString root = platformtest::Plain(dir);
   for (const Case &c : cases) ASSERT_TRUE(WriteBytes(root + c.name, Utf8(c.name))) << Utf8(c.name);
   EXPECT_EQ(Search(root + WTEXT("*")), Dotted(sorted));
 
@@ -93,7 +92,7 @@ TEST(WideNames, LetterCaseFoldsUnitByUnitAsNtfsFoldsIt) {
   };
   for (const Case &c : cases) {
     TempDir dir;
-    const WString root = widetest::Plain(dir);
+    const WString root = platformtest::Plain(dir);
     ASSERT_TRUE(WriteBytes(root + c.made, "x"));
     DWORD attributes = GetFileAttributesW((root + c.asked).c_str());
     EXPECT_EQ(attributes != INVALID_FILE_ATTRIBUTES, c.found)
@@ -120,7 +119,7 @@ TEST(WideNames, AListingComesInWinesOrderWhateverTheCharacters) {
       WTEXT("\uA77C"),     WTEXT("\u1D79"),     WTEXT("\uA77E"), WTEXT("\U00010414"),
       WTEXT("\U00010428"), WTEXT("\U0001F600"), WTEXT("\uE000"), WTEXT("\uFF41")};
   TempDir dir;
-  const WString root = widetest::Plain(dir);
+  const WString root = platformtest::Plain(dir);
   // Made in an order of their own, so no file system order can pass for it.
   for (size_t i = 0; i < sorted.size(); i++) {
     const WString &name = sorted[(i * 7) % sorted.size()];

@@ -7,16 +7,15 @@
 #include <vector>
 
 #include "platform.h"
+#include "support/PlatformFiles.h"
 #include "support/TempDir.h"
-#include "support/WideFiles.h"
 
-using widetest::Names;
-using widetest::ReadBytes;
-using widetest::Search;
-using widetest::Utf8;
-using widetest::Wide;
-using widetest::WriteBytes;
-using widetest::WString;
+using platformtest::Names;
+using platformtest::ReadBytes;
+using platformtest::Search;
+using platformtest::Wide;
+using platformtest::WriteBytes;
+using platformtest::WString;
 
 namespace {
 
@@ -28,7 +27,7 @@ TEST(LongPaths, ReachFilesDeeperThanMaxPathAndDoEverythingThere) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.units);
     TempDir dir;
-    WString folder = widetest::Long(dir);
+    WString folder = platformtest::Long(dir);
     std::vector<WString> folders;
     while (folder.size() + 51 + 12 < c.units) {
       folder += WString(50, c.letter) + WTEXT("\\");
@@ -48,13 +47,13 @@ TEST(LongPaths, ReachFilesDeeperThanMaxPathAndDoEverythingThere) {
     EXPECT_TRUE(DeleteFileW(moved.c_str()));
     for (auto it = folders.rbegin(); it != folders.rend(); ++it)
       EXPECT_TRUE(RemoveDirectoryW(it->c_str()));
-    EXPECT_EQ(Search(widetest::Long(dir) + WTEXT("*")), (Names{WTEXT("."), WTEXT("..")}));
+    EXPECT_EQ(Search(platformtest::Long(dir) + WTEXT("*")), (Names{WTEXT("."), WTEXT("..")}));
   }
 }
 
 TEST(LongPaths, AreTakenAsTheyAreWithoutNormalising) {
   TempDir dir;
-  const WString root = widetest::Long(dir);
+  const WString root = platformtest::Long(dir);
   ASSERT_TRUE(CreateDirectoryW((root + WTEXT("sub")).c_str(), nullptr));
   // Trailing dots and spaces stay part of the name.
   for (const WCHAR *name : {WTEXT("a."), WTEXT("b "), WTEXT("c. .")})
@@ -63,11 +62,11 @@ TEST(LongPaths, AreTakenAsTheyAreWithoutNormalising) {
                                               WTEXT("c. ."), WTEXT("sub")}));
   EXPECT_EQ(ReadBytes(root + WTEXT("A.")), "a.");  // letter case still folds
   // A plain path loses them, and names another file.
-  EXPECT_EQ(GetFileAttributesW((widetest::Plain(dir) + WTEXT("a.")).c_str()),
+  EXPECT_EQ(GetFileAttributesW((platformtest::Plain(dir) + WTEXT("a.")).c_str()),
             INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(GetFileAttributesW((root + WTEXT("SUB\\")).c_str()), FILE_ATTRIBUTE_DIRECTORY);
-  EXPECT_EQ(GetFileAttributesW((WTEXT("\\\\?\\z:") + widetest::Plain(dir).substr(2)).c_str()),
+  EXPECT_EQ(GetFileAttributesW((WTEXT("\\\\?\\z:") + platformtest::Plain(dir).substr(2)).c_str()),
             FILE_ATTRIBUTE_DIRECTORY);
   // "." and "..", empty names and '/' are no names here.
   for (const WCHAR *path : {WTEXT(".\\x"), WTEXT("sub\\..\\x"), WTEXT("sub\\\\x"), WTEXT("y/z"),
@@ -86,7 +85,7 @@ TEST(LongPaths, AreTakenAsTheyAreWithoutNormalising) {
 TEST(FullPathName, NormalisesAsTheFileCallsDoWithoutLookingAnythingUp) {
   TempDir dir;
   CurrentDirectory here(dir);
-  const WString cwd = widetest::Plain(dir);  // ends in a backslash
+  const WString cwd = platformtest::Plain(dir);  // ends in a backslash
   const WString parent = cwd.substr(0, cwd.rfind(WTEXT('\\'), cwd.size() - 2));
   const WString parentName = parent.substr(parent.rfind(WTEXT('\\')) + 1);
   struct Case {
@@ -137,8 +136,11 @@ TEST(FullPathName, NormalisesAsTheFileCallsDoWithoutLookingAnythingUp) {
 
 TEST(Volumes, EveryPathHasAVolumeWhoseRootTellsItsFileSystem) {
   TempDir dir;
+  ASSERT_TRUE(CreateDirectoryW((platformtest::Plain(dir) + WTEXT("sub")).c_str(), nullptr));
   for (const WString &path :
-       {widetest::Plain(dir) + WTEXT("missing\\x.txt"), widetest::Long(dir) + WTEXT("x")}) {
+       {platformtest::Plain(dir) + WTEXT("sub\\"),
+        platformtest::Plain(dir) + WTEXT("sub\\missing\\x.txt"),
+        platformtest::Plain(dir) + WTEXT("missing\\x.txt"), platformtest::Long(dir) + WTEXT("x")}) {
     SCOPED_TRACE(Utf8(path));
     WCHAR root[600];
     ASSERT_TRUE(GetVolumePathNameW(path.c_str(), root, 600));
@@ -148,7 +150,7 @@ TEST(Volumes, EveryPathHasAVolumeWhoseRootTellsItsFileSystem) {
     EXPECT_EQ(volume.back(), WTEXT('\\'));
     WString plainVolume = isLong ? volume.substr(4) : volume;
     EXPECT_EQ(CompareStringOrdinal(plainVolume.c_str(), (int)plainVolume.size(),
-                                   widetest::Plain(dir).c_str(), (int)plainVolume.size(), TRUE),
+                                   platformtest::Plain(dir).c_str(), (int)plainVolume.size(), TRUE),
               CSTR_EQUAL);
     WCHAR fileSystem[32] = {};
     DWORD maxComponent = 0;
@@ -158,10 +160,10 @@ TEST(Volumes, EveryPathHasAVolumeWhoseRootTellsItsFileSystem) {
     EXPECT_EQ(maxComponent, 255u);
   }
   WCHAR small[2];
-  EXPECT_FALSE(GetVolumePathNameW(widetest::Plain(dir).c_str(), small, 2));
+  EXPECT_FALSE(GetVolumePathNameW(platformtest::Plain(dir).c_str(), small, 2));
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILENAME_EXCED_RANGE);
   // A folder that is no volume's root, and a root without its backslash.
-  EXPECT_FALSE(GetVolumeInformationW(widetest::Plain(dir).c_str(), nullptr, 0, nullptr, nullptr,
+  EXPECT_FALSE(GetVolumeInformationW(platformtest::Plain(dir).c_str(), nullptr, 0, nullptr, nullptr,
                                      nullptr, nullptr, 0));
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_DIR_NOT_ROOT);
   EXPECT_FALSE(

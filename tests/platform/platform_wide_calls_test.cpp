@@ -1,6 +1,6 @@
-// The wide calls beyond paths, pinned on both builds: moves, share modes,
-// flushes, the code page conversions and the ordinal comparison, each
-// answered as Wine answers.
+// The wide calls beyond paths, pinned on both builds: share modes, the code
+// page conversions and the ordinal comparison, each answered as Wine
+// answers. (Moves and flushes, through both forms: platform_moves_test.)
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,86 +9,18 @@
 #include "platform.h"
 #include "support/PlatformFiles.h"
 #include "support/TempDir.h"
-#include "support/WideFiles.h"
 
-using widetest::Names;
-using widetest::ReadBytes;
-using widetest::Search;
-using widetest::Utf8;
-using widetest::WriteBytes;
-using widetest::WString;
+using platformtest::Names;
+using platformtest::ReadBytes;
+using platformtest::Search;
+using platformtest::WriteBytes;
+using platformtest::WString;
 
 namespace {
 
 HANDLE Open(const WString &path, DWORD access, DWORD share, DWORD disposition = OPEN_EXISTING) {
   return CreateFileW(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
                      nullptr);
-}
-
-TEST(Moves, MovesAndReplacesAsWindowsDoes) {
-  struct Case {
-    const char *what;
-    bool targetIsFolder;  // else a file, when `targetExists`
-    bool targetExists;
-    DWORD flags;
-    DWORD error;  // ERROR_SUCCESS: the move happens
-  } cases[] = {
-      {"to a new name", false, false, 0, ERROR_SUCCESS},
-      {"to a new name, written through", false, false, MOVEFILE_WRITE_THROUGH, ERROR_SUCCESS},
-      {"onto a file", false, true, 0, ERROR_ALREADY_EXISTS},
-      {"onto a file, replacing", false, true, MOVEFILE_REPLACE_EXISTING, ERROR_SUCCESS},
-      {"onto a folder", true, true, 0, ERROR_ALREADY_EXISTS},
-      {"onto a folder, replacing", true, true, MOVEFILE_REPLACE_EXISTING, ERROR_ACCESS_DENIED},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    const WString root = widetest::Plain(dir);
-    const WString from = root + WTEXT("한글.txt"), to = root + WTEXT("emoji😀.txt");
-    ASSERT_TRUE(WriteBytes(from, "from"));
-    if (c.targetExists && c.targetIsFolder) {
-      ASSERT_TRUE(CreateDirectoryW(to.c_str(), nullptr));
-    } else if (c.targetExists) {
-      ASSERT_TRUE(WriteBytes(to, "to"));
-    }
-    SetLastError(0);
-    BOOL moved = MoveFileExW(from.c_str(), to.c_str(), c.flags);
-    EXPECT_EQ(moved != FALSE, c.error == ERROR_SUCCESS);
-    if (!moved) {
-      EXPECT_EQ(GetLastError(), c.error);
-      EXPECT_EQ(ReadBytes(from), "from");
-    } else {
-      EXPECT_EQ(ReadBytes(to), "from");
-      EXPECT_EQ(GetFileAttributesW(from.c_str()), INVALID_FILE_ATTRIBUTES);
-    }
-  }
-}
-
-TEST(Moves, MovesFoldersWithWhatTheyHoldAndFailsWithTheErrorsOfWindows) {
-  TempDir dir;
-  const WString root = widetest::Plain(dir);
-  ASSERT_TRUE(CreateDirectoryW((root + WTEXT("ソ")).c_str(), nullptr));
-  ASSERT_TRUE(WriteBytes(root + WTEXT("ソ\\表.txt"), "inside"));
-  EXPECT_TRUE(MoveFileExW((root + WTEXT("ソ")).c_str(), (root + WTEXT("表")).c_str(), 0));
-  EXPECT_EQ(ReadBytes(root + WTEXT("表\\表.txt")), "inside");
-  EXPECT_EQ(Search(root + WTEXT("*")), (Names{WTEXT("."), WTEXT(".."), WTEXT("表")}));
-  struct Case {
-    const WCHAR *from, *to;
-    DWORD error;
-  } cases[] = {
-      {WTEXT("missing"), WTEXT("x"), ERROR_FILE_NOT_FOUND},
-      {WTEXT("表\\表.txt"), WTEXT("nofolder\\x"), ERROR_PATH_NOT_FOUND},
-      {WTEXT("nofolder\\x"), WTEXT("y"), ERROR_PATH_NOT_FOUND},
-  };
-  for (const Case &c : cases) {
-    EXPECT_FALSE(MoveFileExW((root + c.from).c_str(), (root + c.to).c_str(), 0)) << Utf8(c.from);
-    EXPECT_EQ(GetLastError(), c.error) << Utf8(c.from);
-  }
-  // The ANSI form, with Shift-JIS names whose trail byte is a backslash.
-  ASSERT_TRUE(platformtest::WriteBytes(dir / "ソ表.txt", "ansi"));
-  EXPECT_TRUE(MoveFileExA((dir / "ソ表.txt").c_str(), (dir / "表ソ.txt").c_str(),
-                          MOVEFILE_REPLACE_EXISTING));
-  EXPECT_EQ(ReadBytes(root + WTEXT("表ソ.txt")), "ansi");
 }
 
 TEST(ShareModes, AreEnforcedBetweenTheOpensOfAFile) {
@@ -112,7 +44,7 @@ TEST(ShareModes, AreEnforcedBetweenTheOpensOfAFile) {
       {R, SR, DELETE, ALL, OPEN_EXISTING, false}, {R, SR | SD, DELETE, ALL, OPEN_EXISTING, true},
   };
   TempDir dir;
-  const WString path = widetest::Plain(dir) + WTEXT("f.txt");
+  const WString path = platformtest::Plain(dir) + WTEXT("f.txt");
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message()
                  << std::hex << c.access1 << "/" << c.share1 << " then " << c.access2 << "/"
@@ -144,7 +76,7 @@ TEST(ShareModes, AreEnforcedBetweenTheOpensOfAFile) {
 
 TEST(ShareModes, AnOpenFileIsDeletedRenamedOrReplacedOnlyAsItsShareModeAllows) {
   TempDir dir;
-  const WString root = widetest::Plain(dir);
+  const WString root = platformtest::Plain(dir);
   const WString held = root + WTEXT("held.txt"), other = root + WTEXT("other.txt");
   ASSERT_TRUE(WriteBytes(held, "held"));
   ASSERT_TRUE(WriteBytes(other, "other"));
@@ -167,21 +99,6 @@ TEST(ShareModes, AnOpenFileIsDeletedRenamedOrReplacedOnlyAsItsShareModeAllows) {
   EXPECT_TRUE(DeleteFileW((root + WTEXT("new.txt")).c_str()));
   CloseHandle(open);
   EXPECT_EQ(Search(root + WTEXT("*")), (Names{WTEXT("."), WTEXT(".."), WTEXT("other.txt")}));
-}
-
-TEST(FlushFileBuffers, FlushesOnlyThroughAHandleThatMayWrite) {
-  TempDir dir;
-  const WString path = widetest::Plain(dir) + WTEXT("f.txt");
-  ASSERT_TRUE(WriteBytes(path, "data"));
-  HANDLE writer = Open(path, GENERIC_WRITE, FILE_SHARE_READ);
-  HANDLE reader = Open(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
-  EXPECT_TRUE(FlushFileBuffers(writer));
-  EXPECT_FALSE(FlushFileBuffers(reader));
-  EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
-  CloseHandle(writer);
-  EXPECT_FALSE(FlushFileBuffers(writer));
-  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
-  CloseHandle(reader);
 }
 
 TEST(WideCharToMultiByte, ConvertsWithoutBestFitAndTellsWhenTheDefaultWasUsed) {
