@@ -105,9 +105,17 @@ struct ScanContext {
   // The path of the file being recorded, kept from file to file so that its
   // room is taken once.
   WideString filePath;
-  // With skipUnsafe: the identities of the root and of every folder being
-  // listed below it, down to the current one, and what was left out.
-  std::vector<FolderIdentity> ancestors;
+  // With skipUnsafe: the root and every folder being listed below it, down
+  // to the current one (relative paths), with each one's identity once it
+  // has been read, and what was left out. Only a link can lead back into
+  // one of them, so identities are read when a folder link is met: a tree
+  // without links costs no opens.
+  struct Ancestor {
+    WideString path;
+    bool known = false;
+    FolderIdentity id{};
+  };
+  std::vector<Ancestor> ancestors;
   std::vector<ScanSkip> skipped;
 };
 
@@ -180,10 +188,9 @@ Outcome ListSubfolder(ScanContext &scan, ScopedSearch &search, const WideString 
   return *scan.request.stop ? Outcome::kCancelled : Outcome::kDone;
 }
 
-// Why a subfolder is not searched, or null with the folder's identity in
-// `id`; false when its identity cannot be read (a folder that is no link and
-// leads nowhere has gone since it was listed). `previous` is the last folder
-// name of the level so far.
+// Why a subfolder is not searched, or null; for a folder link, its identity
+// is then in `id`. False when an identity that the check needs cannot be
+// read. `previous` is the last folder name of the level so far.
 bool FolderSkipReason(ScanContext &scan, const WideString &path, const WIN32_FIND_DATAW &data,
                       const WideString &previous, FolderIdentity &id, const char *&reason) {
   reason = nullptr;
@@ -194,18 +201,23 @@ bool FolderSkipReason(ScanContext &scan, const WideString &path, const WIN32_FIN
     reason = kCaseOnlyFolderReason;
     return true;
   }
+  if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
   switch (ReadIdentity(scan.request.root + path, id)) {
     case Reach::kReached:
       break;
     case Reach::kNowhere:
-      if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
       reason = kUnreachableLinkReason;
       return true;
     case Reach::kFailed:
       return false;
   }
-  for (const FolderIdentity &above : scan.ancestors)
-    if (above == id) reason = kLoopingFolderReason;
+  for (ScanContext::Ancestor &above : scan.ancestors) {
+    if (!above.known) {
+      if (ReadIdentity(scan.request.root + above.path, above.id) != Reach::kReached) return false;
+      above.known = true;
+    }
+    if (above.id == id) reason = kLoopingFolderReason;
+  }
   return true;
 }
 
@@ -224,7 +236,7 @@ Outcome ScanSubfolder(ScanContext &scan, ScopedSearch &search, const WideString 
   if (!FolderSkipReason(scan, path, data, previous, id, reason)) return FailLevel(search, path);
   previous.assign(data.cFileName);
   if (reason != nullptr) return SkipEntry(scan, search, path, data, reason);
-  scan.ancestors.push_back(id);
+  scan.ancestors.push_back({path, (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0, id});
   Outcome listed = ListSubfolder(scan, search, path, data);
   scan.ancestors.pop_back();
   return listed;
@@ -306,15 +318,8 @@ Outcome ScanFolder(const ScanRequest &request, ScanResult &result) {
   }
   if (request.progress && request.progress(0) != 0) return Outcome::kCancelled;
   result.begun = true;
-  if (request.skipUnsafe) {
-    // The root is one of the folders that a link may lead back to.
-    FolderIdentity root;
-    if (ReadIdentity(request.root, root) != Reach::kReached) {
-      ScopedSearch none;
-      return FailLevel(none, request.root);
-    }
-    scan.ancestors.push_back(root);
-  }
+  // The root is one of the folders that a link may lead back to.
+  if (request.skipUnsafe) scan.ancestors.push_back({WideString(), false, {}});
   Outcome listed = ScanLevel(scan, WideString());
   if (listed == Outcome::kFailed) return listed;
   result.fileCount = scan.fileCount;
