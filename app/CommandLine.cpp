@@ -14,19 +14,22 @@
 #include "base/Text.h"
 #include "report/RunLog.h"
 #include "sync/RunSync.h"
+#include "sync/Workers.h"
 
 namespace {
 
 const char kUsage[] =
     "使い方：Twinmirror.exe /run N [/config フォルダ] [/report ファイル] [/allow-deletes] "
-    "[/keep-going]\r\n"
-    "　　　　Twinmirror.exe /preview N [/config フォルダ] [/report ファイル] [/allow-deletes]\r\n"
+    "[/keep-going] [/threads N]\r\n"
+    "　　　　Twinmirror.exe /preview N [/config フォルダ] [/report ファイル] [/allow-deletes] "
+    "[/threads N]\r\n"
     "/run N　　　　　　記憶 N（0 から 9）を画面なしで同期します。\r\n"
     "/preview N　　　　記憶 N の同期で行われることを書き出します。何も変更しません。\r\n"
     "/config フォルダ　Config.dat のあるフォルダ（省略時は現在のフォルダ）。\r\n"
     "/report ファイル　報告を書き出すファイル（省略時は標準出力かコンソール）。\r\n"
     "/allow-deletes　　同期先の全削除などの確認に OK と答えます（省略時はキャンセル）。\r\n"
     "/keep-going　　　コピーできないファイルがあっても、記録して続けます。\r\n"
+    "/threads N　　　 ファイルをコピー・比較するスレッドの数（1 から 64、省略時は CPU の数で最大 8）。\r\n"
     "終了コード：0 完了　1 開始せず　2 失敗またはバックアップされないファイルあり　3 中断　"
     "64 コマンドラインの誤り\r\n";
 
@@ -38,6 +41,19 @@ bool IsSwitch(const WCHAR *argument, const char *name) {
     if (a != static_cast<WCHAR>(*name)) return false;
     if (*name == '\0') return true;
   }
+}
+
+// A count of threads: 1 to kMostWorkers in ASCII digits, no sign or zeros
+// in front; else 0.
+int ThreadsOf(const WCHAR *argument) {
+  int threads = 0;
+  if (argument[0] < '1' || argument[0] > '9') return 0;
+  for (const WCHAR *c = argument; *c != 0; ++c) {
+    if (*c < '0' || *c > '9') return 0;
+    threads = threads * 10 + (*c - '0');
+    if (threads > kMostWorkers) return 0;
+  }
+  return threads;
 }
 
 // A slot is one digit.
@@ -153,6 +169,9 @@ bool ParseCommandLine(int count, const WCHAR *const *arguments, CommandLine &lin
       line.allowDeletes = true;
     } else if (IsSwitch(a, "/keep-going") && !line.keepGoing) {
       line.keepGoing = true;
+    } else if (IsSwitch(a, "/threads")) {
+      if (line.threads != 0 || !hasValue || (line.threads = ThreadsOf(arguments[++i])) == 0)
+        return false;
     } else {
       return false;
     }
@@ -190,6 +209,7 @@ int RunCommandLine(int count, const WCHAR *const *arguments) {
   RunOptions run = SlotRunOptions(line.slot);
   run.preview = line.preview ? 1 : 0;
   run.keepGoing = line.keepGoing ? 1 : 0;
+  run.threads = line.threads;
   UnattendedReport report(output, line.allowDeletes);
   RunEnd end = RunEnd::kFinished;
   ULONGLONG started = GetTickCount64();

@@ -21,6 +21,7 @@ struct CommandLine {
   const WCHAR *reportFile = nullptr;    // null: the standard output or the console
   bool allowDeletes = false;
   bool keepGoing = false;
+  int threads = 0;  // /threads N: 1 to 64; 0 when not given (the default)
 };
 
 // Reads the arguments after the program's name; false when they are not

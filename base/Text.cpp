@@ -86,8 +86,16 @@ ParsedFormat Parse(const char *format) {
   return parsed;
 }
 
+// One cache per thread: the workers of a run format their boxes' texts too.
+// A plain pointer, freed by ForgetThreadFormats: a thread-local object with
+// a destructor of its own is not safe at a thread's end in every C++
+// runtime this is built with (mingw-w64's static one).
+using FormatCache = std::unordered_map<const char *, ParsedFormat>;
+thread_local FormatCache *ThreadFormats = nullptr;
+
 const ParsedFormat &ParsedOnce(const char *format) {
-  static std::unordered_map<const char *, ParsedFormat> formats;
+  if (ThreadFormats == nullptr) ThreadFormats = new FormatCache;
+  FormatCache &formats = *ThreadFormats;
   auto found = formats.find(format);
   if (found == formats.end() || found->second.text != format) {
     found = formats.insert_or_assign(format, Parse(format)).first;
@@ -96,6 +104,11 @@ const ParsedFormat &ParsedOnce(const char *format) {
 }
 
 }  // namespace
+
+void ForgetThreadFormats() {
+  delete ThreadFormats;
+  ThreadFormats = nullptr;
+}
 
 WideString Widen(const char *text) { return Widen(text, strlen(text)); }
 

@@ -52,4 +52,8 @@ class TextArg {
 // taking the values in order; a value is never read as a format.
 WideString FormatText(const char *format, std::initializer_list<TextArg> args);
 
+// Frees the calling thread's cache of taken-apart formats; a thread other
+// than the program's own calls it before it ends.
+void ForgetThreadFormats();
+
 #endif

@@ -28,6 +28,7 @@
 #include "posix/testing/testing.h"
 #include "res/resource.h"
 #include "scan/EntryList.h"
+#include "sync/Workers.h"
 
 namespace {
 
@@ -139,6 +140,10 @@ int main(int argc, char **argv) {
     fprintf(stderr, "usage: bench_runner SOURCE DEST DIFF [--compare] [--workdir DIR]\n");
     return 1;
   }
+  // TWINMIRROR_BENCH_THREADS=N: the runs take N workers, as /threads N gives
+  // them (the window's runs take the machine's count otherwise).
+  if (const char *threads = getenv("TWINMIRROR_BENCH_THREADS"); threads != nullptr && *threads)
+    ChooseDefaultWorkerCount(atoi(threads));
 
   memset(&Settings, 0, sizeof Settings);
   const int slot = 0;

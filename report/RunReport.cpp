@@ -41,7 +41,7 @@ MissingReport NoReport;
 }  // namespace
 
 RunReport *ActiveReport = &NoReport;
-int CancelFlag;
+std::atomic<int> CancelFlag{0};
 
 namespace {
 
@@ -54,9 +54,21 @@ constexpr size_t kReportCutBytes = 616;
 
 }  // namespace
 
+namespace {
+
+thread_local BoxHolder *ThreadBoxHolder = nullptr;
+
+}  // namespace
+
+void HoldBoxesOnThisThread(BoxHolder *holder) { ThreadBoxHolder = holder; }
+
 int ShowErrorText(const char *caption, const WideString &text) {
   if (caption == nullptr || caption[0] == '\0') caption = "Error";
   WideString shown = text.substr(0, WholeCharactersWithin(text, kBoxTextBytes));
+  if (ThreadBoxHolder != nullptr) {
+    ThreadBoxHolder->Hold(caption, shown);
+    return 0;
+  }
   ActiveReport->ShowBox(Widen(caption).c_str(), shown.c_str());
   OutputDebugStringA(caption);
   OutputDebugStringA(" : ");

@@ -9,6 +9,8 @@
 #ifndef TWINMIRROR_REPORT_RUNREPORT_H
 #define TWINMIRROR_REPORT_RUNREPORT_H
 
+#include <atomic>
+
 #include "base/Text.h"
 #include "platform.h"
 
@@ -63,10 +65,23 @@ class RunReport {
 extern RunReport *ActiveReport;
 
 // Set by the CANCEL button (or what stands for it); the scanner, the phases
-// and the file operations stop at their next progress step.
-extern int CancelFlag;
+// and the file operations stop at their next progress step. Set and read on
+// the run's own thread; atomic so that a helper thread may look at it too.
+extern std::atomic<int> CancelFlag;
 
-// Shows a failure in a box and on the debugger output; returns 0. The text
+// Where the boxes of a thread other than the run's go: a helper thread sets
+// one for the length of its work, and the run's thread shows what it holds
+// at that work's place in the run's order (ShowErrorText again).
+class BoxHolder {
+ public:
+  virtual ~BoxHolder() = default;
+  virtual void Hold(const char *caption, const WideString &text) = 0;
+};
+// Sets (or with null, clears) the calling thread's holder.
+void HoldBoxesOnThisThread(BoxHolder *holder);
+
+// Shows a failure in a box and on the debugger output; returns 0. On a
+// thread with a holder, the box goes to the holder instead. The text
 // is cut on a whole character where its Shift-JIS form would pass 518 bytes.
 int ShowErrorText(const char *caption, const WideString &text);
 // The same, formatted as FormatText does (names as UTF-16 values).

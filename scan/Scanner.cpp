@@ -175,6 +175,7 @@ Outcome ListSubfolder(ScanContext &scan, ScopedSearch &search, const WideString 
   if (!scan.request.enterLinks && (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
     // Not entered: the link gets its folder record here, with nothing below it.
     if (!AppendRecord(scan.folderTail, path, kNoFindData)) return FailLevel(search, path);
+    if (scan.request.marks != nullptr) scan.request.marks->folders.push_back(scan.fileCount);
     ++scan.folderCount;
     return Outcome::kDone;
   }
@@ -182,9 +183,9 @@ Outcome ListSubfolder(ScanContext &scan, ScopedSearch &search, const WideString 
     return FailTooLong(search, data.cFileName);
   Outcome below = ScanLevel(scan, path);
   if (below == Outcome::kFailed) return FailLevel(search, path);
-  // A level ends with its subfolder only when CancelFlag is set: it tests the
-  // flag, not the progress call's answer.
-  return CancelFlag ? Outcome::kCancelled : Outcome::kDone;
+  // A level ends with its subfolder only when the stop flag is set: it tests
+  // the flag, not the progress call's answer.
+  return *scan.request.stop ? Outcome::kCancelled : Outcome::kDone;
 }
 
 // Why a subfolder is not searched, or null; for a folder link, its identity
@@ -251,6 +252,7 @@ Outcome ScanFile(ScanContext &scan, ScopedSearch &search, const WideString &rela
   if (LeftOut(scan, path)) return Outcome::kDone;
   if (scan.leftoverTail != nullptr && IsPartialName(data.cFileName)) {
     if (!AppendRecord(scan.leftoverTail, path, data)) return FailLevel(search, path);
+    if (scan.request.marks != nullptr) scan.request.marks->leftovers.push_back(scan.fileCount);
     return Outcome::kDone;
   }
   // A link to a file that is gone, or a chain of links that loops, is no
@@ -275,7 +277,7 @@ Outcome ScanFile(ScanContext &scan, ScopedSearch &search, const WideString &rela
 // Lists one level: its files, its subfolders depth first, then (below the
 // root) its own folder record, after everything beneath it.
 Outcome ScanLevel(ScanContext &scan, const WideString &relative) {
-  if (CancelFlag) return Outcome::kCancelled;
+  if (*scan.request.stop) return Outcome::kCancelled;
   const int32_t excludedBefore = scan.excludedCount;
   WideString pattern = scan.request.root + relative + scan.pattern;
   WIN32_FIND_DATAW data;
@@ -295,6 +297,7 @@ Outcome ScanLevel(ScanContext &scan, const WideString &relative) {
 
   if (!scan.request.recurse || relative.empty()) return Outcome::kDone;
   if (!AppendRecord(scan.folderTail, relative, kNoFindData)) return FailLevel(search, pattern);
+  if (scan.request.marks != nullptr) scan.request.marks->folders.push_back(scan.fileCount);
   if (scan.excludedCount != excludedBefore) {
     EntryRecord *folder = static_cast<EntryRecord *>(scan.folderTail);
     folder->attributes = kFolderHoldsExcluded;
@@ -307,7 +310,7 @@ Outcome ScanLevel(ScanContext &scan, const WideString &relative) {
 
 Outcome ScanFolder(const ScanRequest &request, ScanResult &result) {
   result = ScanResult();
-  if (CancelFlag) return Outcome::kCancelled;
+  if (*request.stop) return Outcome::kCancelled;
   ScanContext scan(request);
   if (!PathFits(request.root + scan.pattern)) {
     ScopedSearch none;
@@ -323,4 +326,45 @@ Outcome ScanFolder(const ScanRequest &request, ScanResult &result) {
   result.folderCount = scan.folderCount;
   result.skipped = std::move(scan.skipped);
   return listed;
+}
+
+namespace {
+
+// Keeps the records of a list whose mark is below `files`; returns how many.
+int32_t KeepMarked(EntryLink *list, const std::vector<int32_t> &marks, int32_t files) {
+  int32_t kept = 0;
+  size_t i = 0;
+  EntryRecord *record = list->next;
+  while (record != nullptr) {
+    EntryRecord *next = record->next;
+    if (i < marks.size() && marks[i] < files) {
+      ++kept;
+    } else {
+      RemoveEntry(record);
+    }
+    ++i;
+    record = next;
+  }
+  return kept;
+}
+
+}  // namespace
+
+void CutScanAt(const ScanRequest &request, const ScanMarks &marks, int32_t files,
+               ScanResult &result) {
+  int32_t kept = 0;
+  EntryRecord *record = request.files->next;
+  while (record != nullptr && kept < files) {
+    ++kept;
+    record = record->next;
+  }
+  while (record != nullptr) {
+    EntryRecord *next = record->next;
+    RemoveEntry(record);
+    record = next;
+  }
+  result.fileCount = kept;
+  result.folderCount = KeepMarked(request.folders, marks.folders, files);
+  if (request.leftovers != nullptr) KeepMarked(request.leftovers, marks.leftovers, files);
+  result.begun = true;
 }

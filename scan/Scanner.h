@@ -6,11 +6,13 @@
 
 #include <stdint.h>
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
 #include "base/Outcome.h"
 #include "base/Text.h"
+#include "report/RunReport.h"
 #include "scan/EntryList.h"
 #include "scan/Exclusions.h"
 
@@ -18,6 +20,14 @@
 // inside it, at any depth, so the folder is not empty when its listed
 // contents are gone.
 constexpr DWORD kFolderHoldsExcluded = 1;
+
+// Where each folder and leftover record came among the files: the count of
+// files listed before it. With them a listing made ahead can be cut back to
+// what it held when a stop came after a given file (CutScanAt).
+struct ScanMarks {
+  std::vector<int32_t> folders;
+  std::vector<int32_t> leftovers;
+};
 
 struct ScanRequest {
   // Absolute, in the \\?\ form, ending in a backslash.
@@ -51,6 +61,11 @@ struct ScanRequest {
   // identity, whatever made it), and the second folder of a pair whose names
   // differ only in letter case (on a case-sensitive file system).
   bool skipUnsafe = false;
+  // The flag that stops the scan between entries: CancelFlag, or for a scan
+  // on a thread of its own, a flag of its own.
+  const std::atomic<int> *stop = &CancelFlag;
+  // When set, filled as the records are appended.
+  ScanMarks *marks = nullptr;
 };
 
 // One entry that the scan left out, with the reason why. Its record is in
@@ -82,5 +97,12 @@ extern const char kCaseOnlyFolderReason[];
 // more files" is a failure of its folder (its search error box), never a
 // short list.
 Outcome ScanFolder(const ScanRequest &request, ScanResult &result);
+
+// Makes the lists of a scan that went further (into lists that were empty
+// when it began, with marks) what they would hold had its progress call
+// stopped it at file `files` (1 or more): the first `files` files and the
+// records listed before the last of them; `result` counts them.
+void CutScanAt(const ScanRequest &request, const ScanMarks &marks, int32_t files,
+               ScanResult &result);
 
 #endif

@@ -10,11 +10,19 @@
 
 namespace {
 
-// One chunk each; the contents are scratch, never read across calls. One
-// copy or comparison runs at a time.
-char CopyBuffer[kChunkBytes];
-char FirstCompareBuffer[kChunkBytes];
-char SecondCompareBuffer[kChunkBytes];
+// One chunk each, per thread (the workers of a run copy and compare at the
+// same time), taken at a thread's first use and freed by
+// ReleaseScratchBuffers; the contents are scratch, never read across calls.
+// Plain pointers: a thread-local object with a destructor is not safe at a
+// thread's end in every C++ runtime this is built with.
+enum Scratch { kCopyBuffer, kFirstCompareBuffer, kSecondCompareBuffer, kScratchBuffers };
+thread_local char *ThreadScratch[kScratchBuffers] = {};
+
+char *ScratchBuffer(Scratch which) {
+  char *&buffer = ThreadScratch[which];
+  if (buffer == nullptr) buffer = new char[kChunkBytes];
+  return buffer;
+}
 
 HANDLE OpenForReading(const WideString &path) {
   return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -102,13 +110,14 @@ bool ReadChunk(HANDLE file, char *buffer, DWORD bytes) {
 // Moves `size` bytes of the source's data into the destination chunk by
 // chunk; kFailed shows nothing.
 Outcome CopyData(HANDLE source, HANDLE destination, uint64_t size, ProgressCallback progress) {
+  char *buffer = size > 0 ? ScratchBuffer(kCopyBuffer) : nullptr;
   uint64_t remaining = size;
   while (remaining > 0) {
     DWORD chunk = remaining < kChunkBytes ? static_cast<DWORD>(remaining) : kChunkBytes;
     remaining -= chunk;
-    if (!ReadChunk(source, CopyBuffer, chunk)) return Outcome::kFailed;
+    if (!ReadChunk(source, buffer, chunk)) return Outcome::kFailed;
     DWORD written = 0;
-    if (!WriteFile(destination, CopyBuffer, chunk, &written, nullptr) || written != chunk)
+    if (!WriteFile(destination, buffer, chunk, &written, nullptr) || written != chunk)
       return Outcome::kFailed;
     int stop = Report(progress, Position(size - remaining, size));
     if (remaining == 0) break;  // complete: the copy is finished whatever was asked
@@ -157,6 +166,13 @@ FileTimes CarriedTimes(const SourceState &start, const SourceState &end) {
 }
 
 }  // namespace
+
+void ReleaseScratchBuffers() {
+  for (char *&buffer : ThreadScratch) {
+    delete[] buffer;
+    buffer = nullptr;
+  }
+}
 
 Presence LookUp(const WideString &path, DWORD *attributes) {
   DWORD found = GetFileAttributesW(path.c_str());
@@ -211,10 +227,10 @@ bool HasName(const WideString &path, const WCHAR *name) {
   return search.valid() && WideString(data.cFileName) == name;
 }
 
-// Moves the whole new file over the target in one step. A read-only target
-// has its bit cleared just before, and set again when the move fails.
-bool PutInPlace(const WideString &partial, const WideString &target, Presence present,
-                DWORD targetAttributes) {
+}  // namespace
+
+bool MoveIntoPlace(const WideString &partial, const WideString &target, Presence present,
+                   DWORD targetAttributes) {
   bool cleared = false;
   if (present == Presence::kPresent && (targetAttributes & FILE_ATTRIBUTE_READONLY)) {
     if (!SetFileAttributesW(target.c_str(), targetAttributes & ~FILE_ATTRIBUTE_READONLY))
@@ -222,8 +238,18 @@ bool PutInPlace(const WideString &partial, const WideString &target, Presence pr
     cleared = true;
   }
   if (MoveFileExW(partial.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  const DWORD error = GetLastError();
   if (cleared) SetFileAttributesW(target.c_str(), targetAttributes);
+  SetLastError(error);
   return false;
+}
+
+namespace {
+
+// Every failure of a copy: the copy error box.
+Outcome FailPreparing(const WideString &source, const WideString &destination) {
+  ShowCopyError(source, destination);
+  return Outcome::kFailed;
 }
 
 }  // namespace
@@ -238,11 +264,29 @@ Outcome CopyFileWithProgress(const WideString &source, const WideString &destina
 Outcome CopyOverTarget(const WideString &source, const WideString &destination,
                        ProgressCallback progress, Presence target, DWORD targetAttributes,
                        FileTimes *carried, bool flushNew) {
+  if (target == Presence::kFailed) {
+    Report(progress, 0);
+    return FailPreparing(source, destination);
+  }
+  // An old version is replaced only by a new one that is on the disk, and a
+  // save is on the disk before what it keeps is replaced or deleted.
+  PreparedCopy prepared;
+  const Outcome copied = PrepareCopy(source, destination, progress,
+                                     target == Presence::kPresent || flushNew, prepared);
+  if (copied != Outcome::kDone) return copied;
+  if (!PlaceCopy(source, destination, prepared, target, targetAttributes)) return Outcome::kFailed;
+  if (carried != nullptr) *carried = prepared.times;
+  return Outcome::kDone;
+}
+
+Outcome PrepareCopy(const WideString &source, const WideString &destination,
+                    ProgressCallback progress, bool flush, PreparedCopy &prepared) {
+  prepared = PreparedCopy();
   Report(progress, 0);
   const WideString partial = PartialPathOf(destination);
   // Only the leftover is ever removed on a failure: the target stays as it was.
   bool created = false;
-  ScopedHandle in(target == Presence::kFailed ? INVALID_HANDLE_VALUE : OpenForReading(source));
+  ScopedHandle in(OpenForReading(source));
   if (in.valid()) {
     ScopedHandle out(CreatePartial(partial));
     if (out.valid()) {
@@ -258,10 +302,7 @@ Outcome CopyOverTarget(const WideString &source, const WideString &destination,
         times = CarriedTimes(start, end);
         timed = SetFileTime(out.get(), &times.creation, &times.lastAccess, &times.lastWrite) != 0;
       }
-      // An old version is replaced only by a new one that is on the disk, and
-      // a save is on the disk before what it keeps is replaced or deleted.
-      bool stored =
-          timed && ((target == Presence::kAbsent && !flushNew) || FlushFileBuffers(out.get()));
+      bool stored = timed && (!flush || FlushFileBuffers(out.get()));
       in.Close();
       out.Close();
       if (copied == Outcome::kCancelled) {
@@ -271,13 +312,12 @@ Outcome CopyOverTarget(const WideString &source, const WideString &destination,
       if (stored) {
         // Set only after both handles are closed, so a read-only copy is
         // complete; a new file already has the plain ARCHIVE of most files.
-        // Then the whole file takes the target's name.
         DWORD attributes = GetFileAttributesW(source.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES &&
             (attributes == FILE_ATTRIBUTE_ARCHIVE ||
-             SetFileAttributesW(partial.c_str(), attributes)) &&
-            PutInPlace(partial, destination, target, targetAttributes)) {
-          if (carried != nullptr) *carried = times;
+             SetFileAttributesW(partial.c_str(), attributes))) {
+          prepared.partial = partial;
+          prepared.times = times;
           return Outcome::kDone;
         }
       }
@@ -285,8 +325,23 @@ Outcome CopyOverTarget(const WideString &source, const WideString &destination,
   }
   in.Close();
   if (created) RemoveLeftover(partial);
-  ShowCopyError(source, destination);
-  return Outcome::kFailed;
+  return FailPreparing(source, destination);
+}
+
+bool PlaceCopy(const WideString &source, const WideString &destination, PreparedCopy &prepared,
+               Presence target, DWORD targetAttributes) {
+  // The whole file takes the target's name.
+  if (MoveIntoPlace(prepared.partial, destination, target, targetAttributes)) {
+    prepared.partial.clear();
+    return true;
+  }
+  DiscardCopy(prepared);
+  return ShowCopyError(source, destination);
+}
+
+void DiscardCopy(PreparedCopy &prepared) {
+  if (!prepared.partial.empty()) RemoveLeftover(prepared.partial);
+  prepared.partial.clear();
 }
 
 bool ShowCopyError(const WideString &source, const WideString &destination) {
@@ -344,16 +399,17 @@ Outcome CompareFileContents(const WideString &first, const WideString &second,
     *equal = 0;
     return Outcome::kDone;
   }
+  char *firstChunk = size > 0 ? ScratchBuffer(kFirstCompareBuffer) : nullptr;
+  char *secondChunk = size > 0 ? ScratchBuffer(kSecondCompareBuffer) : nullptr;
   uint64_t remaining = size;
   while (remaining > 0) {
     DWORD chunk = remaining < kChunkBytes ? static_cast<DWORD>(remaining) : kChunkBytes;
     remaining -= chunk;
-    if (!ReadChunk(a.get(), FirstCompareBuffer, chunk) ||
-        !ReadChunk(b.get(), SecondCompareBuffer, chunk))
+    if (!ReadChunk(a.get(), firstChunk, chunk) || !ReadChunk(b.get(), secondChunk, chunk))
       return Outcome::kFailed;
     // A stop leaves equal at 1, meaning nothing; the chunk is not compared.
     if (Report(progress, Position(size - remaining, size)) != 0) return Outcome::kCancelled;
-    if (memcmp(FirstCompareBuffer, SecondCompareBuffer, chunk) != 0) {
+    if (memcmp(firstChunk, secondChunk, chunk) != 0) {
       *equal = 0;
       break;
     }
@@ -395,26 +451,38 @@ bool RemoveFolderForced(const WideString &path) {
   return false;
 }
 
-bool EnsureFolderPath(const WideString &path) {
-  if (path.empty() || !PathFits(path)) return false;
+FolderPath LookAtFolderPath(const WideString &path) {
+  if (path.empty() || !PathFits(path)) return FolderPath::kFails;
   DWORD attributes = 0;
   switch (LookUp(path, &attributes)) {
     case Presence::kPresent:
-      return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? FolderPath::kThere : FolderPath::kFails;
     case Presence::kFailed:
-      return false;
+      return FolderPath::kFails;
     case Presence::kAbsent:
       break;
   }
-  size_t first = FirstFolderAt(path);
-  switch (LookAtDeepestFolder(path, first)) {
+  switch (LookAtDeepestFolder(path, FirstFolderAt(path))) {
     case WalkShortcut::kAllThere:
-      return true;
+      return FolderPath::kThere;
     case WalkShortcut::kFails:
-      return false;
+      return FolderPath::kFails;
     case WalkShortcut::kWalk:
       break;
   }
+  return FolderPath::kMissing;
+}
+
+bool EnsureFolderPath(const WideString &path) {
+  switch (LookAtFolderPath(path)) {
+    case FolderPath::kThere:
+      return true;
+    case FolderPath::kFails:
+      return false;
+    case FolderPath::kMissing:
+      break;
+  }
+  size_t first = FirstFolderAt(path);
   // Each prefix that a backslash ends, from the first folder down.
   WideString prefix;
   for (size_t at = path.find('\\', first); at != WideString::npos; at = path.find('\\', at + 1)) {

@@ -14,6 +14,10 @@ typedef int (*ProgressCallback)(int position);
 // its progress after each.
 constexpr DWORD kChunkBytes = 4194304;
 
+// Frees the calling thread's chunk buffers; a thread other than the
+// program's own calls it before it ends.
+void ReleaseScratchBuffers();
+
 // What a lookup of a path tells. Only "file not found" and "path not found"
 // mean absent; any other failure (a network drive that dropped, access
 // denied) is a failure of its own, never taken for "not there".
@@ -49,6 +53,32 @@ Outcome CopyFileWithProgress(const WideString &source, const WideString &destina
 Outcome CopyOverTarget(const WideString &source, const WideString &destination,
                        ProgressCallback progress, Presence target, DWORD targetAttributes,
                        FileTimes *carried = nullptr, bool flushNew = false);
+// Moves `from` over `target` (whose presence and attributes are given) in
+// one step, within one volume. A read-only target has its bit cleared just
+// before, and set again when the move fails; then GetLastError tells why
+// (ERROR_NOT_SAME_DEVICE for another volume).
+bool MoveIntoPlace(const WideString &from, const WideString &target, Presence present,
+                   DWORD targetAttributes);
+// A copy written whole beside its target (into the target's leftover name,
+// base/Names.h) with the source's times and attributes, not yet in place.
+struct PreparedCopy {
+  WideString partial;  // empty when there is none
+  FileTimes times;
+};
+// The first half of CopyOverTarget: writes the source into the target's
+// temporary file, flushed to the disk when `flush` (it is to replace a
+// version, or is a save). kCancelled leaves no temporary file; kFailed neither, after the
+// copy error box. It changes nothing that has a real name, so it may run
+// ahead of the run's order on a worker.
+Outcome PrepareCopy(const WideString &source, const WideString &destination,
+                    ProgressCallback progress, bool flush, PreparedCopy &prepared);
+// The second half: moves the prepared copy over the target (whose presence
+// and attributes are given) in one step. False after removing the temporary
+// file and showing the copy error box.
+bool PlaceCopy(const WideString &source, const WideString &destination, PreparedCopy &prepared,
+               Presence target, DWORD targetAttributes);
+// Removes a prepared copy that is not to be placed.
+void DiscardCopy(PreparedCopy &prepared);
 // The copy error box for a file that could not be copied from `source` to
 // `destination`; returns false.
 bool ShowCopyError(const WideString &source, const WideString &destination);
@@ -72,6 +102,11 @@ bool DeleteFileForced(const WideString &path, DWORD attributes);
 // True when the folder is removed or was not there; the same lookup follows
 // a removal.
 bool RemoveFolderForced(const WideString &path);
+// What EnsureFolderPath would find along the path without creating
+// anything: every folder there, one to create (or a path it must walk to
+// tell), or a failure.
+enum class FolderPath { kThere, kMissing, kFails };
+FolderPath LookAtFolderPath(const WideString &path);
 // Creates every missing folder along the path, up to its last backslash (the
 // whole path when it ends in one).
 bool EnsureFolderPath(const WideString &path);

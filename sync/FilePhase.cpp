@@ -6,6 +6,12 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "base/Handles.h"
@@ -17,18 +23,12 @@
 #include "sync/FileOps.h"
 #include "sync/KeepOld.h"
 #include "sync/Paths.h"
+#include "sync/Workers.h"
 
 int DateErrorAsked = 0;
 int FixSourceDates = 0;
 
 namespace {
-
-// A matched destination record leaves the list and the index together; it
-// hashes as the source path it matched.
-void RemoveMatched(PathIndex &index, EntryRecord *record, uint32_t hash) {
-  ForgetInIndex(index, record, hash);
-  RemoveEntry(record);
-}
 
 // The copy could not take the source's last-write time, not even to a
 // step of a FAT volume. Asks once per process whether the source should take
@@ -108,23 +108,6 @@ bool Below(const EntryRecord *d, const EntryRecord *folder) {
   return static_cast<size_t>(d->pathLength) > length && FoldedEqual(d->path, folder->path, length);
 }
 
-// A source file that is not copied: its counterpart, if any, is neither
-// replaced nor deleted. For a folder that the scan left out (its path ends
-// in a backslash), that is every destination file below it.
-void SkipFile(PathIndex &index, int n, const EntryRecord *s, uint32_t hash, const char *reason) {
-  AppendItemLine("%7d：%s　（%s）\r\n", n, s->path, reason);
-  if (s->pathLength > 0 && s->path[s->pathLength - 1] == '\\') {
-    for (EntryRecord *d = DestFiles.next; d != nullptr;) {
-      EntryRecord *next = d->next;
-      if (Below(d, s)) RemoveMatched(index, d, PathHash(d));
-      d = next;
-    }
-  } else if (EntryRecord *d = FindInIndex(index, s, hash)) {
-    RemoveMatched(index, d, hash);
-  }
-  FileSkipLine(n, s->path, reason);
-}
-
 // The reasons of the entries that the source scan left out, taken in list
 // order as the pass meets their records.
 class ScanSkips {
@@ -182,82 +165,420 @@ bool SameSizeAndTime(const EntryRecord *s, const EntryRecord *d, bool ignoreHour
          (ignoreHourShift && HourShiftedWriteTime(s->lastWriteTime, d->lastWriteTime));
 }
 
-Outcome SourcePass(const RunOptions &run, RunState &state) {
-  const WideString &sourceRoot = run.sourceRoot;
-  const WideString &destRoot = run.destinationRoot;
-  const SourceFacts sources = LearnSources();
-  ScanSkips scanSkips(state.sourceSkips);
-  // The first match in list order, found without walking the list per file.
-  PathIndex index;
-  BuildPathIndex(index, DestFiles.next, INT32_MAX);
-  WideString sourcePath;
-  WideString destPath;
-  int destOnFat = -1;  // asked of the volume at the first file too large for FAT
-  int n = 1;
-  for (EntryRecord *s = SourceFiles.next; s != nullptr; s = s->next, ++n) {
-    // The facts cover every source file, in list order.
-    const size_t k = static_cast<size_t>(n - 1);
-    const uint32_t hash = sources.hashes[k];
-    const char *reason = scanSkips.ReasonFor(s);
-    if (reason == nullptr) reason = SkipReason(s, sources.repeated[k]);
-    if (reason == nullptr && s->size >= kFatFileLimit) {
-      if (destOnFat < 0) destOnFat = OnFatVolume(destRoot);
-      if (destOnFat) reason = "同期先のファイルシステムには大きすぎるファイルです";
+// One source file on its way through the pass: what the run's thread
+// decided from the records, in list order (DecideFile); what the worker's
+// part did (WorkOnFile); and, from a worker, what it would have shown.
+struct FileWork {
+  int n = 0;
+  const EntryRecord *s = nullptr;
+  const char *skipReason = nullptr;  // set: left out by its name or size
+  bool destListEmpty = false;        // no destination file left: "checking : -"
+  bool matched = false;
+  // The destination record it matched (or, when left out, its counterpart):
+  // out of the index already, out of the list when the file is done, as on
+  // one thread, so that a stop leaves the list as that would.
+  EntryRecord *counterpart = nullptr;
+  WideString destSpelling;    // the matched record's path, in its own letter case
+  bool sameByRecord = false;  // size and last-write time agree
+  bool compare = false;       // ... and the contents are to be compared
+  bool mayReplace = false;    // a copy may follow (not a preview)
+  bool throughLink = false;   // for a worker: the link check of the run's thread
+  bool logOpen = false;
+  KeptVersions *kept = nullptr;  // read by a worker, noted by the run's thread
+  SaveBy saveBy = SaveBy::kMove;
+
+  Outcome compared = Outcome::kDone;
+  int equal = 1;
+  Outcome prepared = Outcome::kDone;
+  Replacement replacement;
+
+  // Between the worker and the run's thread, under Board::lock.
+  struct Event {
+    bool box = false;
+    int position = 0;
+    std::string caption;
+    WideString text;
+  };
+  std::vector<Event> events;
+  bool submitted = false;
+  bool done = false;
+  std::atomic<int> stop{0};
+
+  bool NeedsWork() const { return compare || (!sameByRecord && mayReplace); }
+  bool Same() const { return sameByRecord && equal; }
+};
+
+// The worker's part of a file: the comparison, then the replacement's
+// first part (sync/KeepOld.h). It changes nothing that has a real name.
+// `links` is the run's link check when it runs on the run's thread in the
+// order, else null (the run's thread made the check).
+void WorkOnFile(const RunOptions &run, FileWork &work, LinkCheck *links, bool mayCreateFolders) {
+  work.compared = Outcome::kDone;
+  work.equal = 1;
+  work.prepared = Outcome::kDone;
+  if (work.compare) {
+    // The destination's own letter case names its file.
+    WideString sourcePath;
+    WideString destPath;
+    if (!JoinPath(sourcePath, run.sourceRoot, work.s->path) ||
+        !JoinPath(destPath, run.destinationRoot, work.destSpelling.c_str())) {
+      work.compared = Outcome::kFailed;
+      return;
     }
-    if (reason != nullptr) {
-      SkipFile(index, n, s, hash, reason);
-      if (SetOverallProgress(ItemPosition(n, SourceFileCount))) return Outcome::kCancelled;
-      continue;
-    }
-    AppendItemLine("%7d：%s\r\n", n, s->path);
-    int matched = 0;
-    int same = 0;
-    EntryRecord *d = nullptr;
-    if (DestFiles.next == nullptr) {
-      SetStatusLine(WTEXT("checking : -"));
-    } else {
-      SetStatusLine(FormatText(" checking : %s", {s->path}));
-      d = FindInIndex(index, s, hash);
-      if (d != nullptr) {
-        matched = 1;
-        int equal = SameSizeAndTime(s, d, run.settings.ignoreHourShift);
-        if (equal && run.compareContents) {
-          // The destination's own letter case names its file.
-          if (!JoinPath(sourcePath, sourceRoot, s->path) || !JoinPath(destPath, destRoot, d->path))
-            return Outcome::kFailed;
-          Outcome compared = CompareFileContents(sourcePath, destPath, SetFileProgress, &equal);
-          if (compared == Outcome::kFailed) return Outcome::kFailed;
-          if (compared == Outcome::kCancelled || CancelFlag) return Outcome::kCancelled;
-        }
-        if (equal) {
-          same = 1;
-          RemoveMatched(index, d, hash);
-        }
-      }
-    }
-    if (!same && !run.preview) {
-      // An update keeps the source's letter case, as a new copy has it; so
-      // does a file whose copy a stop cut short.
-      FileTimes carried;
-      if (ReplaceKeepingOld(sourceRoot, destRoot, run.differenceRoot, s->path, state.logOpen,
-                            state.links, state.kept, &carried) == Outcome::kFailed ||
-          (matched && (!JoinPath(sourcePath, sourceRoot, s->path) ||
-                       !SpellAs(sourcePath, destRoot, d->path, s->path)))) {
-        if (!run.keepGoing) return Outcome::kFailed;
-        // The counterpart stays as it is: neither replaced nor deleted.
-        FileFailLine(n, s->path);
-        if (matched) RemoveMatched(index, d, hash);
-        if (SetOverallProgress(ItemPosition(n, SourceFileCount))) return Outcome::kCancelled;
-        continue;
-      }
-      if (CancelFlag) return Outcome::kCancelled;
-      if (!CheckCopiedTimes(sourceRoot, destRoot, s->path, carried)) return Outcome::kFailed;
-    }
-    if (!same && matched) RemoveMatched(index, d, hash);
-    FileEntryLine(n, same ? LogLine::kSame : matched ? LogLine::kUpdate : LogLine::kCopy, s->path);
-    if (SetOverallProgress(ItemPosition(n, SourceFileCount))) return Outcome::kCancelled;
+    work.compared = CompareFileContents(sourcePath, destPath, ThreadStep, &work.equal);
+    if (work.compared == Outcome::kDone && ThreadStopped()) work.compared = Outcome::kCancelled;
+    if (work.compared != Outcome::kDone) return;
   }
-  return Outcome::kDone;
+  if (work.Same() || !work.mayReplace) return;
+  // An update keeps the source's letter case, as a new copy has it; so
+  // does a file whose copy a stop cut short.
+  work.prepared = PrepareReplacement(run.sourceRoot, run.destinationRoot, run.differenceRoot,
+                                     work.s->path, work.logOpen, links, work.throughLink,
+                                     *work.kept, work.saveBy, mayCreateFolders, work.replacement);
+}
+
+// What the workers and the run's thread share: one lock for every file's
+// events, and the signal that one came.
+struct Board {
+  std::mutex lock;
+  std::condition_variable changed;
+};
+
+// A worker's steps: recorded for the run's thread, which shows them; a stop
+// is the file's own.
+class WorkerSteps : public StepSink, public BoxHolder {
+ public:
+  WorkerSteps(FileWork &work, Board &board) : work_(work), board_(board) {}
+  int Step(int position) override {
+    FileWork::Event event;
+    event.position = position;
+    Post(std::move(event));
+    return work_.stop.load();
+  }
+  bool Stopped() override { return work_.stop.load() != 0; }
+  void Hold(const char *caption, const WideString &text) override {
+    FileWork::Event event;
+    event.box = true;
+    event.caption = caption;
+    event.text = text;
+    Post(std::move(event));
+  }
+
+ private:
+  void Post(FileWork::Event event) {
+    {
+      std::lock_guard<std::mutex> hold(board_.lock);
+      work_.events.push_back(std::move(event));
+    }
+    board_.changed.notify_all();
+  }
+  FileWork &work_;
+  Board &board_;
+};
+
+// The steps of a file's worker's part done again on the run's thread after
+// CANCEL came in the middle of it: the first `shown` steps were shown
+// already and pass silently, answering as they did in a run on one thread
+// (stop from step `stopFrom` on); the rest are the file bar's.
+class ReplaySteps : public StepSink {
+ public:
+  ReplaySteps(int shown, int stopFrom) : shown_(shown), stopFrom_(stopFrom) {}
+  int Step(int position) override {
+    const int step = calls_++;
+    if (step < shown_) return step >= stopFrom_ ? 1 : 0;
+    return SetFileProgress(position);
+  }
+  bool Stopped() override { return calls_ > stopFrom_; }
+
+ private:
+  int shown_;
+  int stopFrom_;
+  int calls_ = 0;
+};
+
+// The state of one source pass.
+struct SourcePassState {
+  const RunOptions &run;
+  RunState &state;
+  const SourceFacts sources;
+  ScanSkips scanSkips;
+  PathIndex index;  // the first match in list order, found without walking the list
+  // The destination files that no file decided so far has matched: none
+  // left shows "checking : -", as an empty list does on one thread.
+  int destLeft = 0;
+  int destOnFat = -1;  // asked of the volume at the first file too large for FAT
+  std::unique_ptr<WorkerPool> pool;
+  Board board;
+
+  SourcePassState(const RunOptions &options, RunState &shared)
+      : run(options), state(shared), sources(LearnSources()), scanSkips(shared.sourceSkips) {
+    BuildPathIndex(index, DestFiles.next, INT32_MAX);
+    destLeft = CountEntries(DestFiles.next);
+  }
+};
+
+// Whether a source record is a folder that the scan left out (its path ends
+// in a backslash).
+bool IsFolderRecord(const EntryRecord *s) {
+  return s->pathLength > 0 && s->path[s->pathLength - 1] == '\\';
+}
+
+// What a file is to get, from its record and the destination's, in list
+// order. A matched destination record leaves the index here and the list
+// when the file is done. A folder that the scan left out is decided only
+// when every file before it is done (the pass waits for that): every
+// destination file below it leaves the index and the list at once.
+std::unique_ptr<FileWork> DecideFile(SourcePassState &pass, const EntryRecord *s, int n) {
+  auto work = std::make_unique<FileWork>();
+  work->n = n;
+  work->s = s;
+  // The facts cover every source file, in list order.
+  const size_t k = static_cast<size_t>(n - 1);
+  const uint32_t hash = pass.sources.hashes[k];
+  work->skipReason = pass.scanSkips.ReasonFor(s);
+  if (work->skipReason != nullptr && IsFolderRecord(s)) {
+    for (EntryRecord *d = DestFiles.next; d != nullptr;) {
+      EntryRecord *next = d->next;
+      if (Below(d, s)) {
+        ForgetInIndex(pass.index, d, PathHash(d));
+        RemoveEntry(d);
+        --pass.destLeft;
+      }
+      d = next;
+    }
+    return work;
+  }
+  if (work->skipReason == nullptr) work->skipReason = SkipReason(s, pass.sources.repeated[k]);
+  if (work->skipReason == nullptr && s->size >= kFatFileLimit) {
+    if (pass.destOnFat < 0) pass.destOnFat = OnFatVolume(pass.run.destinationRoot);
+    if (pass.destOnFat) work->skipReason = "同期先のファイルシステムには大きすぎるファイルです";
+  }
+  work->destListEmpty = pass.destLeft == 0;
+  if (work->skipReason != nullptr || !work->destListEmpty) {
+    // A file left out: its counterpart, if any, is neither replaced nor
+    // deleted; one that is not is replaced or the same, and not deleted.
+    if (EntryRecord *d = FindInIndex(pass.index, s, hash)) {
+      work->matched = work->skipReason == nullptr;
+      work->counterpart = d;
+      work->destSpelling.assign(d->path, static_cast<size_t>(d->pathLength));
+      work->sameByRecord = SameSizeAndTime(s, d, pass.run.settings.ignoreHourShift);
+      ForgetInIndex(pass.index, d, hash);
+      --pass.destLeft;
+    }
+  }
+  if (work->skipReason != nullptr) return work;
+  work->compare = work->sameByRecord && pass.run.compareContents;
+  work->mayReplace = !pass.run.preview;
+  work->saveBy = pass.state.saveBy;
+  work->logOpen = pass.state.logOpen;
+  work->kept = &pass.state.kept;
+  return work;
+}
+
+// Shows what a worker recorded for the file, in its order, as it comes:
+// each step on the file bar (which pumps the window, as the step does on
+// one thread), each box. When a step sees CANCEL, the worker is stopped and
+// its part done again here as a run on one thread would have done it from
+// that step on.
+void AwaitWorker(SourcePassState &pass, FileWork &work) {
+  Board &board = pass.board;
+  int shownSteps = 0;
+  int stopFrom = -1;
+  size_t taken = 0;
+  std::unique_lock<std::mutex> hold(board.lock);
+  for (;;) {
+    while (stopFrom < 0 && taken < work.events.size()) {
+      FileWork::Event event = std::move(work.events[taken++]);
+      hold.unlock();
+      if (event.box) {
+        ShowErrorText(event.caption.c_str(), event.text);
+      } else {
+        ++shownSteps;
+        if (SetFileProgress(event.position) != 0) stopFrom = shownSteps - 1;
+      }
+      hold.lock();
+    }
+    if (stopFrom >= 0) work.stop = 1;
+    if (work.done && (stopFrom >= 0 || taken == work.events.size())) break;
+    // No pump of its own while it waits: the window is pumped at the
+    // file's steps, as a run on one thread pumps it.
+    board.changed.wait(hold);
+  }
+  hold.unlock();
+  if (stopFrom < 0) return;
+  DiscardReplacement(work.replacement);
+  ReplaySteps replay(shownSteps, stopFrom);
+  SetThreadSteps(&replay);
+  WorkOnFile(pass.run, work, nullptr, true);
+  SetThreadSteps(nullptr);
+}
+
+// The run's part of a file, in list order: its report and log lines, its
+// steps, the moves that make its change visible, the case spelling and the
+// time check. kFailed and kCancelled end the pass at this file.
+Outcome FinishFile(SourcePassState &pass, FileWork &work) {
+  const RunOptions &run = pass.run;
+  RunState &state = pass.state;
+  const EntryRecord *s = work.s;
+  const int n = work.n;
+  if (work.skipReason != nullptr) {
+    AppendItemLine("%7d：%s　（%s）\r\n", n, s->path, work.skipReason);
+    if (work.counterpart != nullptr) RemoveEntry(work.counterpart);
+    FileSkipLine(n, s->path, work.skipReason);
+    return SetOverallProgress(ItemPosition(n, SourceFileCount)) ? Outcome::kCancelled
+                                                                : Outcome::kDone;
+  }
+  AppendItemLine("%7d：%s\r\n", n, s->path);
+  if (work.destListEmpty) {
+    SetStatusLine(WTEXT("checking : -"));
+  } else {
+    SetStatusLine(FormatText(" checking : %s", {s->path}));
+  }
+  if (work.NeedsWork()) {
+    if (!work.submitted) {
+      WorkOnFile(run, work, &state.links, true);
+    } else {
+      AwaitWorker(pass, work);
+    }
+  }
+  if (work.compare) {
+    if (work.compared == Outcome::kFailed) return Outcome::kFailed;
+    // A stop right after the comparison is its own (WorkOnFile).
+    if (work.compared == Outcome::kCancelled) return Outcome::kCancelled;
+  }
+  const bool same = work.Same();
+  if (same) RemoveEntry(work.counterpart);
+  if (!same && !run.preview) {
+    Replacement &r = work.replacement;
+    Outcome replaced = work.prepared;
+    if (replaced == Outcome::kDone && r.deferred) {
+      // A folder to make: the file's part is done here, in the order.
+      replaced = PrepareReplacement(run.sourceRoot, run.destinationRoot, run.differenceRoot,
+                                    s->path, work.logOpen, nullptr, work.throughLink, state.kept,
+                                    work.saveBy, true, r);
+    }
+    NoteReplacement(r, state.kept, s->path);
+    // A stop seen while the new version was written: nothing of the file
+    // is put in place, and its temporary files go.
+    if (replaced == Outcome::kDone && CancelFlag) replaced = Outcome::kCancelled;
+    if (replaced == Outcome::kDone) {
+      replaced = PlaceReplacement(r, state.saveBy);
+    } else {
+      KeepSavedCopy(r);
+      DiscardReplacement(r);
+    }
+    WideString sourcePath;
+    if (replaced == Outcome::kFailed ||
+        (replaced == Outcome::kDone && work.matched &&
+         (!JoinPath(sourcePath, run.sourceRoot, s->path) ||
+          !SpellAs(sourcePath, run.destinationRoot, work.destSpelling.c_str(), s->path)))) {
+      if (!run.keepGoing) return Outcome::kFailed;
+      // The counterpart stays as it is: neither replaced nor deleted.
+      if (work.counterpart != nullptr) RemoveEntry(work.counterpart);
+      FileFailLine(n, s->path);
+      return SetOverallProgress(ItemPosition(n, SourceFileCount)) ? Outcome::kCancelled
+                                                                  : Outcome::kDone;
+    }
+    if (CancelFlag || replaced == Outcome::kCancelled) return Outcome::kCancelled;
+    if (!CheckCopiedTimes(run.sourceRoot, run.destinationRoot, s->path, r.copy.times))
+      return Outcome::kFailed;
+  }
+  if (!same && work.counterpart != nullptr) RemoveEntry(work.counterpart);
+  FileEntryLine(n,
+                same           ? LogLine::kSame
+                : work.matched ? LogLine::kUpdate
+                               : LogLine::kCopy,
+                s->path);
+  return SetOverallProgress(ItemPosition(n, SourceFileCount)) ? Outcome::kCancelled
+                                                              : Outcome::kDone;
+}
+
+// Hands a file's worker's part to the pool.
+void Submit(SourcePassState &pass, FileWork &work) {
+  work.submitted = true;
+  FileWork *job = &work;
+  SourcePassState *shared = &pass;
+  pass.pool->Submit([job, shared] {
+    WorkerSteps steps(*job, shared->board);
+    if (!job->stop) {
+      SetThreadSteps(&steps);
+      HoldBoxesOnThisThread(&steps);
+      WorkOnFile(shared->run, *job, nullptr, false);
+      HoldBoxesOnThisThread(nullptr);
+      SetThreadSteps(nullptr);
+    }
+    {
+      std::lock_guard<std::mutex> hold(shared->board.lock);
+      job->done = true;
+    }
+    shared->board.changed.notify_all();
+  });
+}
+
+// The files after the one that ended the pass: their workers stop, and what
+// they wrote goes; nothing of them was put in place.
+void DropAhead(SourcePassState &pass, std::deque<std::unique_ptr<FileWork>> &ahead) {
+  for (auto &work : ahead) work->stop = 1;
+  std::unique_lock<std::mutex> hold(pass.board.lock);
+  for (auto &work : ahead) {
+    FileWork *job = work.get();
+    if (job->submitted) pass.board.changed.wait(hold, [job] { return job->done; });
+  }
+  hold.unlock();
+  for (auto &work : ahead) DiscardReplacement(work->replacement);
+  ahead.clear();
+}
+
+// Files decided ahead of the one being finished, and how much of their work
+// may be under way: enough to keep every worker busy, little enough that
+// memory and the temporary files stay small.
+constexpr size_t kMostAhead = 64;
+constexpr uint64_t kMostBytesAhead = 512ull * 1024 * 1024;
+
+Outcome SourcePass(const RunOptions &run, RunState &state) {
+  SourcePassState pass(run, state);
+  const int workers = WorkerCountOf(run);
+  if (workers > 1) pass.pool = std::make_unique<WorkerPool>(workers);
+  const size_t mostWorking = static_cast<size_t>(workers) * 4;
+  std::deque<std::unique_ptr<FileWork>> ahead;
+  size_t working = 0;  // of those ahead, the ones given to a worker
+  uint64_t bytesAhead = 0;
+  const EntryRecord *next = SourceFiles.next;
+  int n = 1;
+  Outcome ended = Outcome::kDone;
+  for (;;) {
+    // One at a time on one thread; with workers, as far ahead as allowed.
+    while (next != nullptr && (pass.pool ? ahead.size() < kMostAhead && working < mostWorking &&
+                                               (working == 0 || bytesAhead < kMostBytesAhead)
+                                         : ahead.empty())) {
+      // A folder that the scan left out waits until the files before it are
+      // done (DecideFile).
+      if (!ahead.empty() && IsFolderRecord(next)) break;
+      std::unique_ptr<FileWork> work = DecideFile(pass, next, n);
+      if (pass.pool && work->NeedsWork()) {
+        if (!work->sameByRecord && work->mayReplace)
+          work->throughLink = PassesThroughLink(state.links, run.destinationRoot, next->path);
+        Submit(pass, *work);
+        ++working;
+        bytesAhead += next->size;
+      }
+      ahead.push_back(std::move(work));
+      next = next->next;
+      ++n;
+    }
+    if (ahead.empty()) break;
+    std::unique_ptr<FileWork> work = std::move(ahead.front());
+    ahead.pop_front();
+    if (work->submitted) {
+      --working;
+      bytesAhead -= work->s->size;
+    }
+    ended = FinishFile(pass, *work);
+    if (ended != Outcome::kDone) break;
+  }
+  DropAhead(pass, ahead);
+  pass.pool.reset();
+  return ended;
 }
 
 // Saves (with a difference folder) and deletes every file left in DestFiles.
@@ -273,19 +594,21 @@ Outcome DeletionPass(const RunOptions &run, RunState &state) {
     EntryRecord *d = DestFiles.next;
     AppendItemLine("%7d：%s\r\n", m, d->path);
     bool kept = true;
+    bool moved = false;  // saved by a move: nothing is left to delete
     if (!differenceRoot.empty() && !run.preview) {
       Outcome saved = SaveToDifference(destRoot, differenceRoot, d->path, state.logOpen,
-                                       state.links, state.kept);
+                                       state.links, state.kept, state.saveBy, &moved);
       kept = saved != Outcome::kFailed;
       if (!kept && !run.keepGoing) return Outcome::kFailed;
-      if (CancelFlag) return Outcome::kCancelled;
+      if (CancelFlag && !moved) return Outcome::kCancelled;
     }
     if (!JoinPath(destPath, destRoot, d->path)) return Outcome::kFailed;
     if (kept) {
       FileDeleteLine(m, d->path);
       DWORD attributes = 0;
-      if (!run.preview && (LookUp(destPath, &attributes) != Presence::kPresent ||
-                           !DeleteFileForced(destPath, attributes))) {
+      if (!run.preview && !moved &&
+          (LookUp(destPath, &attributes) != Presence::kPresent ||
+           !DeleteFileForced(destPath, attributes))) {
         if (!run.keepGoing) {
           FileDeleteErrorLine(d->path);
           return Outcome::kFailed;

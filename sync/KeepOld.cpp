@@ -8,6 +8,7 @@
 #include "base/LongPaths.h"
 #include "base/Names.h"
 #include "report/RunReport.h"
+#include "sync/Workers.h"
 
 namespace {
 
@@ -25,22 +26,73 @@ bool Readable(const WideString &path) {
 }
 
 // Copies fromPath to toPath, the file at the relative path below toRoot,
-// whose presence `target` tells. A new file gets the folders above it first;
+// whose presence `target` tells (never kFailed). A new file gets the folders above it first;
 // an existing one is replaced only once the new one is whole, so a source
 // that vanished after the scan, one that another program holds open, a full
 // disk or a cut-short run leave the target as it was. A source that cannot
-// be read now fails with this one box alone.
+// be read now fails with this one box alone. A saved copy is flushed to the
+// disk before anything relies on it.
 Outcome CopyInto(const WideString &fromPath, const WideString &toPath, Presence target,
-                 DWORD targetAttributes, FileTimes *carried, bool flushNew) {
+                 DWORD targetAttributes, bool flush) {
   if (target == Presence::kAbsent) {
     if (!EnsureFolderPath(toPath)) return CopyFailed(fromPath, toPath);
   } else if (!Readable(fromPath)) {
     return CopyFailed(fromPath, toPath);
   }
-  Outcome copied = CopyOverTarget(fromPath, toPath, SetFileProgress, target, targetAttributes,
-                                  carried, flushNew);
+  PreparedCopy prepared;
+  Outcome copied = PrepareCopy(fromPath, toPath, ThreadStep, flush, prepared);
+  if (copied == Outcome::kDone && !PlaceCopy(fromPath, toPath, prepared, target, targetAttributes))
+    copied = Outcome::kFailed;
   if (copied == Outcome::kFailed) return CopyFailed(fromPath, toPath);
   return copied;
+}
+
+// Whether the folders along `path` (up to its last backslash) are there:
+// made when `mayCreate`, else only looked at, and a missing one sets
+// `deferred` (it is made on the run's thread, in the run's order).
+bool FoldersReady(const WideString &path, bool mayCreate, bool &deferred) {
+  if (mayCreate) return EnsureFolderPath(path);
+  switch (LookAtFolderPath(path)) {
+    case FolderPath::kThere:
+      return true;
+    case FolderPath::kMissing:
+      deferred = true;
+      return false;
+    case FolderPath::kFails:
+      break;
+  }
+  return false;
+}
+
+// Moves the destination's file at fromPath to keptPath in the difference
+// folder, over an older saved copy. kDone when moved; kFailed after the copy
+// error box that names the two; `otherVolume` when the move cannot be made
+// within one volume (nothing changed then, no box).
+Outcome MoveToDifference(const WideString &fromPath, const WideString &keptPath,
+                         bool &otherVolume) {
+  otherVolume = false;
+  // A leftover of an earlier save of this path goes first, as a copy's
+  // write removes its own.
+  const WideString leftover = PartialPathOf(keptPath);
+  DWORD leftoverAttributes = 0;
+  switch (LookUp(leftover, &leftoverAttributes)) {
+    case Presence::kAbsent:
+      break;
+    case Presence::kPresent:
+      if (DeleteFileForced(leftover, leftoverAttributes)) break;
+      [[fallthrough]];
+    case Presence::kFailed:
+      return CopyFailed(fromPath, keptPath);
+  }
+  DWORD keptAttributes = 0;
+  const Presence kept = LookUp(keptPath, &keptAttributes);
+  if (kept == Presence::kFailed) return CopyFailed(fromPath, keptPath);
+  if (MoveIntoPlace(fromPath, keptPath, kept, keptAttributes)) return Outcome::kDone;
+  if (GetLastError() == ERROR_NOT_SAME_DEVICE) {
+    otherVolume = true;
+    return Outcome::kFailed;
+  }
+  return CopyFailed(fromPath, keptPath);
 }
 
 }  // namespace
@@ -124,19 +176,21 @@ std::vector<WideString> KeptVersions::TakeNoted() {
 }
 
 bool KeptFilePath(WideString &out, const WideString &differenceRoot, const WCHAR *path,
-                  bool logOpen, KeptVersions &kept) {
+                  bool logOpen, KeptVersions &kept, bool note) {
   if (kept.versions <= 1) return JoinKeptPath(out, differenceRoot, path, logOpen);
   // A version's name holds its time, so it never takes the open log's name.
   WideString relative;
   if (!NewVersionPath(differenceRoot, WideString(path), kept.start, relative) ||
       !JoinPath(out, differenceRoot, relative.c_str()))
     return false;
-  kept.Note(path);
+  if (note) kept.Note(path);
   return true;
 }
 
 Outcome SaveToDifference(const WideString &destRoot, const WideString &differenceRoot,
-                         const WCHAR *path, bool logOpen, LinkCheck &links, KeptVersions &kept) {
+                         const WCHAR *path, bool logOpen, LinkCheck &links, KeptVersions &kept,
+                         SaveBy &by, bool *moved) {
+  if (moved != nullptr) *moved = false;
   WideString fromPath;
   WideString toPath;
   bool fits = JoinPath(fromPath, destRoot, path);
@@ -145,36 +199,141 @@ Outcome SaveToDifference(const WideString &destRoot, const WideString &differenc
   DWORD targetAttributes = 0;
   const Presence target = LookUp(toPath, &targetAttributes);
   if (target == Presence::kFailed) return CopyFailed(fromPath, toPath);
+  if (by == SaveBy::kMove) {
+    if (target == Presence::kAbsent && !EnsureFolderPath(toPath))
+      return CopyFailed(fromPath, toPath);
+    bool otherVolume = false;
+    const Outcome saved = MoveToDifference(fromPath, toPath, otherVolume);
+    if (!otherVolume) {
+      if (saved == Outcome::kDone && moved != nullptr) *moved = true;
+      return saved;
+    }
+    by = SaveBy::kCopy;
+  }
   // Flushed even when new: the destination's file is deleted right after.
-  return CopyInto(fromPath, toPath, target, targetAttributes, nullptr, true);
+  return CopyInto(fromPath, toPath, target, targetAttributes, true);
+}
+
+Outcome PrepareReplacement(const WideString &sourceRoot, const WideString &destRoot,
+                           const WideString &differenceRoot, const WCHAR *path, bool logOpen,
+                           LinkCheck *links, bool throughLink, KeptVersions &kept, SaveBy by,
+                           bool mayCreateFolders, Replacement &r) {
+  r = Replacement();
+  bool fits = JoinPath(r.fromPath, sourceRoot, path);
+  fits &= JoinPath(r.toPath, destRoot, path);
+  if (!fits || (links != nullptr ? PassesThroughLink(*links, destRoot, path) : throughLink))
+    return CopyFailed(r.fromPath, r.toPath);
+
+  r.target = LookUp(r.toPath, &r.targetAttributes);
+  if (r.target == Presence::kFailed) return CopyFailed(r.fromPath, r.toPath);
+  r.keep = r.target == Presence::kPresent && !differenceRoot.empty();
+  if (r.keep) {
+    // The target's current version goes to the difference folder when the
+    // new one is whole. An older saved copy is replaced only by it.
+    // The run's thread notes the path of a new version, in the run's order.
+    if (!KeptFilePath(r.keptPath, differenceRoot, path, logOpen, kept, false))
+      return CopyFailed(r.fromPath, r.toPath);
+    r.noteKept = kept.versions > 1;
+    // Its folder ends in a backslash, so the folder itself is made too.
+    if (!FoldersReady(r.keptPath.substr(0, r.keptPath.rfind('\\') + 1), mayCreateFolders,
+                      r.deferred))
+      return r.deferred ? Outcome::kDone : CopyFailed(r.fromPath, r.toPath);
+    if (by == SaveBy::kCopy) {
+      r.keptTarget = LookUp(r.keptPath, &r.keptAttributes);
+      Outcome saved =
+          r.keptTarget == Presence::kFailed
+              ? CopyOverTarget(r.toPath, r.keptPath, ThreadStep, r.keptTarget, r.keptAttributes)
+              : PrepareCopy(r.toPath, r.keptPath, ThreadStep, true, r.saved);
+      if (saved == Outcome::kFailed) return CopyFailed(r.fromPath, r.toPath);
+      // A stop during the save: the target stays as it is (a saved copy
+      // that is whole is kept all the same).
+      if (saved == Outcome::kCancelled || ThreadStopped()) return Outcome::kCancelled;
+    }
+  }
+  if (r.target == Presence::kAbsent) {
+    if (!FoldersReady(r.toPath, mayCreateFolders, r.deferred))
+      return r.deferred ? Outcome::kDone : CopyFailed(r.fromPath, r.toPath);
+  } else if (!Readable(r.fromPath)) {
+    return CopyFailed(r.fromPath, r.toPath);
+  }
+  // An old version is replaced only by a new one that is on the disk.
+  Outcome copied =
+      PrepareCopy(r.fromPath, r.toPath, ThreadStep, r.target == Presence::kPresent, r.copy);
+  // A saved copy stays prepared whatever happened: the run's part puts it
+  // in place (KeepSavedCopy) when the replacement does not go through.
+  if (copied == Outcome::kFailed) return CopyFailed(r.fromPath, r.toPath);
+  return copied;
+}
+
+Outcome PlaceReplacement(Replacement &r, SaveBy &by) {
+  Presence targetNow = r.target;
+  bool moved = false;
+  if (r.keep) {
+    if (!r.saved.partial.empty()) {
+      if (!PlaceCopy(r.toPath, r.keptPath, r.saved, r.keptTarget, r.keptAttributes)) {
+        DiscardCopy(r.copy);
+        return CopyFailed(r.fromPath, r.toPath);
+      }
+    } else {
+      bool otherVolume = false;
+      Outcome saved = MoveToDifference(r.toPath, r.keptPath, otherVolume);
+      if (otherVolume) {
+        // The difference folder is on another volume after all: the old
+        // version is copied there, whole and on the disk, as from now on.
+        by = SaveBy::kCopy;
+        saved = CopyFileWithProgress(r.toPath, r.keptPath, ThreadStep, nullptr, true);
+        if (saved == Outcome::kCancelled) {
+          DiscardCopy(r.copy);
+          return Outcome::kCancelled;
+        }
+      } else {
+        moved = saved == Outcome::kDone;
+        targetNow = Presence::kAbsent;
+      }
+      if (saved == Outcome::kFailed) {
+        DiscardCopy(r.copy);
+        return CopyFailed(r.fromPath, r.toPath);
+      }
+    }
+  }
+  if (!PlaceCopy(r.fromPath, r.toPath, r.copy, targetNow, r.targetAttributes)) {
+    // The old version goes back to its place, so the destination keeps it.
+    if (moved) MoveFileExW(r.keptPath.c_str(), r.toPath.c_str(), 0);
+    return CopyFailed(r.fromPath, r.toPath);
+  }
+  return Outcome::kDone;
+}
+
+void NoteReplacement(const Replacement &r, KeptVersions &kept, const WCHAR *path) {
+  if (r.noteKept) kept.Note(path);
+}
+
+void KeepSavedCopy(Replacement &r) {
+  if (!r.keep || r.saved.partial.empty()) return;
+  if (MoveIntoPlace(r.saved.partial, r.keptPath, r.keptTarget, r.keptAttributes)) {
+    r.saved.partial.clear();
+  } else {
+    DiscardCopy(r.saved);
+  }
+}
+
+void DiscardReplacement(Replacement &r) {
+  DiscardCopy(r.saved);
+  DiscardCopy(r.copy);
 }
 
 Outcome ReplaceKeepingOld(const WideString &sourceRoot, const WideString &destRoot,
                           const WideString &differenceRoot, const WCHAR *path, bool logOpen,
-                          LinkCheck &links, KeptVersions &kept, FileTimes *carried) {
-  WideString fromPath;
-  WideString toPath;
-  bool fits = JoinPath(fromPath, sourceRoot, path);
-  fits &= JoinPath(toPath, destRoot, path);
-  if (!fits || PassesThroughLink(links, destRoot, path)) return CopyFailed(fromPath, toPath);
-
-  DWORD targetAttributes = 0;
-  const Presence target = LookUp(toPath, &targetAttributes);
-  if (target == Presence::kFailed) return CopyFailed(fromPath, toPath);
-  if (target == Presence::kPresent && !differenceRoot.empty()) {
-    // The target's current version goes to the difference folder first. The
-    // save replaces an older saved copy only with the whole new one.
-    WideString keptPath;
-    if (!KeptFilePath(keptPath, differenceRoot, path, logOpen, kept))
-      return CopyFailed(fromPath, toPath);
-    // Its folder ends in a backslash, so the folder itself is made too.
-    if (!EnsureFolderPath(keptPath.substr(0, keptPath.rfind('\\') + 1)))
-      return CopyFailed(fromPath, toPath);
-    // Flushed even when new: the target is replaced right after.
-    Outcome saved = CopyFileWithProgress(toPath, keptPath, SetFileProgress, nullptr, true);
-    if (saved == Outcome::kFailed) return CopyFailed(fromPath, toPath);
-    // A stop during the save: the target stays as it is.
-    if (saved == Outcome::kCancelled || CancelFlag) return Outcome::kCancelled;
+                          LinkCheck &links, KeptVersions &kept, SaveBy &by, FileTimes *carried) {
+  Replacement r;
+  Outcome prepared = PrepareReplacement(sourceRoot, destRoot, differenceRoot, path, logOpen, &links,
+                                        false, kept, by, true, r);
+  NoteReplacement(r, kept, path);
+  if (prepared != Outcome::kDone) {
+    KeepSavedCopy(r);
+    return prepared;
   }
-  return CopyInto(fromPath, toPath, target, targetAttributes, carried, false);
+  Outcome placed = PlaceReplacement(r, by);
+  if (placed == Outcome::kDone && carried != nullptr) *carried = r.copy.times;
+  return placed;
 }

@@ -60,24 +60,85 @@ bool JoinKeptPath(WideString &out, const WideString &differenceRoot, const WCHAR
 
 // The path at which the difference folder keeps a file of the destination
 // now: JoinKeptPath's with one version; otherwise the first free version name
-// of the path for the run's start time, and the path is noted. False when it
-// does not fit or no free name can be found.
+// of the path for the run's start time, and (with `note`) the path is noted.
+// False when it does not fit or no free name can be found.
 bool KeptFilePath(WideString &out, const WideString &differenceRoot, const WCHAR *path,
-                  bool logOpen, KeptVersions &kept);
+                  bool logOpen, KeptVersions &kept, bool note = true);
+
+// How a run keeps the destination's old versions in the difference folder:
+// moved there (one rename within the volume, no bytes copied), or, when the
+// difference folder is on another volume, copied and flushed before the
+// version is replaced or deleted. A run starts with moves; the first move
+// that meets another volume (ERROR_NOT_SAME_DEVICE, nothing changed) is made
+// a copy instead and turns `by` to kCopy for the rest of the run.
+enum class SaveBy { kMove, kCopy };
 
 // Saves the destination's file at the relative path into the difference
 // folder before it is deleted, at KeptFilePath (with one version, over an
-// older saved copy of the same path). kFailed comes after the copy error box.
+// older saved copy of the same path). kFailed comes after the copy error
+// box. `moved` (if given) tells whether the file went there by a move, so
+// that nothing is left to delete.
 Outcome SaveToDifference(const WideString &destRoot, const WideString &differenceRoot,
-                         const WCHAR *path, bool logOpen, LinkCheck &links, KeptVersions &kept);
+                         const WCHAR *path, bool logOpen, LinkCheck &links, KeptVersions &kept,
+                         SaveBy &by, bool *moved = nullptr);
 
-// Copies the source's file at the relative path over the destination's. When
-// the destination has a file there and `differenceRoot` is set, that version
-// is saved into the difference folder first, at KeptFilePath; a stop during the save leaves
-// the destination's file as it is. Roots are absolute, in the \\?\ form,
-// ending in a backslash. When done, `carried` holds the copy's times.
+// A replacement of the destination's file by the source's, in two parts: the
+// part that writes only temporary files (a worker may do it ahead of the
+// run's order) and the part that makes the change visible (the run's thread,
+// in order). Order on the disk: the new version is complete and flushed
+// first; then the old version goes into the difference folder (a move, or a
+// prepared copy put in place); then the new one is moved over the target.
+struct Replacement {
+  WideString fromPath;
+  WideString toPath;
+  WideString keptPath;  // where the old version is kept, when `keep`
+  Presence target = Presence::kAbsent;
+  DWORD targetAttributes = 0;
+  bool keep = false;  // the target's version goes to the difference folder
+  Presence keptTarget = Presence::kAbsent;
+  DWORD keptAttributes = 0;
+  PreparedCopy saved;  // a save by copy: the old version, beside its kept place
+  PreparedCopy copy;   // the new version, beside the target
+  // A folder had to be made (only the run's thread makes them, in order):
+  // nothing was done, and the run's thread prepares the file again.
+  bool deferred = false;
+  // The kept path is a new version's, to be noted (NoteReplacement).
+  bool noteKept = false;
+};
+
+// The first part. Steps and stops go through the calling thread's sink
+// (ThreadStep, ThreadStopped). The link check is made here with `links`, or
+// when that is null, `throughLink` is what the run's thread found. The kept
+// path is decided here (KeptFilePath), and noted by NoteReplacement. Without
+// `mayCreateFolders` a missing folder defers the file (see above). kFailed
+// comes after the copy error box, kCancelled and kFailed leave no temporary
+// file, but for a saved copy that stays prepared (KeepSavedCopy).
+Outcome PrepareReplacement(const WideString &sourceRoot, const WideString &destRoot,
+                           const WideString &differenceRoot, const WCHAR *path, bool logOpen,
+                           LinkCheck *links, bool throughLink, KeptVersions &kept, SaveBy by,
+                           bool mayCreateFolders, Replacement &r);
+// On the run's thread, in the run's order, after the first part: notes the
+// path of a new version that it decided on, as KeptFilePath would have.
+void NoteReplacement(const Replacement &r, KeptVersions &kept, const WCHAR *path);
+// The second part; a failure leaves the destination's version in its place
+// (moved back if it had gone) and removes the temporary files.
+Outcome PlaceReplacement(Replacement &r, SaveBy &by);
+// After a first part that failed or was stopped, or a replacement that is
+// not to be placed: a saved copy that was prepared is put in place all the
+// same (the old version is then kept twice), as a save that came before
+// the copy was.
+void KeepSavedCopy(Replacement &r);
+// Removes the temporary files of a replacement that is not to be placed.
+void DiscardReplacement(Replacement &r);
+
+// Both parts at once: copies the source's file at the relative path over the
+// destination's, keeping the destination's version in the difference folder
+// when `differenceRoot` is set; a stop before the new version is whole
+// leaves the destination's file as it is. Roots are absolute, in the long
+// form (\\?\...), ending in a backslash. When done, `carried` holds the
+// copy's times.
 Outcome ReplaceKeepingOld(const WideString &sourceRoot, const WideString &destRoot,
                           const WideString &differenceRoot, const WCHAR *path, bool logOpen,
-                          LinkCheck &links, KeptVersions &kept, FileTimes *carried);
+                          LinkCheck &links, KeptVersions &kept, SaveBy &by, FileTimes *carried);
 
 #endif

@@ -26,6 +26,10 @@ struct RunOptions {
   // A file that cannot be copied or saved is logged as failed, its
   // counterpart is left as it is, and the file phase goes on.
   int32_t keepGoing;
+  // How many threads copy, compare and save files (sync/Workers.h): 1 runs
+  // every step on the run's own thread, one after the other; 0 takes the
+  // default for the machine.
+  int32_t threads;
   // The slot's settings beyond Config.dat's (Twinmirror.ini), their texts as
   // read: the run checks them first of all and refuses one that cannot be
   // honoured, naming `slot`. Left as they are, the defaults.

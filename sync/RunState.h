@@ -14,6 +14,9 @@ struct RunState {
   bool logOpen = false;
   // The folders that the copies and the folder phase found free of links.
   LinkCheck links;
+  // How old versions reach the difference folder (sync/KeepOld.h): by moves
+  // until one meets another volume, then by copies.
+  SaveBy saveBy = SaveBy::kMove;
   // What the source scan left out, in list order (ScanResult::skipped): each
   // gets its skip line, and its counterpart in the destination (for a
   // folder, everything below it) is left alone.

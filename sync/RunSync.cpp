@@ -7,7 +7,13 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -27,6 +33,7 @@
 #include "sync/RunState.h"
 #include "sync/SlotSettings.h"
 #include "sync/Versions.h"
+#include "sync/Workers.h"
 
 namespace {
 
@@ -204,6 +211,116 @@ bool ConfirmDeletions() {
                      MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) == IDOK;
 }
 
+// The destination's listing, made on a thread of its own while the source
+// is listed. The thread touches no window: it publishes its count of files
+// and holds its boxes, and the run's thread shows them after the source's
+// steps (ShowListing), as a listing made after the source's would have
+// shown them, the title's counts one by one. A stop that the run's thread
+// sees at a count cuts the lists back to what they held at that count. The
+// listing only reads, so one that the run does not use is dropped unseen.
+class DestinationListing : public BoxHolder {
+ public:
+  explicit DestinationListing(const ScanRequest &request) : request_(request) {
+    request_.stop = &stop_;
+    request_.marks = &marks_;
+    request_.progress = [this](int count) {
+      {
+        std::lock_guard<std::mutex> hold(lock_);
+        published_ = count;
+      }
+      changed_.notify_all();
+      return stop_.load();
+    };
+    thread_ = std::thread([this] {
+      HoldBoxesOnThisThread(this);
+      const Outcome outcome = ScanFolder(request_, result_);
+      HoldBoxesOnThisThread(nullptr);
+      EndHelperThread();
+      {
+        std::lock_guard<std::mutex> hold(lock_);
+        outcome_ = outcome;
+        done_ = true;
+      }
+      changed_.notify_all();
+    });
+  }
+  ~DestinationListing() { Drop(); }
+
+  void Hold(const char *caption, const WideString &text) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    boxes_.push_back({caption, text});
+  }
+
+  // Stops the thread and frees what it listed, showing nothing.
+  void Drop() {
+    if (!thread_.joinable()) return;
+    stop_ = 1;
+    thread_.join();
+    FreeEntryList(request_.files->next, 0, 0, nullptr);
+    FreeEntryList(request_.folders->next, 0, 0, nullptr);
+    FreeEntryList(request_.leftovers->next, 0, 0, nullptr);
+    request_.files->next = nullptr;
+    request_.folders->next = nullptr;
+    request_.leftovers->next = nullptr;
+  }
+
+  // Shows the listing's steps and boxes through `progress`, and gives its
+  // outcome as ScanFolder would have given it.
+  Outcome ShowListing(const std::function<int(int)> &progress, ScanResult &result) {
+    int32_t shown = -1;
+    int32_t stoppedAt = -1;
+    std::unique_lock<std::mutex> hold(lock_);
+    while (stoppedAt < 0) {
+      changed_.wait(hold, [&] { return done_ || published_ > shown; });
+      const int32_t published = published_;
+      const bool done = done_;
+      hold.unlock();
+      while (shown < published && stoppedAt < 0)
+        if (progress(++shown) != 0) stoppedAt = shown;
+      hold.lock();
+      if (done && shown == published_) break;
+    }
+    if (stoppedAt >= 0) stop_ = 1;
+    hold.unlock();
+    thread_.join();
+    if (stoppedAt < 0) {
+      for (const HeldBox &box : boxes_) ShowErrorText(box.caption.c_str(), box.text);
+      result = result_;
+      return outcome_;
+    }
+    if (stoppedAt == 0) {
+      // Stopped before the first search: nothing is listed.
+      FreeEntryList(request_.files->next, 0, 0, nullptr);
+      FreeEntryList(request_.folders->next, 0, 0, nullptr);
+      FreeEntryList(request_.leftovers->next, 0, 0, nullptr);
+      request_.files->next = nullptr;
+      request_.folders->next = nullptr;
+      request_.leftovers->next = nullptr;
+      result = ScanResult();
+    } else {
+      CutScanAt(request_, marks_, stoppedAt, result);
+    }
+    return Outcome::kCancelled;
+  }
+
+ private:
+  struct HeldBox {
+    std::string caption;
+    WideString text;
+  };
+  ScanRequest request_;
+  ScanMarks marks_;
+  ScanResult result_;
+  Outcome outcome_ = Outcome::kDone;
+  std::atomic<int> stop_{0};
+  std::mutex lock_;
+  std::condition_variable changed_;
+  int32_t published_ = -1;
+  bool done_ = false;
+  std::vector<HeldBox> boxes_;
+  std::thread thread_;
+};
+
 // Scans, confirms an empty source or a mass deletion and runs the phases;
 // every way out leads back to the caller, which releases what the run holds.
 // The report shows every step so far (FlushProgress) when a scan ends and
@@ -222,6 +339,20 @@ RunEnd RunPhases(const RunOptions &run, const Exclusions &exclusions, RunState &
     }
     LogHeader();
   }
+
+  // Links in the destination are recorded, never entered, so that removing
+  // one can never reach what it points to.
+  ScanRequest destScan;
+  destScan.root = run.destinationRoot;
+  destScan.recurse = run.searchSubfolders != 0;
+  destScan.enterLinks = false;
+  destScan.files = &DestFiles;
+  destScan.folders = &DestFolders;
+  destScan.leftovers = &Leftovers;
+  destScan.exclude = &exclusions;
+  // With workers, the destination is listed while the source is.
+  std::unique_ptr<DestinationListing> listing;
+  if (WorkerCountOf(run) > 1) listing = std::make_unique<DestinationListing>(destScan);
 
   ScanRequest sourceScan;
   sourceScan.root = run.sourceRoot;
@@ -253,20 +384,20 @@ RunEnd RunPhases(const RunOptions &run, const Exclusions &exclusions, RunState &
     return RunEnd::kDeclined;
   }
 
-  // Links in the destination are recorded, never entered, so that removing
-  // one can never reach what it points to.
-  ScanRequest destScan;
-  destScan.root = run.destinationRoot;
-  destScan.recurse = run.searchSubfolders != 0;
-  destScan.enterLinks = false;
-  destScan.files = &DestFiles;
-  destScan.folders = &DestFolders;
-  destScan.leftovers = &Leftovers;
-  destScan.exclude = &exclusions;
   const int32_t sourceFiles = SourceFileCount;
-  destScan.progress = [sourceFiles](int count) { return ShowDestScanCount(sourceFiles, count); };
+  auto showCount = [sourceFiles](int count) { return ShowDestScanCount(sourceFiles, count); };
   ScanResult dest;
-  scanned = ScanFolder(destScan, dest);
+  if (listing == nullptr) {
+    destScan.progress = showCount;
+    scanned = ScanFolder(destScan, dest);
+  } else if (CancelFlag) {
+    // Stopped before the listing would have begun: it lists nothing.
+    listing->Drop();
+    scanned = Outcome::kCancelled;
+  } else {
+    scanned = listing->ShowListing(showCount, dest);
+  }
+  listing.reset();
   DestFileCount = dest.fileCount;
   DestFolderCount = dest.folderCount;
   FlushProgress();

@@ -418,6 +418,33 @@ TEST_F(CommandLineTest, KeepGoingLogsAFailedFileKeepsItsCounterpartAndEndsWithTw
   }
 }
 
+// /threads N: the run's report, log and trees are the same whatever the
+// number of threads, one of them alone included.
+TEST_F(CommandLineTest, ThreadsGiveTheSameRun) {
+  std::string report, log;
+  Listing dest;
+  for (const char *threads : {"1", "8", "64", "3"}) {
+    SCOPED_TRACE(threads);
+    NextCase();
+    for (int i = 0; i < 30; ++i) {
+      const std::string name = "d" + std::to_string(i % 3) + "\\f" + std::to_string(i) + ".txt";
+      Put(source_ + name, "new " + std::to_string(i), trees::TimeAt(2000));
+      if (i % 2 == 0) Put(dest_ + name, "old", kTime);
+    }
+    Put(dest_ + "extra.txt", "extra", kTime);
+    EXPECT_EQ(Run("/run", {"/threads", threads}), kExitDone);
+    if (report.empty()) {
+      report = Report();
+      log = trees::MaskStamps(Log());
+      dest = List(dest_);
+      continue;
+    }
+    EXPECT_EQ(Report(), report);
+    EXPECT_EQ(trees::MaskStamps(Log()), log);
+    EXPECT_EQ(List(dest_), dest);
+  }
+}
+
 TEST_F(CommandLineTest, APreviewOfAnEmptySourceListsItsDeletionsOnlyWhenAllowed) {
   Put(dest_ + "x.txt", "x", kTime);
   trees::MakeFolders(dest_ + "d\\");
@@ -516,6 +543,13 @@ TEST_F(CommandLineTest, ALineItDoesNotUnderstandShowsTheUsageInABoxAndEndsWith64
       {"/run", "3", "/report"},
       {"/run", "3", "/report", "a", "/report", "b"},
       {"/run", "3", "/keep-going", "/keep-going"},
+      {"/run", "3", "/threads"},
+      {"/run", "3", "/threads", "0"},
+      {"/run", "3", "/threads", "65"},
+      {"/run", "3", "/threads", "08"},
+      {"/run", "3", "/threads", "-2"},
+      {"/run", "3", "/threads", "2x"},
+      {"/run", "3", "/threads", "2", "/threads", "2"},
       {"/run", "3", "/verbose"},
       {"/allow-deletes"},
       {"3"},

@@ -67,12 +67,24 @@ void PhaseTest::SetUp() {
 
 void PhaseTest::TearDown() {
   if (RunLog) CloseLog();
+  volumes_.clear();  // unmounted before the folders go
   for (EntryLink *list : {&SourceFiles, &DestFiles, &SourceFolders, &DestFolders}) FreeList(*list);
   if (IsWindow(ProgressWindow)) DestroyWindow(ProgressWindow);
   PumpMessages();
   ProgressWindow = nullptr;
   WindowsReport.pace = kProgressPaceMs;
   ActiveReport = PreviousReport;
+}
+
+std::string PhaseTest::DifferenceOnItsOwnVolume() {
+  std::string unavailable = mounts::Unavailable({"mountpoint"});
+  if (!unavailable.empty()) return unavailable;
+  auto volume = std::make_unique<mounts::Mounts>();
+  if (!volume->Tmpfs("64m", mounts::HostPath(diff_))) return "mounting a tmpfs failed";
+  volumes_.push_back(std::move(volume));
+  // As a run is from its first save there on.
+  state_.saveBy = SaveBy::kCopy;
+  return std::string();
 }
 
 void PhaseTest::NextCase() {

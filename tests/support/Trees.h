@@ -11,10 +11,12 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Mounts.h"
 #include "TempDir.h"
 #include "WidePaths.h"
 #include "platform.h"
@@ -87,6 +89,11 @@ class PhaseTest : public ::testing::Test {
   RunState &State();
   // Makes another folder (ending in a backslash) the slot's destination.
   void MoveDestination(const std::string &folder);
+  // Puts the case's difference folder on a volume of its own (a tmpfs
+  // mounted over it until the test ends), where its saves are copies, not
+  // moves, as they are in a run from its first save there on (the state's
+  // saveBy). Empty when done, else why it cannot be.
+  std::string DifferenceOnItsOwnVolume();
 
  public:
   // The case's folders, each a Windows path ending in a backslash.
@@ -98,6 +105,9 @@ class PhaseTest : public ::testing::Test {
   RunOptions run_{};
   RunState state_;
   int cases_ = 0;
+
+ private:
+  std::vector<std::unique_ptr<mounts::Mounts>> volumes_;
 };
 
 #ifndef _WIN32

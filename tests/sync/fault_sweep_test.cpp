@@ -43,9 +43,13 @@ snapshot::World Now(const TempDir &dir) {
   return snapshot::Take(dir.hostPath(), "src", "dst", "dif");
 }
 
-void Sweep(bool persistent) {
+// With one thread the n-th call is the same call in every run; with several
+// workers it is the n-th of whichever thread comes first, so the points
+// differ from run to run, and each must hold all the same.
+void Sweep(bool persistent, int threads) {
   TempDir dir;
-  const RunOptions run = AllOn(dir / "src\\", dir / "dst\\", dir / "dif\\");
+  RunOptions run = AllOn(dir / "src\\", dir / "dst\\", dir / "dif\\");
+  run.threads = threads;
   int points = 0;
   for (int n = 1;; ++n) {
     SCOPED_TRACE("call " + std::to_string(n) + (persistent ? ", persistent" : ", transient"));
@@ -77,12 +81,17 @@ void Sweep(bool persistent) {
       ADD_FAILURE() << "a leftover where the clean run saved: " << path;
     if (::testing::Test::HasFailure()) break;  // one failing point is enough to read
   }
-  printf("fault points covered (%s): %d\n", persistent ? "persistent" : "transient", points);
+  printf("fault points covered (%s, %d threads): %d\n", persistent ? "persistent" : "transient",
+         threads, points);
   EXPECT_GT(points, 50);
 }
 
-TEST(FaultSweepTest, EveryFileCallFailingOnceLosesNothing) { Sweep(false); }
+TEST(FaultSweepTest, EveryFileCallFailingOnceLosesNothing) { Sweep(false, 1); }
 
-TEST(FaultSweepTest, EveryFileCallFailingFromThenOnLosesNothing) { Sweep(true); }
+TEST(FaultSweepTest, EveryFileCallFailingFromThenOnLosesNothing) { Sweep(true, 1); }
+
+TEST(FaultSweepTest, EveryFileCallFailingOnceWithManyWorkersLosesNothing) { Sweep(false, 8); }
+
+TEST(FaultSweepTest, EveryFileCallFailingFromThenOnWithManyWorkersLosesNothing) { Sweep(true, 8); }
 
 }  // namespace

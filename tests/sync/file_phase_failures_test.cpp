@@ -103,27 +103,79 @@ TEST_F(FilePhaseFailuresTest, AFailureEndsThePhaseAndLosesNothing) {
        {{"sub\\", ""}, {"sub\\a.txt", "old"}},
        {}},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    NextCase();
-    if (!c.difference) NoDifferenceFolder();
-    Put(source_ + "sub\\a.txt", "new", TimeAt(2));
-    Put(dest_ + "sub\\a.txt", "old", TimeAt(1));
-    Scan();
-    c.arm(*this);
+  // On one volume the old version is moved into the difference folder once
+  // the new one is whole: a failure before that move leaves it in place.
+  const Case moves[] = {
+      {"a file stands where the saved copy's folder goes",
+       true,
+       [](FilePhaseFailuresTest &t) { Put(t.diff_ + "sub", "file", TimeAt(1)); },
+       {{"s:sub\\a.txt", "d:sub\\a.txt"}},
+       {{"sub\\", ""}, {"sub\\a.txt", "old"}},
+       {{"sub", "file"}}},
+      {"the disk fills up during the copy",
+       true,
+       [](FilePhaseFailuresTest &) {
+         tmtest::FailNthCall(tmtest::FileCall::kWrite, 1, ERROR_DISK_FULL);
+       },
+       {{"s:sub\\a.txt", "d:sub\\a.txt"}, {"s:sub\\a.txt", "d:sub\\a.txt"}},
+       {{"sub\\", ""}, {"sub\\a.txt", "old"}},
+       {{"sub\\", ""}}},
+      // The save's box, then the copy's: the new version never took the
+      // old one's place.
+      {"the move into the difference folder fails",
+       true,
+       [](FilePhaseFailuresTest &) {
+         tmtest::FailNthCall(tmtest::FileCall::kMove, 1, ERROR_ACCESS_DENIED);
+       },
+       {{"d:sub\\a.txt", "k:sub\\a.txt"}, {"s:sub\\a.txt", "d:sub\\a.txt"}},
+       {{"sub\\", ""}, {"sub\\a.txt", "old"}},
+       {{"sub\\", ""}}},
+      // The move of the new version fails: the old one goes back.
+      {"the move of the new version fails",
+       true,
+       [](FilePhaseFailuresTest &) {
+         tmtest::FailNthCall(tmtest::FileCall::kMove, 2, ERROR_ACCESS_DENIED);
+       },
+       {{"s:sub\\a.txt", "d:sub\\a.txt"}, {"s:sub\\a.txt", "d:sub\\a.txt"}},
+       {{"sub\\", ""}, {"sub\\a.txt", "old"}},
+       {{"sub\\", ""}}},
+      {"the source file vanished, with a difference folder",
+       true,
+       [](FilePhaseFailuresTest &t) { DeleteFileA((t.source_ + "sub\\a.txt").c_str()); },
+       {{"s:sub\\a.txt", "d:sub\\a.txt"}},
+       {{"sub\\", ""}, {"sub\\a.txt", "old"}},
+       {{"sub\\", ""}}},
+  };
+  // The rows above with the difference folder on a volume of its own, where
+  // saves are copies made first; then the moves' rows on one volume.
+  for (bool ownVolume : {true, false})
+    for (const Case &c : ownVolume ? std::vector<Case>(std::begin(cases), std::end(cases))
+                                   : std::vector<Case>(std::begin(moves), std::end(moves))) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(ownVolume ? "saves by copy" : "saves by move");
+      NextCase();
+      if (ownVolume && c.difference) {
+        const std::string why = DifferenceOnItsOwnVolume();
+        if (!why.empty()) GTEST_SKIP() << "saves by copy not tried: " << why;
+      }
+      if (!c.difference) NoDifferenceFolder();
+      Put(source_ + "sub\\a.txt", "new", TimeAt(2));
+      Put(dest_ + "sub\\a.txt", "old", TimeAt(1));
+      Scan();
+      c.arm(*this);
 
-    EXPECT_EQ(SyncFiles(run_, State()), Outcome::kFailed);
+      EXPECT_EQ(SyncFiles(run_, State()), Outcome::kFailed);
 
-    Boxes boxes;
-    for (const auto &box : c.boxes) boxes.emplace_back(Full(box.first), Full(box.second));
-    EXPECT_EQ(CopyErrorBoxes(), boxes);
-    EXPECT_EQ(List(dest_), c.dest);
-    EXPECT_EQ(Saved(), c.diff);
-    if (trees::Exists(source_ + "sub\\a.txt")) {
-      EXPECT_EQ(Bytes(source_ + "sub\\a.txt"), "new");
-      EXPECT_EQ(Units(trees::WriteTime(source_ + "sub\\a.txt")), Units(TimeAt(2)));
+      Boxes boxes;
+      for (const auto &box : c.boxes) boxes.emplace_back(Full(box.first), Full(box.second));
+      EXPECT_EQ(CopyErrorBoxes(), boxes);
+      EXPECT_EQ(List(dest_), c.dest);
+      EXPECT_EQ(Saved(), c.diff);
+      if (trees::Exists(source_ + "sub\\a.txt")) {
+        EXPECT_EQ(Bytes(source_ + "sub\\a.txt"), "new");
+        EXPECT_EQ(Units(trees::WriteTime(source_ + "sub\\a.txt")), Units(TimeAt(2)));
+      }
     }
-  }
 }
 
 // An extra destination file that vanished after the scan: with a difference
@@ -277,11 +329,15 @@ TEST_F(FilePhaseFailuresTest, ACopyKeptTo2SecondsIsNoDateErrorAndStaysTheSame) {
 // A delete or a removal that says it worked while the entry stays (as Wine
 // says of an immutable file) fails as a failed delete does: the log names
 // it, and without /keep-going the phase ends there; with it, the file gets
-// "[ Fail ]" after its "[Delete]" line and the run goes on.
+// "[ Fail ]" after its "[Delete]" line and the run goes on. The difference
+// folder is on a volume of its own, where a save is a copy followed by the
+// delete (on one volume it is a move, and no delete is made).
 TEST_F(FilePhaseFailuresTest, ADeleteThatDidNotHappenIsAFailure) {
   for (bool keepGoing : {false, true}) {
     SCOPED_TRACE(keepGoing ? "going on" : "stopping");
     NextCase();
+    const std::string ownVolume = DifferenceOnItsOwnVolume();
+    if (!ownVolume.empty()) GTEST_SKIP() << "no volume for the difference folder: " << ownVolume;
     run_.keepGoing = keepGoing;
     Put(dest_ + "x.txt", "x", TimeAt(1));
     Put(dest_ + "y.txt", "y", TimeAt(1));
@@ -324,44 +380,64 @@ TEST_F(FilePhaseFailuresTest, AFolderRemovalThatDidNotHappenIsAFailure) {
 }
 
 // Every save into the difference folder, a first one too, is on the disk
-// before the destination's version that it keeps is replaced or deleted:
-// the saved copy is flushed, then takes its name, then the destination's
-// file changes.
+// before the destination's version that it keeps is replaced or deleted. On
+// a volume of its own the saved copy is flushed, then takes its name, then
+// the destination's file changes. On the destination's volume the new
+// version is flushed first, then the old one is moved into the difference
+// folder, then the new one takes its place; an extra file is moved there.
 TEST_F(FilePhaseFailuresTest, EverySaveIsFlushedBeforeItsVersionIsReplacedOrDeleted) {
-  Put(source_ + "upd.txt", "new", TimeAt(2));
-  Put(dest_ + "upd.txt", "old", TimeAt(1));
-  Put(dest_ + "extra.txt", "extra", TimeAt(1));
-  Put(source_ + "again.txt", "new", TimeAt(2));
-  Put(dest_ + "again.txt", "old", TimeAt(1));
-  Put(diff_ + "again.txt", "older", TimeAt(0));  // a save that replaces an older one
-  Scan();
-  tmtest::RecordFileEvents(true);
+  for (bool ownVolume : {true, false}) {
+    SCOPED_TRACE(ownVolume ? "saves by copy" : "saves by move");
+    NextCase();
+    if (ownVolume) {
+      const std::string why = DifferenceOnItsOwnVolume();
+      if (!why.empty()) GTEST_SKIP() << "no volume for the difference folder: " << why;
+    }
+    Put(source_ + "upd.txt", "new", TimeAt(2));
+    Put(dest_ + "upd.txt", "old", TimeAt(1));
+    Put(dest_ + "extra.txt", "extra", TimeAt(1));
+    Put(source_ + "again.txt", "new", TimeAt(2));
+    Put(dest_ + "again.txt", "old", TimeAt(1));
+    Put(diff_ + "again.txt", "older", TimeAt(0));  // a save that replaces an older one
+    Scan();
+    tmtest::RecordFileEvents(true);
 
-  ASSERT_EQ(SyncFiles(run_, State()), Outcome::kDone);
+    ASSERT_EQ(SyncFiles(run_, State()), Outcome::kDone);
 
-  const std::vector<tmtest::FileEvent> events = tmtest::RecordedFileEvents();
-  tmtest::RecordFileEvents(false);
-  auto at = [&](tmtest::FileCall kind, const std::string &path, const std::string &to) {
-    auto found = std::find_if(events.begin(), events.end(), [&](const tmtest::FileEvent &e) {
-      return e.kind == kind && e.path == path && e.to == to;
-    });
-    EXPECT_NE(found, events.end()) << tmtest::FileCallName(kind) << " " << path << " " << to;
-    return found - events.begin();
-  };
-  const std::string partial = ".Twinmirror-partial";
-  for (const char *name : {"upd.txt", "extra.txt", "again.txt"}) {
-    SCOPED_TRACE(name);
-    const std::string saved = mounts::HostPath(diff_ + name);
-    const std::string live = mounts::HostPath(dest_ + name);
-    auto flushed = at(tmtest::FileCall::kFlush, saved + partial, "");
-    auto named = at(tmtest::FileCall::kMove, saved + partial, saved);
-    auto changed = std::string(name) == "extra.txt"
-                       ? at(tmtest::FileCall::kDelete, live, "")
-                       : at(tmtest::FileCall::kMove, live + partial, live);
-    EXPECT_LT(flushed, named);
-    EXPECT_LT(named, changed);
+    const std::vector<tmtest::FileEvent> events = tmtest::RecordedFileEvents();
+    tmtest::RecordFileEvents(false);
+    auto at = [&](tmtest::FileCall kind, const std::string &path, const std::string &to) {
+      auto found = std::find_if(events.begin(), events.end(), [&](const tmtest::FileEvent &e) {
+        return e.kind == kind && e.path == path && e.to == to;
+      });
+      EXPECT_NE(found, events.end()) << tmtest::FileCallName(kind) << " " << path << " " << to;
+      return found - events.begin();
+    };
+    const std::string partial = ".Twinmirror-partial";
+    for (const char *name : {"upd.txt", "extra.txt", "again.txt"}) {
+      SCOPED_TRACE(name);
+      const std::string saved = mounts::HostPath(diff_ + name);
+      const std::string live = mounts::HostPath(dest_ + name);
+      const bool extra = std::string(name) == "extra.txt";
+      if (ownVolume) {
+        auto flushed = at(tmtest::FileCall::kFlush, saved + partial, "");
+        auto named = at(tmtest::FileCall::kMove, saved + partial, saved);
+        auto changed = extra ? at(tmtest::FileCall::kDelete, live, "")
+                             : at(tmtest::FileCall::kMove, live + partial, live);
+        EXPECT_LT(flushed, named);
+        EXPECT_LT(named, changed);
+      } else if (extra) {
+        at(tmtest::FileCall::kMove, live, saved);
+      } else {
+        auto flushed = at(tmtest::FileCall::kFlush, live + partial, "");
+        auto kept = at(tmtest::FileCall::kMove, live, saved);
+        auto replaced = at(tmtest::FileCall::kMove, live + partial, live);
+        EXPECT_LT(flushed, kept);
+        EXPECT_LT(kept, replaced);
+      }
+    }
+    EXPECT_EQ(Saved(), (Listing{{"again.txt", "old"}, {"extra.txt", "extra"}, {"upd.txt", "old"}}));
   }
-  EXPECT_EQ(Saved(), (Listing{{"again.txt", "old"}, {"extra.txt", "extra"}, {"upd.txt", "old"}}));
 }
 
 // A source file rewritten while its copy is under way, from outside the
@@ -380,6 +456,9 @@ TEST_F(FilePhaseFailuresTest, ASourceRewrittenDuringItsCopyIsCopiedAgainNextRun)
                         Case{"grown with the same time, an update", false, true}}) {
     SCOPED_TRACE(c.name);
     NextCase();
+    // One thread: the copy is under way while the file bar shows its first
+    // chunk (a worker would have copied the file before that).
+    run_.threads = 1;
     const std::string first(kChunkBytes, 'a');
     const std::string rest(kChunkBytes, 'b');
     Put(source_ + "big.bin", first + rest, TimeAt(100));

@@ -270,8 +270,12 @@ class Immutable {
 
 // A destination file or folder that cannot be deleted: Wine says that the
 // delete or the removal worked, and the entry stays. Either way the phase
-// fails, the log names the entry, and it is still there.
+// fails, the log names the entry, and it is still there. The difference
+// folder is on a volume of its own, where a save is a copy and the file is
+// then deleted (on one volume the save is a move, which fails).
 TEST_F(FilePhaseTest, AnImmutableDestinationEntryIsAFailureThatTheLogNames) {
+  const std::string ownVolume = DifferenceOnItsOwnVolume();
+  if (!ownVolume.empty()) GTEST_SKIP() << "no volume for the difference folder: " << ownVolume;
   Put(dest_ + "x.txt", "x", TimeAt(1));
   trees::MakeFolders(dest_ + "old\\");
   Scan();

@@ -70,12 +70,16 @@ bool KilledAt(const RunOptions &run, int n) {
   return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
-TEST(KillSweepTest, ARunKilledAnywhereLosesNothingAndTheNextRunCompletes) {
+// With `threads` workers (0: the default for the machine); with several,
+// the kill comes at the n-th call of any thread.
+void KillSweep(int threads) {
   TempDir dir;
-  const RunOptions run = AllOn(dir / "src\\", dir / "dst\\", dir / "dif\\");
+  RunOptions run = AllOn(dir / "src\\", dir / "dst\\", dir / "dif\\");
+  run.threads = threads;
   MakeWorld(dir);
   tmtest::ResetFaults();
   ASSERT_TRUE(RunToTheEnd(run).Finished());
+  // The calls of a whole run, counted on every thread.
   const int calls = tmtest::FileCallsMade();
   ASSERT_GT(calls, kKillPoints);
 
@@ -102,8 +106,15 @@ TEST(KillSweepTest, ARunKilledAnywhereLosesNothingAndTheNextRunCompletes) {
     EXPECT_EQ(afterNext.diff.count("Twinmirror.lock"), 0u);
     if (::testing::Test::HasFailure()) break;
   }
-  printf("kill points: %d, of which the run died at %d\n", kKillPoints, killed);
+  printf("kill points (%d threads): %d, of which the run died at %d\n", threads, kKillPoints,
+         killed);
   EXPECT_GE(killed, kKillPoints - 1);
+}
+
+TEST(KillSweepTest, ARunKilledAnywhereLosesNothingAndTheNextRunCompletes) { KillSweep(1); }
+
+TEST(KillSweepTest, ARunOfManyWorkersKilledAnywhereLosesNothingAndTheNextRunCompletes) {
+  KillSweep(8);
 }
 
 }  // namespace

@@ -31,7 +31,9 @@ TEST(SourceListingFailureTest, AListingThatBreaksOffDeletesNothingAndIsNoFinishe
   // The source is listed first: its root's reads are ".", "..", the eight
   // files and sub in the file system's order, then the end (12 in all). The
   // destination holds the same, so every copy that a short listing leaves out
-  // would be deleted.
+  // would be deleted. One thread, so that the destination is listed after
+  // the source (with workers it is listed at the same time, and the n-th
+  // read could be either's).
   const int failingReads[] = {1, 3, 7, 11, 12};
   for (int failing : failingReads) {
     SCOPED_TRACE("read " + std::to_string(failing) + " of the source's folder fails");
@@ -45,7 +47,9 @@ TEST(SourceListingFailureTest, AListingThatBreaksOffDeletesNothingAndIsNoFinishe
 
     tmtest::ResetFaults();
     tmtest::FailNthCall(tmtest::FileCall::kReadFolder, failing, ERROR_IO_DEVICE);
-    const RunOutcome run = RunToTheEnd(AllOn(roots.source, roots.dest, roots.diff));
+    RunOptions options = AllOn(roots.source, roots.dest, roots.diff);
+    options.threads = 1;
+    const RunOutcome run = RunToTheEnd(options);
     EXPECT_TRUE(tmtest::FaultFired());
     tmtest::ResetFaults();
 

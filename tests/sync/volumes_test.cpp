@@ -64,8 +64,9 @@ TEST_F(VolumesTest, AFileOf4GiBIsSkippedWhereTheVolumeSaysFat) {
 }
 
 // The destination's disk fills up while an update copies the new version:
-// the source is untouched, the former version is in the difference folder,
-// and no partial copy is left.
+// the source is untouched, the former version stays in its place (it goes
+// to the difference folder only once the new one is whole), and no partial
+// copy is left.
 TEST_F(VolumesTest, AFullDiskDuringAnUpdateLosesNothing) {
   std::string unavailable = mounts::Unavailable({"mountpoint"});
   if (!unavailable.empty()) GTEST_SKIP() << "no tmpfs: " << unavailable;
@@ -86,8 +87,7 @@ TEST_F(VolumesTest, AFullDiskDuringAnUpdateLosesNothing) {
             (std::vector<std::pair<std::string, std::string>>{{source, dest}, {source, dest}}));
   EXPECT_TRUE(Bytes(source) == next);
   EXPECT_EQ(Units(trees::WriteTime(source)), Units(TimeAt(2)));
-  EXPECT_TRUE(Bytes(diff_ + "big.bin") == former);
-  EXPECT_EQ(Units(trees::WriteTime(diff_ + "big.bin")), Units(TimeAt(1)));
+  EXPECT_FALSE(trees::Exists(diff_ + "big.bin"));
   // The copy never reached the real name: the former version is there too,
   // and no part of the new one is left beside it.
   EXPECT_TRUE(Bytes(dest) == former);

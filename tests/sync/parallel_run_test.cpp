@@ -1,0 +1,333 @@
+// A run with many workers against the same run on one thread: on the same
+// trees it leaves the same destination and difference folder, writes the
+// same log and report, shows the same boxes and moves the bars through the
+// same positions with the same pumps; CANCEL at any pump and a failure at
+// any move stop both at the same file. Old versions go into a difference
+// folder on the destination's volume by a move, and onto another volume by
+// a copy.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/ProgressWindow.h"
+#include "platform.h"
+#include "posix/testing/testing.h"
+#include "res/resource.h"
+#include "support/Mounts.h"
+#include "support/TempDir.h"
+#include "support/Trees.h"
+#include "support/WindowText.h"
+#include "support/native/Snapshot.h"
+#include "support/native/SweepRun.h"
+#include "sync/FilePhase.h"
+#include "sync/RunSync.h"
+
+namespace {
+
+using trees::Put;
+using trees::TimeAt;
+
+constexpr size_t kLarge = 5 * 1024 * 1024;  // two copy chunks
+
+// What a run left and showed.
+struct Seen {
+  std::string report;
+  std::vector<std::string> boxes;
+  std::string log;
+  snapshot::Tree dest, diff;
+  std::vector<int> overall, file;
+  int pumps = 0;       // pumps until OK was offered
+  bool ended = false;  // OK was offered
+  bool operator==(const Seen &) const = default;
+};
+
+std::string NameOf(int i) {
+  return "d" + std::to_string(i % 13) + "\\e" + std::to_string(i % 4) +
+         (i % 5 == 0 ? "\\deep\\" : "\\") + "f" + std::to_string(i) + ".txt";
+}
+
+// The older saved copies of the world below, in the difference folder `k`.
+void PutSavedCopies(const std::string &k, int files) {
+  for (int i = 4; i < files; i += 7)
+    Put(k + NameOf(i), "file " + std::to_string(i) + " older", TimeAt(500 + i));
+}
+
+// The world of a run: `files` source files in nested folders, of every kind
+// a run meets, and a few of two chunks.
+void MakeWorld(const TempDir &dir, int files) {
+  const Roots roots = FreshRoots(dir.path(), dir.hostPath());
+  const std::string &s = roots.source, &d = roots.dest, &k = roots.diff;
+  PutSavedCopies(k, files);
+  for (int i = 0; i < files; ++i) {
+    const std::string name = NameOf(i);
+    const std::string bytes = "file " + std::to_string(i);
+    const bool large = i % 997 == 100;
+    const std::string content =
+        large ? std::string(kLarge, static_cast<char>('a' + i % 26)) : bytes;
+    switch (i % 7) {
+      case 0:  // new
+        Put(s + name, content, TimeAt(1000 + i));
+        break;
+      case 1:  // the same
+        Put(s + name, content, TimeAt(1000 + i));
+        Put(d + name, content, TimeAt(1000 + i));
+        break;
+      case 2:  // updated
+        Put(s + name, content + " new", TimeAt(2000 + i));
+        Put(d + name, bytes + " old", TimeAt(1000 + i));
+        break;
+      case 3:  // the same by its record, not by its contents
+        Put(s + name, content + "A", TimeAt(1000 + i));
+        Put(d + name, content + "B", TimeAt(1000 + i));
+        break;
+      case 4:  // updated, an older saved copy in the difference folder
+        Put(s + name, content + " new", TimeAt(2000 + i));
+        Put(d + name, bytes + " old", TimeAt(1000 + i));
+        break;
+      case 5:  // only in the destination
+        Put(d + name, content, TimeAt(1000 + i));
+        break;
+      case 6:  // read-only, updated
+        Put(s + name, content + " new", TimeAt(2000 + i), FILE_ATTRIBUTE_READONLY);
+        Put(d + name, bytes + " old", TimeAt(1000 + i), FILE_ATTRIBUTE_READONLY);
+        break;
+    }
+  }
+  trees::MakeFolders(s + "empty\\");
+  Put(d + "gone\\x.txt", "in a folder to be removed", TimeAt(7));
+  // Kept beside the run's own log in the difference folder.
+  Put(d + "Twinmirror.log", "a destination file named as the log", TimeAt(8));
+  tmtest::ResetFaults();
+}
+
+// Runs through the windows' report, every box OK, the date question No;
+// CANCEL is pressed at pump `cancelAt` (0: never).
+Seen RunWith(const TempDir &dir, RunOptions run, int threads, int cancelAt = 0) {
+  run.threads = threads;
+  Seen seen;
+  tmtest::ResetWindows();
+  tmtest::SetMessageBoxResponder([](const tmtest::MessageBoxCall &box) {
+    return (box.style & 0xF) == MB_YESNO ? IDNO : IDOK;
+  });
+  bool closed = false;
+  int pumps = 0;
+  tmtest::SetPumpHook([&] {
+    if (closed || ProgressWindow == nullptr || !IsWindow(ProgressWindow)) return;
+    ++pumps;
+    HWND button = GetDlgItem(ProgressWindow, IDC_PROGRESS_BUTTON);
+    if (TextOf(button) == "OK") {
+      seen.report = TextOf(ReportBox);
+      seen.overall = tmtest::ProgressPositions(OverallBar);
+      seen.file = tmtest::ProgressPositions(FileBar);
+      seen.pumps = pumps;
+      seen.ended = true;
+      closed = true;
+    } else if (pumps != cancelAt) {
+      return;
+    }
+    PostMessageA(ProgressWindow, WM_COMMAND, MAKEWPARAM(IDC_PROGRESS_BUTTON, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
+  });
+  // Every step shown as it comes, so that the bars' histories hold them all.
+  WindowReport report;
+  report.instance = GetModuleHandleA(nullptr);
+  report.pace = 0;
+  CancelFlag = 0;
+  DateErrorAsked = FixSourceDates = 0;
+  EXPECT_TRUE(RunSync(run, report));
+  tmtest::SetPumpHook(nullptr);
+  for (const tmtest::MessageBoxCall &box : tmtest::MessageBoxes())
+    seen.boxes.push_back(box.caption + "\n" + box.text);
+  tmtest::ResetWindows();
+  seen.log = trees::MaskStamps(trees::Bytes(dir / "dif\\Twinmirror.log"));
+  seen.dest = snapshot::Take(dir.hostPath() + "/dst");
+  seen.diff = snapshot::Take(dir.hostPath() + "/dif");
+  seen.diff.erase("Twinmirror.log");
+  return seen;
+}
+
+// The temporary files left in a tree.
+std::vector<std::string> Partials(const snapshot::Tree &tree) {
+  std::vector<std::string> found;
+  for (const auto &entry : tree)
+    if (snapshot::IsPartial(entry.first)) found.push_back(entry.first);
+  return found;
+}
+
+// The paths at which two trees differ, for a failure's message.
+std::string Differences(const snapshot::Tree &a, const snapshot::Tree &b) {
+  std::string out;
+  for (const auto &entry : a) {
+    auto other = b.find(entry.first);
+    if (other == b.end()) {
+      out += " only in the first: " + entry.first;
+    } else if (!(other->second == entry.second)) {
+      out += " differs: " + entry.first + " (" + std::to_string(entry.second.writeNanos) + " " +
+             std::to_string(entry.second.mode) + " / " + std::to_string(other->second.writeNanos) +
+             " " + std::to_string(other->second.mode) + ")";
+    }
+  }
+  for (const auto &entry : b)
+    if (a.find(entry.first) == a.end()) out += " only in the second: " + entry.first;
+  return out;
+}
+
+RunOptions Options(const TempDir &dir) {
+  return AllOn(dir / "src\\", dir / "dst\\", dir / "dif\\");
+}
+
+TEST(ParallelRunTest, ManyWorkersRunAsOneThreadRuns) {
+  TempDir dir;
+  for (int compare : {1, 0}) {
+    SCOPED_TRACE(compare ? "contents compared" : "records compared");
+    RunOptions run = Options(dir);
+    run.compareContents = compare;
+    MakeWorld(dir, 3000);
+    const Seen one = RunWith(dir, run, 1);
+    ASSERT_TRUE(one.ended);
+    EXPECT_TRUE(one.boxes.empty());
+    MakeWorld(dir, 3000);
+    const Seen many = RunWith(dir, run, 8);
+    EXPECT_EQ(many.report, one.report);
+    EXPECT_EQ(many.boxes, one.boxes);
+    EXPECT_EQ(many.log, one.log);
+    EXPECT_TRUE(many.dest == one.dest) << Differences(many.dest, one.dest);
+    EXPECT_TRUE(many.diff == one.diff) << Differences(many.diff, one.diff);
+    EXPECT_EQ(many.overall, one.overall);
+    EXPECT_EQ(many.file, one.file);
+    EXPECT_EQ(many.pumps, one.pumps);
+    EXPECT_TRUE(Partials(many.dest).empty());
+    EXPECT_TRUE(Partials(many.diff).empty());
+  }
+}
+
+// CANCEL at pumps spread over a whole run, with the workers ahead of it:
+// both runs stop at the same step, so nothing after it is put in place,
+// and no temporary file is left.
+TEST(ParallelRunTest, CancelAtAnyPumpStopsManyWorkersWhereOneThreadStops) {
+  TempDir dir;
+  const RunOptions run = Options(dir);
+  MakeWorld(dir, 200);
+  const Seen whole = RunWith(dir, run, 1);
+  ASSERT_TRUE(whole.ended);
+  constexpr int kPoints = 30;
+  for (int point = 0; point < kPoints; ++point) {
+    const int at = 1 + point * (whole.pumps - 2) / (kPoints - 1);
+    SCOPED_TRACE("CANCEL at pump " + std::to_string(at) + " of " + std::to_string(whole.pumps));
+    MakeWorld(dir, 200);
+    const Seen one = RunWith(dir, run, 1, at);
+    MakeWorld(dir, 200);
+    const Seen many = RunWith(dir, run, 8, at);
+    EXPECT_EQ(many.report, one.report);
+    EXPECT_EQ(many.log, one.log);
+    EXPECT_TRUE(many.dest == one.dest) << Differences(many.dest, one.dest);
+    EXPECT_TRUE(many.diff == one.diff) << Differences(many.diff, one.diff);
+    EXPECT_EQ(many.overall, one.overall);
+    EXPECT_EQ(many.file, one.file);
+    EXPECT_EQ(Partials(many.dest), std::vector<std::string>());
+    EXPECT_EQ(Partials(many.diff), std::vector<std::string>());
+    if (::testing::Test::HasFailure()) break;
+  }
+}
+
+// Moves are made by the run's own thread alone, in the list's order, so the
+// n-th move is the same in both runs; a source file that vanishes fails in
+// its worker, whose box is shown at the file's place.
+TEST(ParallelRunTest, AFailureAnywhereStopsManyWorkersWhereOneThreadStops) {
+  TempDir dir;
+  MakeWorld(dir, 100);
+  RunOptions run = Options(dir);
+  run.threads = 1;
+  ASSERT_TRUE(RunToTheEnd(run).Finished());
+  const int moves = tmtest::FileCallsMade(tmtest::FileCall::kMove);
+  ASSERT_GT(moves, 20);
+  struct Fault {
+    std::string name;
+    std::function<void()> arm;
+  };
+  std::vector<Fault> faults;
+  for (int n = 1; n <= moves; n += 1 + moves / 12) {
+    faults.push_back({"move " + std::to_string(n), [n] {
+                        tmtest::FailNthCall(tmtest::FileCall::kMove, n, ERROR_ACCESS_DENIED);
+                      }});
+  }
+  for (int i : {0, 3, 4, 6, 99}) {
+    const std::string name = dir / ("src\\" + NameOf(i));
+    faults.push_back({"f" + std::to_string(i) + " vanishes",
+                      [name] { tmtest::VanishBeforeOpen(name.c_str()); }});
+  }
+  for (int keepGoing : {0, 1}) {
+    for (const Fault &fault : faults) {
+      SCOPED_TRACE(fault.name + (keepGoing ? ", keep going" : ""));
+      RunOptions options = Options(dir);
+      options.keepGoing = keepGoing;
+      MakeWorld(dir, 100);
+      fault.arm();
+      const Seen one = RunWith(dir, options, 1);
+      MakeWorld(dir, 100);
+      fault.arm();
+      const Seen many = RunWith(dir, options, 8);
+      // Told: a box, or (a comparison that fails shows none) the report.
+      EXPECT_TRUE(!one.boxes.empty() || one.report.find("エラー") != std::string::npos);
+      EXPECT_EQ(many.report, one.report);
+      EXPECT_EQ(many.boxes, one.boxes);
+      EXPECT_EQ(many.log, one.log);
+      EXPECT_TRUE(many.dest == one.dest) << Differences(many.dest, one.dest);
+      EXPECT_TRUE(many.diff == one.diff) << Differences(many.diff, one.diff);
+      EXPECT_EQ(many.file, one.file);
+      EXPECT_EQ(Partials(many.dest), std::vector<std::string>());
+      EXPECT_EQ(Partials(many.diff), std::vector<std::string>());
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+// The inode of a host file, 0 when there is none.
+ino_t InodeOf(const std::string &hostPath) {
+  struct stat st;
+  return stat(hostPath.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// On one volume the old versions are moved (the same inodes reach the
+// difference folder); on a volume of its own they are copied, with the
+// same bytes, times and attributes, and the run reads the same.
+TEST(ParallelRunTest, OldVersionsAreMovedOnOneVolumeAndCopiedToAnother) {
+  TempDir dir;
+  const std::string host = dir.hostPath();
+  const std::vector<std::string> kept = {"d2/e2/f2.txt", "d4/e0/f4.txt", "d5/e1/deep/f5.txt",
+                                         "d6/e2/f6.txt"};
+  for (int threads : {1, 8}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    MakeWorld(dir, 40);
+    std::vector<ino_t> before;
+    for (const std::string &path : kept) before.push_back(InodeOf(host + "/dst/" + path));
+    const Seen moved = RunWith(dir, Options(dir), threads);
+    ASSERT_TRUE(moved.ended);
+    EXPECT_TRUE(moved.boxes.empty());
+    for (size_t i = 0; i < kept.size(); ++i) {
+      ASSERT_NE(before[i], 0u) << kept[i];
+      EXPECT_EQ(InodeOf(host + "/dif/" + kept[i]), before[i]) << kept[i];
+    }
+    EXPECT_NE(InodeOf(host + "/dif/Twinmirror.log.saved"), 0u);
+
+    const std::string unavailable = mounts::Unavailable({"mountpoint"});
+    if (!unavailable.empty()) GTEST_SKIP() << "no second volume for the copies: " << unavailable;
+    MakeWorld(dir, 40);
+    mounts::Mounts volume;
+    ASSERT_TRUE(volume.Tmpfs("64m", host + "/dif"));
+    PutSavedCopies(dir / "dif\\", 40);
+    tmtest::ResetFaults();
+    const Seen copied = RunWith(dir, Options(dir), threads);
+    EXPECT_TRUE(copied.boxes.empty());
+    EXPECT_EQ(copied.report, moved.report);
+    EXPECT_EQ(copied.log, moved.log);
+    EXPECT_TRUE(copied.dest == moved.dest);
+    EXPECT_TRUE(copied.diff == moved.diff);
+    EXPECT_EQ(Partials(copied.diff), std::vector<std::string>());
+  }
+}
+
+}  // namespace
