@@ -3,8 +3,8 @@
 #include "app/SlotSettingsDialog.h"
 
 #include "app/MainWindow.h"
-#include "app/SlotSettingsFile.h"
 #include "app/ProgressWindow.h"
+#include "app/SlotSettingsFile.h"
 #include "res/resource.h"
 
 namespace {

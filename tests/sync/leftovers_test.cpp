@@ -49,7 +49,8 @@ TEST(LeftoversTest, TheNextRunRemovesThemAndMirrorsANameThatOnlyLooksLikeOne) {
   run.preview = 0;
   RunOutcome first = RunToTheEnd(run);
   EXPECT_TRUE(first.Finished()) << first.report;
-  EXPECT_EQ(trees::List(d), (Listing{{"a.txt", "new a"}, {"keep.Twinmirror-partial", "a user's file"}}));
+  EXPECT_EQ(trees::List(d),
+            (Listing{{"a.txt", "new a"}, {"keep.Twinmirror-partial", "a user's file"}}));
   Listing kept = trees::List(k);
   const std::string log = kept["Twinmirror.log"];
   kept.erase("Twinmirror.log");

@@ -10,10 +10,10 @@
 #include "sync/RunOptions.h"
 
 struct RunOutcome {
-  int result = 0;           // what RunSync returned
-  std::string report;       // the report box's text when OK was offered
+  int result = 0;                  // what RunSync returned
+  std::string report;              // the report box's text when OK was offered
   std::vector<std::string> boxes;  // caption and text of every box, in order
-  bool Finished() const;    // ended with "■処理が終了しました" and no box
+  bool Finished() const;           // ended with "■処理が終了しました" and no box
   // Said that something failed: a box, or a report line of a failure.
   bool Reported() const;
 };
