@@ -23,6 +23,7 @@
 #include "sync/FileOps.h"
 #include "sync/KeepOld.h"
 #include "sync/Paths.h"
+#include "sync/RunLock.h"
 #include "sync/Workers.h"
 
 int DateErrorAsked = 0;
@@ -186,6 +187,7 @@ struct FileWork {
   bool logOpen = false;
   KeptVersions *kept = nullptr;  // read by a worker, noted by the run's thread
   SaveBy saveBy = SaveBy::kMove;
+  WideString staged;  // where its new version is written, or empty: beside the target
 
   Outcome compared = Outcome::kDone;
   int equal = 1;
@@ -234,7 +236,8 @@ void WorkOnFile(const RunOptions &run, FileWork &work, LinkCheck *links, bool ma
   // does a file whose copy a stop cut short.
   work.prepared = PrepareReplacement(run.sourceRoot, run.destinationRoot, run.differenceRoot,
                                      work.s->path, work.logOpen, links, work.throughLink,
-                                     *work.kept, work.saveBy, mayCreateFolders, work.replacement);
+                                     *work.kept, work.saveBy, mayCreateFolders, work.replacement,
+                                     work.counterpart == nullptr, work.staged);
 }
 
 // What the workers and the run's thread share: one lock for every file's
@@ -372,6 +375,7 @@ std::unique_ptr<FileWork> DecideFile(SourcePassState &pass, const EntryRecord *s
   work->saveBy = pass.state.saveBy;
   work->logOpen = pass.state.logOpen;
   work->kept = &pass.state.kept;
+  if (work->mayReplace) work->staged = StagedPathOf(pass.state.staging, n);
   return work;
 }
 
@@ -455,7 +459,7 @@ Outcome FinishFile(SourcePassState &pass, FileWork &work) {
       // A folder to make: the file's part is done here, in the order.
       replaced = PrepareReplacement(run.sourceRoot, run.destinationRoot, run.differenceRoot,
                                     s->path, work.logOpen, nullptr, work.throughLink, state.kept,
-                                    work.saveBy, true, r);
+                                    work.saveBy, true, r, work.counterpart == nullptr, work.staged);
     }
     NoteReplacement(r, state.kept, s->path);
     // A stop seen while the new version was written: nothing of the file

@@ -1,6 +1,10 @@
 #include "sync/RunLock.h"
 
+#include <stdio.h>
+
+#include "base/Handles.h"
 #include "report/RunReport.h"
+#include "sync/FileOps.h"
 #include "sync/Paths.h"
 
 namespace {
@@ -58,13 +62,56 @@ bool SetWriteTime(const WideString &root, const FILETIME &time) {
 }
 
 // A report line, in a preview's report too.
-void TellTimeNotKept(const WideString &root) {
-  WideString line = FormatText("フォルダの日付の復元に失敗しました\r\n%s\r\n", {ShownPath(root)});
+void TellLine(const WideString &line) {
   if (ActiveReport->preview) {
     AppendPreviewText(line);
   } else {
     AppendProgressText(line);
   }
+}
+
+void TellTimeNotKept(const WideString &root) {
+  TellLine(FormatText("フォルダの日付の復元に失敗しました\r\n%s\r\n", {ShownPath(root)}));
+}
+
+// Makes the staging folder in the destination root, or takes one that a
+// killed run left. False when it cannot be made; `staging` stays empty when
+// something other than a plain folder has its name (the run then writes
+// each new version beside its target).
+bool MakeStaging(const WideString &root, WideString &staging) {
+  const WideString folder = root + kWideStagingFolderName;
+  if (!CreateDirectoryW(folder.c_str(), nullptr)) {
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    DWORD attributes = 0;
+    if (LookUp(folder, &attributes) != Presence::kPresent) return false;
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+      return true;
+  }
+  staging = folder + WTEXT("\\");
+  return true;
+}
+
+// Removes the staging folder; what a run left in it (only a killed run's or
+// a removal that failed leaves anything) goes first.
+bool RemoveStaging(const WideString &staging) {
+  const WideString folder = staging.substr(0, staging.size() - 1);
+  if (RemoveDirectoryW(folder.c_str())) return true;
+  if (GetLastError() != ERROR_DIR_NOT_EMPTY) return false;
+  WIN32_FIND_DATAW data;
+  ScopedSearch search(FindFirstFileW((staging + WTEXT("*")).c_str(), &data));
+  if (search.valid()) {
+    do {
+      const WideString name(data.cFileName);
+      if (name == WTEXT(".") || name == WTEXT("..")) continue;
+      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveFolderForced(staging + name);
+      } else {
+        DeleteFileForced(staging + name, data.dwFileAttributes);
+      }
+    } while (FindNextFileW(search.get(), &data));
+  }
+  search.Close();
+  return RemoveFolderForced(folder);
 }
 
 }  // namespace
@@ -85,6 +132,9 @@ bool RunLocks::Take(const RunOptions &run) {
     held.root = r.root;
     held.timesKnown = WriteTimeOf(r.root, held.before);
     LockResult result = OpenLock(r.root, held.handle);
+    if (result == LockResult::kTaken && &held == &destination_ && !run.preview &&
+        !MakeStaging(r.root, held.staging))
+      result = LockResult::kNotMade;
     if (result == LockResult::kTaken) {
       held.timesKnown = held.timesKnown && WriteTimeOf(r.root, held.locked);
       continue;
@@ -106,6 +156,12 @@ void RunLocks::Let(Held &held, bool tell) {
   bool gone = held.timesKnown && !looked &&
               (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND);
   bool untouched = looked && CompareFileTime(&now, &held.locked) == 0;
+  if (!held.staging.empty()) {
+    if (!RemoveStaging(held.staging) && tell)
+      TellLine(
+          FormatText("作業用フォルダの削除に失敗しました\r\n%s\r\n", {ShownPath(held.staging)}));
+    held.staging.clear();
+  }
   CloseHandle(held.handle);
   held.handle = INVALID_HANDLE_VALUE;
   bool kept = gone || (looked && (!untouched || SetWriteTime(held.root, held.before)));
@@ -115,4 +171,11 @@ void RunLocks::Let(Held &held, bool tell) {
 void RunLocks::Release(bool tell) {
   Let(destination_, tell);
   Let(difference_, tell);
+}
+
+WideString StagedPathOf(const WideString &staging, int number) {
+  if (staging.empty()) return WideString();
+  char digits[16];
+  snprintf(digits, sizeof digits, "%d", number);
+  return staging + Widen(digits) + kPartialSuffix;
 }
