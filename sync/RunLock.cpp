@@ -92,11 +92,15 @@ bool MakeStaging(const WideString &root, WideString &staging) {
 }
 
 // Removes the staging folder; what a run left in it (only a killed run's or
-// a removal that failed leaves anything) goes first.
+// a removal that failed leaves anything) goes first. One that is gone
+// (removed with the root during the run) counts as removed.
 bool RemoveStaging(const WideString &staging) {
   const WideString folder = staging.substr(0, staging.size() - 1);
   if (RemoveDirectoryW(folder.c_str())) return true;
-  if (GetLastError() != ERROR_DIR_NOT_EMPTY) return false;
+  const DWORD error = GetLastError();
+  // Gone with the root (removed during the run): nothing to tell.
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+  if (error != ERROR_DIR_NOT_EMPTY) return false;
   WIN32_FIND_DATAW data;
   ScopedSearch search(FindFirstFileW((staging + WTEXT("*")).c_str(), &data));
   if (search.valid()) {
