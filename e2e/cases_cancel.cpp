@@ -9,8 +9,9 @@ namespace {
 // chunks of 4 MiB. It is made with no data in it, so it costs nothing to
 // make, and the run is stopped after a few of its chunks.
 constexpr long long kBigBytes = 3200LL << 20;
-// Where the copy of big.bin writes until the file is whole.
-const char kBigLeftover[] = "big.bin.Twinmirror-partial";
+// Where the copy of big.bin, the run's second file, writes until the file
+// is whole: the staging folder beside the run's lock.
+const char kBigLeftover[] = "Twinmirror.staging\\2.Twinmirror-partial";
 
 // Polls the file bar until it is between its ends; each answer comes from
 // one of the program's pumps, once per copied chunk, so no pause is needed.
