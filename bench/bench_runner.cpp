@@ -3,7 +3,13 @@
 // it, with subfolders, a difference folder and the log on, every question
 // answered OK or Yes, and the progress window closed with OK at the end.
 //
-//   bench_runner SOURCE DEST DIFF [--compare] [--workdir DIR]
+//   bench_runner SOURCE DEST DIFF [--compare] [--workdir DIR] [--unattended]
+//
+// With --unattended the same run is made as a scheduled task makes it, by
+// the program's own command line: `/run 0 /allow-deletes /report FILE`,
+// the report written into the working folder (and removed after, when the
+// working folder is a temporary one). Its time runs from the start until the
+// command line's run returns; the window counts are then zero.
 //
 // SOURCE, DEST and DIFF are host folders (ASCII paths); they become Z:
 // paths with backslashes, ending in one. Config.dat is written into the
@@ -22,9 +28,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <vector>
+
+#include "app/CommandLine.h"
 #include "app/MainWindow.h"
 #include "app/ProgressWindow.h"
 #include "app/Settings.h"
+#include "base/Text.h"
 #include "posix/testing/testing.h"
 #include "res/resource.h"
 #include "scan/EntryList.h"
@@ -123,10 +133,12 @@ int main(int argc, char **argv) {
   const double start = Now();
   const char *folders[3] = {nullptr, nullptr, nullptr};
   const char *workdir = nullptr;
-  int compare = 0, given = 0;
+  int compare = 0, given = 0, unattended = 0;
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--compare") == 0) {
       compare = 1;
+    } else if (strcmp(argv[i], "--unattended") == 0) {
+      unattended = 1;
     } else if (strcmp(argv[i], "--workdir") == 0 && i + 1 < argc) {
       workdir = argv[++i];
     } else if (argv[i][0] != '-' && given < 3) {
@@ -137,13 +149,14 @@ int main(int argc, char **argv) {
     }
   }
   if (given != 3) {
-    fprintf(stderr, "usage: bench_runner SOURCE DEST DIFF [--compare] [--workdir DIR]\n");
+    fprintf(stderr,
+            "usage: bench_runner SOURCE DEST DIFF [--compare] [--workdir DIR] [--unattended]\n");
     return 1;
   }
   // TWINMIRROR_BENCH_THREADS=N: the runs take N workers, as /threads N gives
   // them (the window's runs take the machine's count otherwise).
-  if (const char *threads = getenv("TWINMIRROR_BENCH_THREADS"); threads != nullptr && *threads)
-    ChooseDefaultWorkerCount(atoi(threads));
+  const char *threads = getenv("TWINMIRROR_BENCH_THREADS");
+  if (threads != nullptr && *threads) ChooseDefaultWorkerCount(atoi(threads));
 
   memset(&Settings, 0, sizeof Settings);
   const int slot = 0;
@@ -172,6 +185,26 @@ int main(int argc, char **argv) {
   }
 
   tmtest::SetMessageBoxResponder(Answer);
+  if (unattended) {
+    const WideString count = Widen(threads != nullptr && *threads ? threads : "");
+    std::vector<const WCHAR *> arguments = {WTEXT("/run"), WTEXT("0"), WTEXT("/allow-deletes"),
+                                            WTEXT("/report"), WTEXT("bench-report.txt")};
+    if (!count.empty()) {
+      arguments.push_back(WTEXT("/threads"));
+      arguments.push_back(count.c_str());
+    }
+    const int code = RunCommandLine(static_cast<int>(arguments.size()), arguments.data());
+    const double end = Now();
+    if (workdir == tempdir) {
+      unlink("bench-report.txt");
+      unlink("Config.dat");
+      if (chdir("/") == 0) rmdir(tempdir);
+    }
+    printf("ok_seconds=%.6f total_seconds=%.6f boxes=%zu exit_code=%d source_files=%ld\n",
+           end - start, end - start, tmtest::MessageBoxes().size(), code,
+           static_cast<long>(SourceFileCount));
+    return code == kExitDone && tmtest::MessageBoxes().empty() ? 0 : 3;
+  }
   tmtest::SetPumpHook(WatchButton);
   tmtest::SetIdleHook(NextStep);
   AppInstance = GetModuleHandleA(nullptr);

@@ -484,8 +484,9 @@ FolderPath LookAtFoldersAbove(const WideString &path) {
 
 namespace {
 
-// Creates the missing folders along the path that the look found.
-bool MakeFolders(const WideString &path, FolderPath found) {
+// Creates the missing folders along the path that the look found; each one
+// made is added to `made` (when given), the outermost first.
+bool MakeFolders(const WideString &path, FolderPath found, std::vector<WideString> *made) {
   switch (found) {
     case FolderPath::kThere:
       return true;
@@ -505,7 +506,13 @@ bool MakeFolders(const WideString &path, FolderPath found) {
         if (!(found & FILE_ATTRIBUTE_DIRECTORY)) return false;
         break;
       case Presence::kAbsent:
-        if (!CreateDirectoryW(prefix.c_str(), nullptr)) return false;
+        if (CreateDirectoryW(prefix.c_str(), nullptr)) {
+          if (made != nullptr) made->push_back(prefix);
+        } else if (GetLastError() != ERROR_ALREADY_EXISTS ||
+                   LookUp(prefix, &found) != Presence::kPresent ||
+                   !(found & FILE_ATTRIBUTE_DIRECTORY)) {
+          return false;
+        }
         break;
       case Presence::kFailed:
         return false;
@@ -516,8 +523,10 @@ bool MakeFolders(const WideString &path, FolderPath found) {
 
 }  // namespace
 
-bool EnsureFolderPath(const WideString &path) { return MakeFolders(path, LookAtFolderPath(path)); }
+bool EnsureFolderPath(const WideString &path, std::vector<WideString> *made) {
+  return MakeFolders(path, LookAtFolderPath(path), made);
+}
 
 bool EnsureFoldersAbove(const WideString &path) {
-  return MakeFolders(path, LookAtFoldersAbove(path));
+  return MakeFolders(path, LookAtFoldersAbove(path), nullptr);
 }

@@ -58,9 +58,9 @@ class RunLocks {
   Held difference_;
 };
 
-// The path in the staging folder (empty: none) at which the file numbered
-// `number` in the run's order writes its new version; empty when there is
-// no staging folder.
+// The path in the staging folder at which the file numbered `number` in the
+// run's order writes its new version, in the calling thread's own folder
+// there; empty when there is no staging folder.
 WideString StagedPathOf(const WideString &staging, int number);
 
 #endif
