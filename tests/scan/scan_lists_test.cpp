@@ -39,7 +39,7 @@ std::vector<std::string> Paths(const EntryLink &anchor) {
   std::vector<std::string> paths;
   const EntryLink *previous = &anchor;
   for (EntryRecord *record = anchor.next; record != nullptr; record = record->next) {
-    std::string path = ShiftJisForm(record->path, record->pathLength);
+    std::string path = ShiftJisForm(EntryPath(record), EntryPathLength(record));
     EXPECT_EQ(record->prev, previous) << path;
     paths.push_back(path);
     previous = record;
@@ -72,8 +72,8 @@ TEST(EntryRecord, TakesItsFieldsFromTheFindData) {
     EXPECT_EQ(record->attributes, c.data.dwFileAttributes);
     EXPECT_EQ(record->lastWriteTime.dwLowDateTime, c.data.ftLastWriteTime.dwLowDateTime);
     EXPECT_EQ(record->lastWriteTime.dwHighDateTime, c.data.ftLastWriteTime.dwHighDateTime);
-    EXPECT_EQ(record->pathLength, static_cast<int32_t>(path.size()));
-    EXPECT_EQ(WideString(record->path), path);
+    EXPECT_EQ(EntryPathLength(record), static_cast<int32_t>(path.size()));
+    EXPECT_EQ(WideString(EntryPath(record)), path);
     FreeEntryList(anchor.next, 0, 1, nullptr);
   }
 }
@@ -126,7 +126,7 @@ TEST(EntryList, RemoveLeavesARecordWithoutPrevAlone) {
   first->prev = nullptr;
   RemoveEntry(first);
   EXPECT_EQ(anchor.next, first);
-  EXPECT_EQ(WideString(first->next->path), WTEXT("b"));
+  EXPECT_EQ(WideString(EntryPath(first->next)), WTEXT("b"));
   FreeEntryList(first, 0, 2, nullptr);
 }
 
