@@ -21,11 +21,13 @@ int32_t DestFolderCount;
 
 namespace {
 
-// Records and folders are cut from blocks aligned to their size, so the
+// Records and folders are cut from blocks of the system's allocation
+// granularity, each a region of its own and so aligned to its size: the
 // block of any of them is its address rounded down. A block counts what it
 // holds that is still in use (and, while a thread cuts from it, one more)
-// and is freed when that reaches 0. A record too big for a shared block gets
-// a block of its own.
+// and goes back to the system when that reaches 0, so a list that the run
+// empties as it goes gives its memory back as it goes. A record too big for
+// a shared block gets a block of its own.
 constexpr size_t kBlockBytes = 64 * 1024;
 constexpr size_t kAlign = alignof(EntryRecord);
 constexpr uint32_t kHashStart = 2166136261u;
@@ -41,7 +43,7 @@ Block *BlockOf(const void *item) {
 }
 
 Block *NewBlock(size_t bytes) {
-  void *memory = ::operator new(bytes, std::align_val_t(kBlockBytes), std::nothrow);
+  void *memory = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
   if (memory == nullptr) return nullptr;
   return new (memory) Block{{1}};
 }
@@ -50,7 +52,7 @@ void Release(const void *item) {
   Block *block = BlockOf(item);
   if (block->live.fetch_sub(1, std::memory_order_acq_rel) == 1) {
     block->~Block();
-    ::operator delete(static_cast<void *>(block), std::align_val_t(kBlockBytes));
+    VirtualFree(block, 0, MEM_RELEASE);
   }
 }
 

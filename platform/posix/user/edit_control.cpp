@@ -19,8 +19,9 @@ using tmkernel::AnsiLength;
 using tmkernel::AnsiWidth;
 
 void RebuildLines(Window &e) {
-  e.lineStarts.assign(1, 0);
-  e.lineBytes.assign(1, 0);
+  const size_t zero = 0;
+  e.lineStarts.assign(&zero, 1);
+  e.lineBytes.assign(&zero, 1);
   size_t bytes = 0;
   for (size_t i = 0; i < e.text.size(); ++i) {
     bytes += AnsiWidth(e.text[i]);
@@ -32,7 +33,7 @@ void RebuildLines(Window &e) {
   e.textBytes = bytes;
 }
 
-size_t LineOf(const std::vector<size_t> &starts, size_t offset) {
+size_t LineOf(const GrowingArray<size_t> &starts, size_t offset) {
   auto after = std::upper_bound(starts.begin(), starts.end(), offset);
   return static_cast<size_t>(after - starts.begin()) - 1;
 }
@@ -70,13 +71,13 @@ void InsertAt(Window &e, size_t at, std::u16string_view units) {
   size_t n = units.size();
   size_t atByte = ByteOfUnit(e, at);
   size_t addedBytes = AnsiLength(units);
-  e.text.insert(at, units);
+  e.text.insert(at, units.data(), n);
   auto &starts = e.lineStarts;
   auto first = std::upper_bound(starts.begin(), starts.end(), at);
   size_t index = static_cast<size_t>(first - starts.begin());
   if (first != starts.end() && *first == at + 1) {
-    starts.erase(first);
-    e.lineBytes.erase(e.lineBytes.begin() + static_cast<ptrdiff_t>(index));
+    starts.erase(index, 1);
+    e.lineBytes.erase(index, 1);
   }
   for (size_t i = index; i < starts.size(); ++i) {
     starts[i] += n;
@@ -93,9 +94,8 @@ void InsertAt(Window &e, size_t at, std::u16string_view units) {
     }
     offset = next;
   }
-  starts.insert(starts.begin() + static_cast<ptrdiff_t>(index), added.begin(), added.end());
-  e.lineBytes.insert(e.lineBytes.begin() + static_cast<ptrdiff_t>(index), addedBytesAt.begin(),
-                     addedBytesAt.end());
+  starts.insert(index, added.data(), added.size());
+  e.lineBytes.insert(index, addedBytesAt.data(), addedBytesAt.size());
   e.textBytes += addedBytes;
 }
 
@@ -132,7 +132,7 @@ void ReplaceSelection(Window &e, std::u16string_view text) {
   if (fitting.empty() && e.selStart == e.selEnd) return;
   size_t at = e.selStart;
   if (e.selEnd > e.selStart) {
-    e.text.replace(at, e.selEnd - at, fitting);
+    e.text.replace(at, e.selEnd - at, fitting.data(), fitting.size());
     RebuildLines(e);
   } else {
     InsertAt(e, at, fitting);

@@ -50,9 +50,9 @@ void Bury(Window *window) {
   for (HWND child : std::vector<HWND>(window->children))
     if (Window *c = Find(child)) Bury(c);
   DestroyMenuOf(*window);
-  std::u16string().swap(window->text);
-  std::vector<size_t>().swap(window->lineStarts);
-  std::vector<size_t>().swap(window->lineBytes);
+  window->text.release();
+  window->lineStarts.release();
+  window->lineBytes.release();
   auto &live = Records().live;
   auto found = live.find(reinterpret_cast<uintptr_t>(window->handle));
   if (found == live.end()) return;
