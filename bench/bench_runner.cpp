@@ -3,8 +3,11 @@
 // it, with subfolders, a difference folder and the log on, every question
 // answered OK or Yes, and the progress window closed with OK at the end.
 //
-//   bench_runner SOURCE DEST DIFF [--compare] [--workdir DIR]
+//   bench_runner SOURCE DEST DIFF [--compare] [--workdir DIR] [--unattended]
 //
+// --unattended runs the slot as `/run 0 /report report.txt` does, with no
+// window: the report goes to a file in the working folder (removed after),
+// the line then gives the exit code as dialog_result and no window counts.
 // SOURCE, DEST and DIFF are host folders (ASCII paths); they become Z:
 // paths with backslashes, ending in one. Config.dat is written into the
 // working folder (a fresh temporary one by default), the run's current
@@ -22,6 +25,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "app/CommandLine.h"
 #include "app/MainWindow.h"
 #include "app/ProgressWindow.h"
 #include "app/Settings.h"
@@ -123,10 +127,12 @@ int main(int argc, char **argv) {
   const double start = Now();
   const char *folders[3] = {nullptr, nullptr, nullptr};
   const char *workdir = nullptr;
-  int compare = 0, given = 0;
+  int compare = 0, given = 0, unattended = 0;
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--compare") == 0) {
       compare = 1;
+    } else if (strcmp(argv[i], "--unattended") == 0) {
+      unattended = 1;
     } else if (strcmp(argv[i], "--workdir") == 0 && i + 1 < argc) {
       workdir = argv[++i];
     } else if (argv[i][0] != '-' && given < 3) {
@@ -137,7 +143,8 @@ int main(int argc, char **argv) {
     }
   }
   if (given != 3) {
-    fprintf(stderr, "usage: bench_runner SOURCE DEST DIFF [--compare] [--workdir DIR]\n");
+    fprintf(stderr,
+            "usage: bench_runner SOURCE DEST DIFF [--compare] [--workdir DIR] [--unattended]\n");
     return 1;
   }
   // TWINMIRROR_BENCH_THREADS=N: the runs take N workers, as /threads N gives
@@ -169,6 +176,20 @@ int main(int argc, char **argv) {
   if (SaveSettings() != 1) {
     fprintf(stderr, "bench_runner: cannot write Config.dat in %s\n", workdir);
     return 1;
+  }
+
+  if (unattended) {
+    const WCHAR *arguments[] = {u"/run", u"0", u"/report", u"report.txt"};
+    const int code = RunCommandLine(4, arguments);
+    const double end = Now();
+    unlink("report.txt");
+    if (workdir == tempdir) {
+      unlink("Config.dat");
+      if (chdir("/") == 0) rmdir(tempdir);
+    }
+    printf("ok_seconds=%.6f total_seconds=%.6f boxes=0 dialog_result=%d source_files=%ld\n",
+           end - start, end - start, code, static_cast<long>(SourceFileCount));
+    return code == 0 ? 0 : 2;
   }
 
   tmtest::SetMessageBoxResponder(Answer);

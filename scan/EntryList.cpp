@@ -179,13 +179,21 @@ EntryRecord *NewEntry(EntryLink *tail, const WCHAR *path, size_t length,
   if (nameLength > UINT16_MAX) return nullptr;
   if (!FollowChain(Cutters.chain, path, nameStart)) return nullptr;
   const bool folder = length > 0 && path[length - 1] == '\\';
+  bool narrow = true;
+  for (size_t i = nameStart; i < length && narrow; ++i) narrow = path[i] < 0x80;
   void *memory = (folder ? Cutters.folders : Cutters.files)
-                     .Cut(sizeof(EntryRecord) + nameLength * sizeof(WCHAR));
+                     .Cut(sizeof(EntryRecord) + nameLength * (narrow ? 1 : sizeof(WCHAR)));
   if (memory == nullptr) return nullptr;
   EntryRecord *record = new (memory) EntryRecord;
   record->next = nullptr;
   record->parent = nullptr;
-  memcpy(record->name, path + nameStart, nameLength * sizeof(WCHAR));
+  if (narrow) {
+    for (size_t i = 0; i < nameLength; ++i)
+      record->name[i] = static_cast<unsigned char>(path[nameStart + i]);
+  } else {
+    memcpy(record->name, path + nameStart, nameLength * sizeof(WCHAR));
+  }
+  record->narrowName = narrow;
   record->nameLength = static_cast<uint16_t>(nameLength);
   record->size = (static_cast<uint64_t>(data->nFileSizeHigh) << 32) | data->nFileSizeLow;
   record->attributes = data->dwFileAttributes;
@@ -245,7 +253,11 @@ const WCHAR *EntryPath(const EntryRecord *record) {
   path.resize(length);
   WCHAR *end = path.data() + length;
   end -= record->nameLength;
-  memcpy(end, record->name, record->nameLength * sizeof(WCHAR));
+  if (record->narrowName) {
+    for (size_t i = 0; i < record->nameLength; ++i) end[i] = record->name[i];
+  } else {
+    memcpy(end, record->name, record->nameLength * sizeof(WCHAR));
+  }
   for (const PathFolder *folder = record->parent; folder != nullptr; folder = folder->parent) {
     end -= folder->nameLength;
     memcpy(end, folder->name, folder->nameLength * sizeof(WCHAR));
@@ -254,6 +266,11 @@ const WCHAR *EntryPath(const EntryRecord *record) {
 }
 
 uint32_t EntryHashState(const EntryRecord *record) {
-  return HashUnits(record->parent != nullptr ? record->parent->hashState : kHashStart, record->name,
-                   record->nameLength);
+  uint32_t state = record->parent != nullptr ? record->parent->hashState : kHashStart;
+  if (!record->narrowName)
+    return HashUnits(state, reinterpret_cast<const WCHAR *>(record->name), record->nameLength);
+  const WCHAR *fold = FoldedUnits();
+  for (size_t i = 0; i < record->nameLength; ++i)
+    state = (state ^ fold[record->name[i]]) * 16777619u;
+  return state;
 }

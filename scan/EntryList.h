@@ -33,15 +33,17 @@ struct PathFolder {
 
 // One record in an arena block: the fixed fields, the folder it lies in (null
 // at the top), and its own name as the file system spells it (a folder's
-// name ends in a backslash). Its relative path is the folder's path and the
-// name; EntryPath composes it.
+// name ends in a backslash): one byte a unit when every unit is below 0x80
+// (`narrowName`), else UTF-16. Its relative path is the folder's path and
+// the name; EntryPath composes it.
 struct EntryRecord : EntryLink {
   uint64_t size;
   FILETIME lastWriteTime;
   DWORD attributes;
-  uint16_t nameLength;
+  uint16_t nameLength;  // in units
+  uint8_t narrowName;
   const PathFolder *parent;
-  WCHAR name[];
+  alignas(WCHAR) unsigned char name[];
 };
 
 extern EntryLink SourceFiles;
@@ -79,7 +81,10 @@ const WCHAR *EntryPath(const EntryRecord *record);
 uint32_t EntryHashState(const EntryRecord *record);
 // Whether the record's name ends in a backslash (a folder's record).
 inline bool EndsInBackslash(const EntryRecord *record) {
-  return record->nameLength > 0 && record->name[record->nameLength - 1] == '\\';
+  if (record->nameLength == 0) return false;
+  const size_t last = record->nameLength - 1u;
+  return record->narrowName ? record->name[last] == '\\'
+                            : reinterpret_cast<const WCHAR *>(record->name)[last] == '\\';
 }
 
 #endif

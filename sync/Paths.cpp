@@ -7,9 +7,6 @@ int ItemPosition(int64_t done, int64_t total) { return static_cast<int>(done * 1
 bool PathsMatch(const EntryRecord *a, const EntryRecord *b) {
   const int32_t length = EntryPathLength(a);
   if (length != EntryPathLength(b)) return false;
-  // Records in one folder differ only in their names.
-  if (a->parent == b->parent)
-    return FoldedEqual(a->name, b->name, static_cast<size_t>(a->nameLength));
   const WCHAR *pathA = EntryPath(a);
   return FoldedEqual(pathA, EntryPath(b), static_cast<size_t>(length));
 }
@@ -43,7 +40,7 @@ void BuildPathIndex(PathIndex &index, EntryRecord *first, int count) {
     index.slots.push_back(PathIndex::Slot{r, PathHash(r), 0});
   }
   size_t buckets = 16;
-  while (buckets < index.slots.size() * 2) buckets *= 2;
+  while (buckets < index.slots.size()) buckets *= 2;
   index.heads.assign(buckets, 0);
   // Inserted from the back at each bucket's head, so every chain runs in list order.
   for (size_t i = index.slots.size(); i-- > 0;) {
