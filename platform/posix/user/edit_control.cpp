@@ -23,9 +23,10 @@ void RebuildLines(Window &e) {
   e.lineStarts.assign(&zero, 1);
   e.lineBytes.assign(&zero, 1);
   size_t bytes = 0;
-  for (size_t i = 0; i < e.text.size(); ++i) {
-    bytes += AnsiWidth(e.text[i]);
-    if (e.text[i] == u'\n' && i > 0 && e.text[i - 1] == u'\r') {
+  const std::u16string text = e.text.str();
+  for (size_t i = 0; i < text.size(); ++i) {
+    bytes += AnsiWidth(text[i]);
+    if (text[i] == u'\n' && i > 0 && text[i - 1] == u'\r') {
       e.lineStarts.push_back(i + 1);
       e.lineBytes.push_back(bytes);
     }
@@ -41,16 +42,18 @@ size_t LineOf(const GrowingArray<size_t> &starts, size_t offset) {
 size_t ByteOfUnit(const Window &e, size_t unit) {
   size_t line = LineOf(e.lineStarts, unit);
   size_t start = e.lineStarts[line];
-  return e.lineBytes[line] + AnsiLength(std::u16string_view(e.text).substr(start, unit - start));
+  return e.lineBytes[line] + AnsiLength(e.text.substr(start, unit - start));
 }
 
 // A byte inside a double-byte character counts as the character's start.
 size_t UnitOfByte(const Window &e, size_t byte) {
   size_t line = LineOf(e.lineBytes, byte);
-  size_t unit = e.lineStarts[line], at = e.lineBytes[line];
-  while (unit < e.text.size() && at + AnsiWidth(e.text[unit]) <= byte)
-    at += AnsiWidth(e.text[unit++]);
-  return unit;
+  const size_t start = e.lineStarts[line];
+  const size_t end = line + 1 < e.lineStarts.size() ? e.lineStarts[line + 1] : e.text.size();
+  const std::u16string units = e.text.substr(start, end - start);
+  size_t unit = 0, at = e.lineBytes[line];
+  while (unit < units.size() && at + AnsiWidth(units[unit]) <= byte) at += AnsiWidth(units[unit++]);
+  return start + unit;
 }
 
 // Between the control's own positions and units of the text.
@@ -71,7 +74,7 @@ void InsertAt(Window &e, size_t at, std::u16string_view units) {
   size_t n = units.size();
   size_t atByte = ByteOfUnit(e, at);
   size_t addedBytes = AnsiLength(units);
-  e.text.insert(at, units.data(), n);
+  e.text.insert(at, units);
   auto &starts = e.lineStarts;
   auto first = std::upper_bound(starts.begin(), starts.end(), at);
   size_t index = static_cast<size_t>(first - starts.begin());
@@ -85,10 +88,13 @@ void InsertAt(Window &e, size_t at, std::u16string_view units) {
   }
   std::vector<size_t> added, addedBytesAt;
   size_t i = at > 0 ? at - 1 : 0;
-  size_t offset = at > 0 ? atByte : (n ? AnsiWidth(e.text[0]) : 0);  // the byte of unit i + 1
+  // The units from i to one past the insertion.
+  const size_t low = i;
+  const std::u16string near = e.text.substr(low, std::min(at + n + 1, e.text.size()) - low);
+  size_t offset = at > 0 ? atByte : (n ? AnsiWidth(near[0]) : 0);  // the byte of unit i + 1
   for (; i < at + n && i + 1 < e.text.size(); ++i) {
-    size_t next = offset + AnsiWidth(e.text[i + 1]);  // the byte of unit i + 2
-    if (e.text[i] == u'\r' && e.text[i + 1] == u'\n') {
+    size_t next = offset + AnsiWidth(near[i + 1 - low]);  // the byte of unit i + 2
+    if (near[i - low] == u'\r' && near[i + 1 - low] == u'\n') {
       added.push_back(i + 2);
       addedBytesAt.push_back(next);
     }
@@ -132,7 +138,7 @@ void ReplaceSelection(Window &e, std::u16string_view text) {
   if (fitting.empty() && e.selStart == e.selEnd) return;
   size_t at = e.selStart;
   if (e.selEnd > e.selStart) {
-    e.text.replace(at, e.selEnd - at, fitting.data(), fitting.size());
+    e.text.replace(at, e.selEnd - at, fitting);
     RebuildLines(e);
   } else {
     InsertAt(e, at, fitting);

@@ -12,6 +12,7 @@
 
 #include <initializer_list>
 #include <new>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -119,14 +120,95 @@ class GrowingArray {
   bool mapped_ = false;
 };
 
-// A window's text: UTF-16 units, seen as a string view.
-class WindowText : public GrowingArray<char16_t> {
+// A window's text: UTF-16 units kept compactly, a unit below 0x80 as one
+// byte and any other as the byte 0x80 and its two bytes, so that a report of
+// paths takes about half the room. The byte where every 256th unit starts is
+// kept, so a unit is found from the nearest of those.
+class WindowText {
  public:
-  operator std::u16string_view() const { return std::u16string_view(data(), size()); }
+  size_t size() const { return units_; }
+  bool empty() const { return units_ == 0; }
+  void release() {
+    bytes_.release();
+    marks_.release();
+    marks_.push_back(0);
+    units_ = 0;
+  }
   WindowText &operator=(std::u16string_view text) {
-    assign(text.data(), text.size());
+    replace(0, units_, text);
     return *this;
   }
+  char16_t operator[](size_t unit) const {
+    char16_t value = 0;
+    Decode(unit, 1, &value);
+    return value;
+  }
+  // Units [at, at + n) into out.
+  void Decode(size_t at, size_t n, char16_t *out) const {
+    size_t byte = ByteOf(at);
+    for (size_t i = 0; i < n; ++i) byte = Next(byte, out[i]);
+  }
+  std::u16string substr(size_t at, size_t n) const {
+    std::u16string out(n, u'\0');
+    Decode(at, n, out.data());
+    return out;
+  }
+  std::u16string str() const { return substr(0, units_); }
+  void insert(size_t at, std::u16string_view text) { replace(at, 0, text); }
+  // Puts `text` in the place of the n units at `at`.
+  void replace(size_t at, size_t n, std::u16string_view text) {
+    const size_t from = ByteOf(at), to = ByteOf(at + n);
+    size_t encoded = 0;
+    for (char16_t unit : text) encoded += unit < 0x80 ? 1 : 3;
+    unsigned char *bytes = static_cast<unsigned char *>(malloc(encoded ? encoded : 1));
+    if (bytes == nullptr) throw std::bad_alloc();
+    size_t k = 0;
+    for (char16_t unit : text) {
+      if (unit < 0x80) {
+        bytes[k++] = static_cast<unsigned char>(unit);
+      } else {
+        bytes[k++] = 0x80;
+        bytes[k++] = static_cast<unsigned char>(unit & 0xFF);
+        bytes[k++] = static_cast<unsigned char>(unit >> 8);
+      }
+    }
+    bytes_.replace(from, to - from, bytes, encoded);
+    free(bytes);
+    units_ = units_ - n + text.size();
+    // The marks up to `at` still hold; the later ones are found anew.
+    size_t kept = at / kStride + 1;
+    if (kept > marks_.size()) kept = marks_.size();
+    marks_.erase(kept, marks_.size() - kept);
+    size_t unit = (kept - 1) * kStride, byte = marks_[kept - 1];
+    char16_t ignored;
+    while (unit + kStride <= units_) {
+      for (size_t i = 0; i < kStride; ++i) byte = Next(byte, ignored);
+      unit += kStride;
+      marks_.push_back(byte);
+    }
+  }
+
+ private:
+  static constexpr size_t kStride = 256;
+
+  size_t ByteOf(size_t unit) const {
+    size_t byte = marks_[unit / kStride];
+    char16_t ignored;
+    for (size_t i = unit / kStride * kStride; i < unit; ++i) byte = Next(byte, ignored);
+    return byte;
+  }
+  size_t Next(size_t byte, char16_t &unit) const {
+    if (bytes_[byte] != 0x80) {
+      unit = bytes_[byte];
+      return byte + 1;
+    }
+    unit = static_cast<char16_t>(bytes_[byte + 1] | (bytes_[byte + 2] << 8));
+    return byte + 3;
+  }
+
+  GrowingArray<unsigned char> bytes_;
+  GrowingArray<size_t> marks_{0};  // marks_[k]: the byte of unit k * kStride
+  size_t units_ = 0;
 };
 
 }  // namespace tmuser

@@ -199,7 +199,7 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       w->text = lParam ? reinterpret_cast<const WCHAR *>(lParam) : u"";
       return TRUE;
     case WM_GETTEXT:
-      return tmuser::CopyWideText(w->text, wParam, lParam);
+      return tmuser::CopyWideText(w->text.str(), wParam, lParam);
     case WM_GETTEXTLENGTH:
       return static_cast<LRESULT>(w->text.size());
     case WM_SETICON: {
