@@ -5,9 +5,12 @@
 //
 //   bench_runner SOURCE DEST DIFF [--compare] [--workdir DIR] [--unattended]
 //
-// --unattended runs the slot as `/run 0 /report report.txt` does, with no
-// window: the report goes to a file in the working folder (removed after),
-// the line then gives the exit code as dialog_result and no window counts.
+// With --unattended the same run is made as a scheduled task makes it, by
+// the program's own command line: `/run 0 /allow-deletes /report FILE`,
+// the report written into the working folder (and removed after, when the
+// working folder is a temporary one). Its time runs from the start until the
+// command line's run returns; the window counts are then zero.
+//
 // SOURCE, DEST and DIFF are host folders (ASCII paths); they become Z:
 // paths with backslashes, ending in one. Config.dat is written into the
 // working folder (a fresh temporary one by default), the run's current
@@ -25,10 +28,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
 #include "app/ProgressWindow.h"
 #include "app/Settings.h"
+#include "base/Text.h"
 #include "posix/testing/testing.h"
 #include "res/resource.h"
 #include "scan/EntryList.h"
@@ -149,8 +155,8 @@ int main(int argc, char **argv) {
   }
   // TWINMIRROR_BENCH_THREADS=N: the runs take N workers, as /threads N gives
   // them (the window's runs take the machine's count otherwise).
-  if (const char *threads = getenv("TWINMIRROR_BENCH_THREADS"); threads != nullptr && *threads)
-    ChooseDefaultWorkerCount(atoi(threads));
+  const char *threads = getenv("TWINMIRROR_BENCH_THREADS");
+  if (threads != nullptr && *threads) ChooseDefaultWorkerCount(atoi(threads));
 
   memset(&Settings, 0, sizeof Settings);
   const int slot = 0;
@@ -178,21 +184,27 @@ int main(int argc, char **argv) {
     return 1;
   }
 
+  tmtest::SetMessageBoxResponder(Answer);
   if (unattended) {
-    const WCHAR *arguments[] = {u"/run", u"0", u"/report", u"report.txt"};
-    const int code = RunCommandLine(4, arguments);
+    const WideString count = Widen(threads != nullptr && *threads ? threads : "");
+    std::vector<const WCHAR *> arguments = {WTEXT("/run"), WTEXT("0"), WTEXT("/allow-deletes"),
+                                            WTEXT("/report"), WTEXT("bench-report.txt")};
+    if (!count.empty()) {
+      arguments.push_back(WTEXT("/threads"));
+      arguments.push_back(count.c_str());
+    }
+    const int code = RunCommandLine(static_cast<int>(arguments.size()), arguments.data());
     const double end = Now();
-    unlink("report.txt");
     if (workdir == tempdir) {
+      unlink("bench-report.txt");
       unlink("Config.dat");
       if (chdir("/") == 0) rmdir(tempdir);
     }
-    printf("ok_seconds=%.6f total_seconds=%.6f boxes=0 dialog_result=%d source_files=%ld\n",
-           end - start, end - start, code, static_cast<long>(SourceFileCount));
-    return code == 0 ? 0 : 2;
+    printf("ok_seconds=%.6f total_seconds=%.6f boxes=%zu exit_code=%d source_files=%ld\n",
+           end - start, end - start, tmtest::MessageBoxes().size(), code,
+           static_cast<long>(SourceFileCount));
+    return code == kExitDone && tmtest::MessageBoxes().empty() ? 0 : 3;
   }
-
-  tmtest::SetMessageBoxResponder(Answer);
   tmtest::SetPumpHook(WatchButton);
   tmtest::SetIdleHook(NextStep);
   AppInstance = GetModuleHandleA(nullptr);

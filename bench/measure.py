@@ -123,16 +123,22 @@ class Bench:
         self.args = args
         self.results = {"runs": {}, "checks": []}
 
-    def tools(self, src, dst, diff, work, compare=False, cp=False, floor=LIST):
+    def tools(self, src, dst, diff, work, compare=False, cp=False, floor=LIST, unattended=False):
         rsync = ["rsync", "-a", "--delete", "--backup", "--backup-dir=" + diff]
+        runner = [self.args.runner, src, dst, diff, "--workdir", work] + (
+            ["--compare"] if compare else [])
         tools = {
-            "twinmirror": [self.args.runner, src, dst, diff, "--workdir", work]
-                          + (["--compare"] if compare else []),
+            "twinmirror": runner,
+            # The same run with one worker, as /threads 1 gives it.
+            "serial": ["env", "TWINMIRROR_BENCH_THREADS=1"] + runner,
             "rsync": rsync + (["-c"] if compare else []) + [src + "/", dst + "/"],
             "floor": sh(floor, src, dst),
         }
         if cp:
             tools["cp"] = ["cp", "-a", src + "/.", dst + "/"]
+        if unattended:
+            # The run of a scheduled task: the program's command line.
+            tools["unattended"] = runner + ["--unattended"]
         return tools
 
     def job(self, key, tools, reps, prepare, check=None, warm=(), budget=None):
@@ -231,7 +237,8 @@ class Bench:
                  lambda: fresh(dst, diff), check_mirror(src), warm=[src])
         mirror(src, dst)
         self.job(f"{label}/nochange",
-                 self.native(self.tools(src, dst, diff, work), src, dst, diff, work), reps,
+                 self.native(self.tools(src, dst, diff, work, unattended=True), src, dst, diff,
+                             work), reps,
                  lambda: fresh(diff), check_mirror(src), warm=[src, dst])
         self.job(f"{label}/compare", self.tools(src, dst, diff, work, compare=True),
                  max(1, min(reps, 3)), lambda: fresh(diff), check_mirror(src), warm=[src, dst])
@@ -240,7 +247,8 @@ class Bench:
             mirror(src, dst)
             fresh(diff)
         self.job(f"{label}/mutation",
-                 self.native(self.tools(src1, dst, diff, work), src1, dst, diff, work), reps,
+                 self.native(self.tools(src1, dst, diff, work, unattended=True), src1, dst, diff,
+                             work), reps,
                  restore,
                  check_mirror(src1), warm=[src1, dst])
         mirror(src, dst)
@@ -306,7 +314,8 @@ def main():
     parser.add_argument("--per-folder", action="store_true")
     parser.add_argument("--against", help="another bench_runner, measured as \"before\"")
     parser.add_argument("--jobs", default="", help="only these jobs of a size (first,nochange,...)")
-    parser.add_argument("--tools", default="", help="only these tools (twinmirror,before,rsync,...)")
+    parser.add_argument("--tools", default="",
+                        help="only these tools (twinmirror,serial,unattended,before,rsync,...)")
     args = parser.parse_args()
     if args.wine and not args.per_folder and not args.floor:
         parser.error("--wine needs --floor")

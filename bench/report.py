@@ -39,7 +39,12 @@ Measured from {started} to {finished} by `{command}`, on {code}.
   the log on, every question answered OK/Yes. Its time runs from the start of
   the program until the progress window's button reads "OK" (the lists are
   freed by then); the run's fixed 100 ms poll for the OK press and the exit
-  are not counted.
+  are not counted. It takes as many workers as the machine has cores, at
+  most 8 (here {workers}); "/threads 1" is the same run with one worker, as
+  `/threads 1` gives it, and "workers' gain" is its time over the default's.
+- unattended: the same build's run by the program's command line, as a
+  scheduled task makes it (`/run 0 /allow-deletes /report FILE`, the report
+  written to a file as the run goes), from its start until the run returns.
 - rsync: `rsync -a --delete --backup --backup-dir=DIFF SRC/ DST/` (with `-c`
   for the content comparison). cp: `cp -a SRC/. DST/` (first mirror only).
 - floor: `find SRC -printf '%s %T@\\n'` and the same on DST; for the 1 GiB
@@ -114,6 +119,8 @@ Measured from {started} to {finished} by `{command}`, on {code}; {wine}.
 
 {table}
 
+{targets}
+
 Twinmirror.exe's own start, from its process to its visible main window (not
 in the times above): median {start}.
 
@@ -127,16 +134,18 @@ in the times above): median {start}.
 
 """
 
-TOOLS = ["twinmirror", "rsync", "cp", "floor"]
+TOOLS = ["twinmirror", "serial", "unattended", "rsync", "cp", "floor"]
 WINE_TOOLS = ["wine", "twinmirror", "rsync", "floor"]
 # The columns of seconds in the two tables of medians, and the tools of the chart.
-NATIVE_COLUMNS = [("Twinmirror s", "twinmirror"), ("rsync s", "rsync"), ("cp -a s", "cp"),
-                  ("floor s", "floor")]
+NATIVE_COLUMNS = [("Twinmirror s", "twinmirror"), ("/threads 1 s", "serial"), ("rsync s", "rsync"),
+                  ("cp -a s", "cp"), ("floor s", "floor")]
 WINE_COLUMNS = [("Twinmirror.exe s", "exe"), ("native s", "twinmirror"), ("rsync s", "rsync"),
                 ("Wine floor s", "winefloor")]
-LABELS = {"exe": "Twinmirror.exe (Wine)", "twinmirror": "Twinmirror (native)", "rsync": "rsync",
+LABELS = {"exe": "Twinmirror.exe (Wine)", "twinmirror": "Twinmirror (native)",
+          "serial": "Twinmirror /threads 1", "rsync": "rsync",
           "cp": "cp -a", "floor": "floor", "winefloor": "Wine floor"}
-COLOURS = {"exe": "#7b241c", "twinmirror": "#c0392b", "rsync": "#2c7fb8", "cp": "#7fcdbb",
+COLOURS = {"exe": "#7b241c", "twinmirror": "#c0392b", "serial": "#f1948a", "rsync": "#2c7fb8",
+           "cp": "#7fcdbb",
            "floor": "#999999", "winefloor": "#666666"}
 OPERATIONS = [("text_sets", "text sets"), ("bar_positions", "bar positions"),
               ("report_appends", "report appends"), ("peeks", "PeekMessageA calls"),
@@ -197,21 +206,25 @@ def rows(results):
             "tm_rsync": ratio(med["twinmirror"], med["rsync"]),
             "tm_floor": ratio(med["twinmirror"], med["floor"]),
             "tm_cp": ratio(med["twinmirror"], med["cp"]),
+            "gain": ratio(med["serial"], med["twinmirror"]),
         })
     return out
 
 
 def table(table_rows):
-    lines = ["| size | job | runs | Twinmirror s | rsync s | cp -a s | floor s | TM÷rsync | TM÷floor"
-             " | TM÷cp | peak MiB TM | rsync | cp |",
-             "|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|"]
+    lines = ["| size | job | runs | Twinmirror s | /threads 1 s | unattended s | rsync s | cp -a s"
+             " | floor s | TM÷rsync | TM÷floor | TM÷cp | workers' gain | peak MiB TM | unattended"
+             " | rsync | cp |",
+             "|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|"]
     for r in table_rows:
         m, p = r["med"], r["peak"]
         lines.append(
             f"| {r['size']} | {r['job']} | {r['n']} | {fmt_seconds(m['twinmirror'])} | "
+            f"{fmt_seconds(m['serial'])} | {fmt_seconds(m['unattended'])} | "
             f"{fmt_seconds(m['rsync'])} | {fmt_seconds(m['cp'])} | {fmt_seconds(m['floor'])} | "
             f"{fmt_ratio(r['tm_rsync'])} | {fmt_ratio(r['tm_floor'])} | {fmt_ratio(r['tm_cp'])} | "
-            f"{fmt_mib(p['twinmirror'])} | {fmt_mib(p['rsync'])} | {fmt_mib(p['cp'])} |")
+            f"{fmt_ratio(r['gain'])} | {fmt_mib(p['twinmirror'])} | {fmt_mib(p['unattended'])} | "
+            f"{fmt_mib(p['rsync'])} | {fmt_mib(p['cp'])} |")
     return "\n".join(lines)
 
 
@@ -229,22 +242,28 @@ def targets(table_rows):
     def get(key, field):
         return by[key][field] if key in by else None
 
-    add("100k no change ÷ rsync", get("100k/nochange", "tm_rsync"), 0.7)
-    add("100k no change ÷ floor", get("100k/nochange", "tm_floor"), 1.3)
-    add("100k first mirror ÷ rsync", get("100k/first", "tm_rsync"), 1.0)
-    add("100k first mirror ÷ cp -a", get("100k/first", "tm_cp"), 1.4)
-    add("100k 1 % run ÷ rsync", get("100k/mutation", "tm_rsync"), 0.7)
-    add("1 GiB files ÷ floor", get("large/first", "tm_floor"), 1.15)
+    def peak_ratio(key, tool):
+        if key not in by:
+            return None
+        mine, theirs = by[key]["peak"][tool], by[key]["peak"]["rsync"]
+        return mine / theirs if mine and theirs else None
+
+    add("100k first mirror ÷ rsync", get("100k/first", "tm_rsync"), 0.6)
+    add("100k first mirror ÷ cp -a", get("100k/first", "tm_cp"), 1.0)
+    add("100k nothing changed ÷ rsync", get("100k/nochange", "tm_rsync"), 0.7)
+    add("100k 1 % changed ÷ rsync", get("100k/mutation", "tm_rsync"), 0.7)
+    add("100k contents compared ÷ rsync -c", get("100k/compare", "tm_rsync"), 0.8)
+    add("1 GiB files ÷ floor", get("large/first", "tm_floor"), 1.2)
     if "300k/nochange" in by and "100k/nochange" in by:
-        add("300k no change ÷ 100k no change",
+        add("300k nothing changed ÷ 100k nothing changed",
             ratio(by["300k/nochange"]["med"]["twinmirror"], by["100k/nochange"]["med"]["twinmirror"]),
-            3.5)
+            3.2)
     else:
-        add("300k no change ÷ 100k no change", None, 3.5)
-    tm = [r["peak"]["twinmirror"] for r in table_rows if r["size"] == "300k"]
-    rs = [r["peak"]["rsync"] for r in table_rows if r["size"] == "300k"]
-    add("300k peak memory TM ÷ rsync (largest of its jobs)",
-        max(tm) / max(rs) if tm and rs and all(tm) and all(rs) else None, 1.0)
+        add("300k nothing changed ÷ 100k nothing changed", None, 3.2)
+    add("100k nothing changed, peak memory ÷ rsync's (the window's report)",
+        peak_ratio("100k/nochange", "twinmirror"), 2.5)
+    add("100k nothing changed, peak memory ÷ rsync's (unattended)",
+        peak_ratio("100k/nochange", "unattended"), 1.5)
     return "\n".join(["| target | measured | limit | |", "|---|--:|--:|---|"] + checks)
 
 
@@ -352,7 +371,7 @@ def chart(text, path):
     counts = [len(p[1]) for p in panels]
     fig, axes = plt.subplots(1, len(panels), figsize=(2.6 + 1.6 * sum(counts), 4.8),
                              squeeze=False, gridspec_kw={"width_ratios": counts})
-    width = 0.2
+    width = 0.8 / max(len(p[2]) for p in panels)
     for ax, (title, mine, tools) in zip(axes[0], panels):
         values = [r["med"][t] for r in mine for t in tools if isinstance(r["med"][t], float)]
         low = min(values) / 2 if values else 0.01
@@ -425,19 +444,30 @@ def native_part(results, args):
         code=results.get("code") or "the working tree",
         command=args.command, machine="\n".join(machine(args.base)),
         reps=results["reps"], timeout=f"{results['timeout']:.0f}",
+        workers=min(os.cpu_count() or 1, 8),
         table=text_table, operations=operations(results), targets=text_targets,
         checks="\n".join(f"- {c}" for c in results["checks"]) or "- none")
 
 
 def wine_part(results, args):
-    text_table = wine_table(wine_rows(results))
+    table_rows = wine_rows(results)
+    text_table = wine_table(table_rows)
     print(text_table)
+    checks = []
+    for r in table_rows:
+        if r["size"] == "10k" and r["job"] in ("first", "nochange"):
+            value, name = r["exe_rsync"], f"10k {JOBS[r['job']]}, Twinmirror.exe ÷ rsync"
+            verdict = ("not measured" if value is None else
+                       "met" if value <= 2.5 else f"missed by {value / 2.5:.2f}×")
+            checks.append(f"| {name} | {fmt_ratio(value)} | ≤ 2.5 | {verdict} |")
+    text_targets = "\n".join(["| target | measured | limit | |", "|---|--:|--:|---|"] + checks)
     body = WINE_HEAD.format(
         started=results.get("started", "?"), finished=results.get("finished", "?"),
         code=results.get("code") or "the working tree", command=args.command,
         wine=results.get("wine_version") or "Wine",
         reps=results["reps"], budget=f"{results.get('wine_budget', 0):.0f}",
-        timeout=f"{results['timeout']:.0f}", table=text_table, start=start_median(results),
+        timeout=f"{results['timeout']:.0f}", table=text_table, targets=text_targets,
+        start=start_median(results),
         operations=operations(results),
         checks="\n".join(f"- {c}" for c in results["checks"]) or "- none")
     return WINE_BEGIN + "\n" + body + WINE_END

@@ -473,7 +473,7 @@ FolderPath LookAtFolderPath(const WideString &path) {
   return FolderPath::kMissing;
 }
 
-bool EnsureFolderPath(const WideString &path) {
+bool EnsureFolderPath(const WideString &path, std::vector<WideString> *made) {
   switch (LookAtFolderPath(path)) {
     case FolderPath::kThere:
       return true;
@@ -493,7 +493,13 @@ bool EnsureFolderPath(const WideString &path) {
         if (!(found & FILE_ATTRIBUTE_DIRECTORY)) return false;
         break;
       case Presence::kAbsent:
-        if (!CreateDirectoryW(prefix.c_str(), nullptr)) return false;
+        if (CreateDirectoryW(prefix.c_str(), nullptr)) {
+          if (made != nullptr) made->push_back(prefix);
+        } else if (GetLastError() != ERROR_ALREADY_EXISTS ||
+                   LookUp(prefix, &found) != Presence::kPresent ||
+                   !(found & FILE_ATTRIBUTE_DIRECTORY)) {
+          return false;
+        }
         break;
       case Presence::kFailed:
         return false;

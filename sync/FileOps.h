@@ -3,6 +3,8 @@
 #ifndef TWINMIRROR_SYNC_FILEOPS_H
 #define TWINMIRROR_SYNC_FILEOPS_H
 
+#include <vector>
+
 #include "base/Outcome.h"
 #include "base/Text.h"
 #include "platform.h"
@@ -108,7 +110,9 @@ bool RemoveFolderForced(const WideString &path);
 enum class FolderPath { kThere, kMissing, kFails };
 FolderPath LookAtFolderPath(const WideString &path);
 // Creates every missing folder along the path, up to its last backslash (the
-// whole path when it ends in one).
-bool EnsureFolderPath(const WideString &path);
+// whole path when it ends in one). Each folder it made is added to `made`
+// (when given), the outermost first. A folder that another thread makes at
+// the same moment counts as there.
+bool EnsureFolderPath(const WideString &path, std::vector<WideString> *made = nullptr);
 
 #endif

@@ -192,6 +192,11 @@ struct FileWork {
   int equal = 1;
   Outcome prepared = Outcome::kDone;
   Replacement replacement;
+  // Its worker found a folder missing, and the run's thread made it, in order.
+  bool madeFolders = false;
+  // The folders made for it when it was decided, the outermost first.
+  std::vector<WideString> madeAhead;
+  bool failed = false;  // failed at its turn, and the run went on
 
   // Between the worker and the run's thread, under Board::lock.
   struct Event {
@@ -243,6 +248,9 @@ void WorkOnFile(const RunOptions &run, FileWork &work, LinkCheck *links, bool ma
 struct Board {
   std::mutex lock;
   std::condition_variable changed;
+  // The file that the run's thread waits on, if any: only its worker wakes
+  // it, so that the other workers' steps cost no wake-up.
+  const FileWork *awaited = nullptr;
 };
 
 // A worker's steps: recorded for the run's thread, which shows them; a stop
@@ -267,11 +275,13 @@ class WorkerSteps : public StepSink, public BoxHolder {
 
  private:
   void Post(FileWork::Event event) {
+    bool awaited;
     {
       std::lock_guard<std::mutex> hold(board_.lock);
       work_.events.push_back(std::move(event));
+      awaited = board_.awaited == &work_;
     }
-    board_.changed.notify_all();
+    if (awaited) board_.changed.notify_one();
   }
   FileWork &work_;
   Board &board_;
@@ -310,6 +320,11 @@ struct SourcePassState {
   int destOnFat = -1;  // asked of the volume at the first file too large for FAT
   std::unique_ptr<WorkerPool> pool;
   Board board;
+  // The folders (destination's and difference folder's) of the files that
+  // failed or ended the pass at their turn: one that a later file made for
+  // itself stays when that file is dropped, since on one thread the file
+  // that failed would have made it.
+  std::vector<WideString> folderOfFailed;
 
   SourcePassState(const RunOptions &options, RunState &shared)
       : run(options), state(shared), sources(LearnSources()), scanSkips(shared.sourceSkips) {
@@ -401,7 +416,9 @@ void AwaitWorker(SourcePassState &pass, FileWork &work) {
     if (work.done && (stopFrom >= 0 || taken == work.events.size())) break;
     // No pump of its own while it waits: the window is pumped at the
     // file's steps, as a run on one thread pumps it.
+    board.awaited = &work;
     board.changed.wait(hold);
+    board.awaited = nullptr;
   }
   hold.unlock();
   if (stopFrom < 0) return;
@@ -452,6 +469,7 @@ Outcome FinishFile(SourcePassState &pass, FileWork &work) {
     Outcome replaced = work.prepared;
     if (replaced == Outcome::kDone && r.deferred) {
       // A folder to make: the file's part is done here, in the order.
+      work.madeFolders = true;
       replaced = PrepareReplacement(run.sourceRoot, run.destinationRoot, run.differenceRoot,
                                     EntryPath(s), work.logOpen, nullptr, work.throughLink,
                                     state.kept, work.saveBy, true, r);
@@ -472,6 +490,7 @@ Outcome FinishFile(SourcePassState &pass, FileWork &work) {
          (!JoinPath(sourcePath, run.sourceRoot, EntryPath(s)) ||
           !SpellAs(sourcePath, run.destinationRoot, work.destSpelling.c_str(), EntryPath(s))))) {
       if (!run.keepGoing) return Outcome::kFailed;
+      work.failed = true;
       // The counterpart stays as it is: neither replaced nor deleted.
       if (work.counterpart != nullptr) RemoveEntry(work.counterpart);
       FileFailLine(n, EntryPath(s));
@@ -492,26 +511,124 @@ Outcome FinishFile(SourcePassState &pass, FileWork &work) {
                                                               : Outcome::kDone;
 }
 
+// Where a relative path's folder part ends: after its last backslash, or 0.
+size_t FolderPartOf(const EntryRecord *s) {
+  if (EndsInBackslash(s)) return static_cast<size_t>(EntryPathLength(s));
+  return s->parent != nullptr ? static_cast<size_t>(s->parent->pathLength) : 0;
+}
+
+// The pool's group of a file: its folder.
+uint32_t FolderGroup(const EntryRecord *s) {
+  uint32_t hash = 2166136261u;
+  const size_t end = FolderPartOf(s);
+  const WCHAR *path = EntryPath(s);
+  for (size_t i = 0; i < end; ++i) hash = (hash ^ path[i]) * 16777619u;
+  return hash;
+}
+
+// With workers, the folders that a file's copy needs (its own, or its old
+// version's in the difference folder) are made when it is decided, on the
+// run's thread and in the order, so that its worker finds them there. A
+// stop removes those that the files after it made and nothing filled
+// (DropAhead). The folder last made or found is remembered for the next
+// files, which are mostly in the same folder.
+struct FoldersAhead {
+  WideString destination;
+  WideString difference;
+};
+
+// A box of the run's thread kept for the file's turn in the order.
+class HeldBoxes : public BoxHolder {
+ public:
+  explicit HeldBoxes(FileWork &work) : work_(work) {}
+  void Hold(const char *caption, const WideString &text) override {
+    FileWork::Event event;
+    event.box = true;
+    event.caption = caption;
+    event.text = text;
+    work_.events.push_back(std::move(event));
+  }
+
+ private:
+  FileWork &work_;
+};
+
+// False when a folder cannot be made: the file then fails at its turn with
+// the copy's box, as its copy fails on one thread when its folder cannot be
+// made, and goes to no worker.
+bool MakeFoldersAhead(SourcePassState &pass, FileWork &work, FoldersAhead &ready) {
+  const size_t end = FolderPartOf(work.s);
+  if (end == 0) return true;  // the root, which is there
+  const WideString folder(EntryPath(work.s), end);
+  const bool newCopy = work.counterpart == nullptr;
+  if (!newCopy && pass.run.differenceRoot.empty()) return true;
+  WideString &known = newCopy ? ready.destination : ready.difference;
+  if (known == folder) return true;
+  WideString path;
+  if (!JoinPath(path, newCopy ? pass.run.destinationRoot : pass.run.differenceRoot, folder.c_str()))
+    return true;  // too long: the worker fails it, with its box
+  if (EnsureFolderPath(path, &work.madeAhead)) {
+    known = folder;
+    return true;
+  }
+  WideString from, to;
+  JoinPath(from, pass.run.sourceRoot, EntryPath(work.s));
+  JoinPath(to, pass.run.destinationRoot, EntryPath(work.s));
+  HeldBoxes held(work);
+  HoldBoxesOnThisThread(&held);
+  ShowCopyError(from, to);
+  HoldBoxesOnThisThread(nullptr);
+  work.prepared = Outcome::kFailed;
+  work.submitted = true;
+  work.done = true;
+  return false;
+}
+
 // Hands a file's worker's part to the pool.
 void Submit(SourcePassState &pass, FileWork &work) {
   work.submitted = true;
   FileWork *job = &work;
   SourcePassState *shared = &pass;
-  pass.pool->Submit([job, shared] {
-    WorkerSteps steps(*job, shared->board);
-    if (!job->stop) {
-      SetThreadSteps(&steps);
-      HoldBoxesOnThisThread(&steps);
-      WorkOnFile(shared->run, *job, nullptr, false);
-      HoldBoxesOnThisThread(nullptr);
-      SetThreadSteps(nullptr);
+  pass.pool->Submit(
+      [job, shared] {
+        WorkerSteps steps(*job, shared->board);
+        if (!job->stop) {
+          SetThreadSteps(&steps);
+          HoldBoxesOnThisThread(&steps);
+          WorkOnFile(shared->run, *job, nullptr, false);
+          HoldBoxesOnThisThread(nullptr);
+          SetThreadSteps(nullptr);
+        }
+        bool awaited;
+        {
+          std::lock_guard<std::mutex> hold(shared->board.lock);
+          job->done = true;
+          awaited = shared->board.awaited == job;
+        }
+        if (awaited) shared->board.changed.notify_one();
+      },
+      FolderGroup(work.s));
+}
+
+// Files whose worker found a folder missing did nothing; once the run's
+// thread has made folders, in order, they go to the workers again. Without
+// this, every file of a new folder that was handed out before its first file
+// came up would be copied on the run's thread.
+void RetryDeferred(SourcePassState &pass, std::deque<std::unique_ptr<FileWork>> &ahead) {
+  std::vector<FileWork *> again;
+  {
+    std::lock_guard<std::mutex> hold(pass.board.lock);
+    for (auto &work : ahead) {
+      if (!work->submitted || !work->done || work->stop || work->prepared != Outcome::kDone ||
+          !work->replacement.deferred)
+        continue;
+      // Nothing it recorded has been shown yet: the file starts over.
+      work->done = false;
+      work->events.clear();
+      again.push_back(work.get());
     }
-    {
-      std::lock_guard<std::mutex> hold(shared->board.lock);
-      job->done = true;
-    }
-    shared->board.changed.notify_all();
-  });
+  }
+  for (FileWork *work : again) Submit(pass, *work);
 }
 
 // The files after the one that ended the pass: their workers stop, and what
@@ -521,24 +638,55 @@ void DropAhead(SourcePassState &pass, std::deque<std::unique_ptr<FileWork>> &ahe
   std::unique_lock<std::mutex> hold(pass.board.lock);
   for (auto &work : ahead) {
     FileWork *job = work.get();
-    if (job->submitted) pass.board.changed.wait(hold, [job] { return job->done; });
+    if (!job->submitted) continue;
+    pass.board.awaited = job;
+    pass.board.changed.wait(hold, [job] { return job->done; });
+    pass.board.awaited = nullptr;
   }
   hold.unlock();
   for (auto &work : ahead) DiscardReplacement(work->replacement);
+  // The folders made for them, the innermost first; one that holds anything
+  // stays, and so does one that a file that failed needed.
+  auto needed = [&pass](const WideString &folder) {
+    for (const WideString &failed : pass.folderOfFailed)
+      if (failed.size() > folder.size() && failed.compare(0, folder.size(), folder) == 0 &&
+          failed[folder.size()] == '\\')
+        return true;
+    return false;
+  };
+  for (auto work = ahead.rbegin(); work != ahead.rend(); ++work) {
+    for (auto folder = (*work)->madeAhead.rbegin(); folder != (*work)->madeAhead.rend(); ++folder)
+      if (!needed(*folder)) RemoveDirectoryW(folder->c_str());
+  }
   ahead.clear();
+}
+
+// The folder that a file's replacement needed (its own for a new copy, its
+// old version's for a replaced one), when it got that far.
+void NoteFailedFolders(SourcePassState &pass, const FileWork &work) {
+  if (work.skipReason != nullptr || !work.mayReplace || work.compared != Outcome::kDone ||
+      work.Same())
+    return;
+  const bool newCopy = work.counterpart == nullptr;
+  const WideString &root = newCopy ? pass.run.destinationRoot : pass.run.differenceRoot;
+  WideString path;
+  if (!root.empty() &&
+      JoinPath(path, root, WideString(EntryPath(work.s), FolderPartOf(work.s)).c_str()))
+    pass.folderOfFailed.push_back(std::move(path));
 }
 
 // Files decided ahead of the one being finished, and how much of their work
 // may be under way: enough to keep every worker busy, little enough that
 // memory and the temporary files stay small.
-constexpr size_t kMostAhead = 64;
+constexpr size_t kMostAhead = 512;
 constexpr uint64_t kMostBytesAhead = 512ull * 1024 * 1024;
 
 Outcome SourcePass(const RunOptions &run, RunState &state) {
   SourcePassState pass(run, state);
   const int workers = WorkerCountOf(run);
   if (workers > 1) pass.pool = std::make_unique<WorkerPool>(workers);
-  const size_t mostWorking = static_cast<size_t>(workers) * 4;
+  const size_t mostWorking = static_cast<size_t>(workers) * 32;
+  FoldersAhead ready;
   std::deque<std::unique_ptr<FileWork>> ahead;
   size_t working = 0;  // of those ahead, the ones given to a worker
   uint64_t bytesAhead = 0;
@@ -555,9 +703,12 @@ Outcome SourcePass(const RunOptions &run, RunState &state) {
       if (!ahead.empty() && IsFolderRecord(next)) break;
       std::unique_ptr<FileWork> work = DecideFile(pass, next, n);
       if (pass.pool && work->NeedsWork()) {
-        if (!work->sameByRecord && work->mayReplace)
+        bool foldersReady = true;
+        if (!work->sameByRecord && work->mayReplace) {
           work->throughLink = PassesThroughLink(state.links, run.destinationRoot, EntryPath(next));
-        Submit(pass, *work);
+          if (!work->throughLink) foldersReady = MakeFoldersAhead(pass, *work, ready);
+        }
+        if (foldersReady) Submit(pass, *work);
         ++working;
         bytesAhead += next->size;
       }
@@ -573,7 +724,9 @@ Outcome SourcePass(const RunOptions &run, RunState &state) {
       bytesAhead -= work->s->size;
     }
     ended = FinishFile(pass, *work);
+    if (pass.pool && (ended != Outcome::kDone || work->failed)) NoteFailedFolders(pass, *work);
     if (ended != Outcome::kDone) break;
+    if (work->madeFolders) RetryDeferred(pass, ahead);
   }
   DropAhead(pass, ahead);
   pass.pool.reset();

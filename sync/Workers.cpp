@@ -51,25 +51,50 @@ WorkerPool::~WorkerPool() {
   for (std::thread &thread : threads_) thread.join();
 }
 
-void WorkerPool::Submit(std::function<void()> task) {
+void WorkerPool::Submit(std::function<void()> task, uint32_t group) {
   {
     std::lock_guard<std::mutex> hold(lock_);
-    tasks_.push_back(std::move(task));
+    tasks_.push_back(Task{group, std::move(task)});
   }
   wake_.notify_one();
 }
 
+bool WorkerPool::Busy(uint32_t group) const {
+  for (uint32_t busy : busy_)
+    if (busy == group) return true;
+  return false;
+}
+
 void WorkerPool::Work() {
   for (;;) {
-    std::function<void()> task;
+    Task task;
     {
       std::unique_lock<std::mutex> hold(lock_);
       wake_.wait(hold, [this] { return closing_ || !tasks_.empty(); });
       if (closing_) break;
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
+      // The first task of a group that no worker is busy with; the first of
+      // all when every group is busy.
+      auto take = tasks_.begin();
+      for (auto at = tasks_.begin(); at != tasks_.end(); ++at) {
+        if (!Busy(at->group)) {
+          take = at;
+          break;
+        }
+      }
+      task = std::move(*take);
+      tasks_.erase(take);
+      busy_.push_back(task.group);
     }
-    task();
+    task.run();
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      for (auto at = busy_.begin(); at != busy_.end(); ++at) {
+        if (*at == task.group) {
+          busy_.erase(at);
+          break;
+        }
+      }
+    }
   }
   EndHelperThread();
 }

@@ -5,6 +5,8 @@
 #ifndef TWINMIRROR_SYNC_WORKERS_H
 #define TWINMIRROR_SYNC_WORKERS_H
 
+#include <stdint.h>
+
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -46,7 +48,11 @@ bool ThreadStopped();
 // cache of formats (plain thread-local pointers).
 void EndHelperThread();
 
-// Threads that take tasks in the order given.
+// Threads that take tasks in the order given, but for one thing: a task of
+// a group that another worker is busy with waits while a later task of
+// another group can be taken. The file phase groups files by their folder,
+// so that the workers make files in different folders, which the file
+// system serves in parallel, and not all in one.
 class WorkerPool {
  public:
   explicit WorkerPool(int workers);
@@ -55,14 +61,20 @@ class WorkerPool {
   WorkerPool(const WorkerPool &) = delete;
   WorkerPool &operator=(const WorkerPool &) = delete;
 
-  void Submit(std::function<void()> task);
+  void Submit(std::function<void()> task, uint32_t group = 0);
 
  private:
+  struct Task {
+    uint32_t group;
+    std::function<void()> run;
+  };
   void Work();
+  bool Busy(uint32_t group) const;
 
   std::mutex lock_;
   std::condition_variable wake_;
-  std::deque<std::function<void()>> tasks_;
+  std::deque<Task> tasks_;
+  std::vector<uint32_t> busy_;  // the groups of the tasks under way
   bool closing_ = false;
   std::vector<std::thread> threads_;
 };

@@ -25,6 +25,7 @@ BOOL DeleteFilePath(const WinPath &name) {
   if (info.isDirectory || IsReadOnly(info)) return Fail(ERROR_ACCESS_DENIED);
   // A file open without FILE_SHARE_DELETE cannot be deleted.
   if (DWORD error = CheckDeletion(FileKeyOf(info))) return Fail(error);
+  FolderLock turn(host);
   FolderChange change(host);
   if (unlink(host.c_str()) != 0) return FailErrno();
   change.Done(false);

@@ -114,8 +114,12 @@ HANDLE OpenPath(const WinPath &name, DWORD access, DWORD share, DWORD dispositio
       ((access & GENERIC_WRITE) || Truncates(disposition) || deleteOnClose))
     return FailHandle(ERROR_ACCESS_DENIED);
   int openFlags = OpenFlags(access, disposition);
+  std::optional<FolderLock> turn;
   std::optional<FolderChange> change;
-  if (!exists && (openFlags & O_CREAT)) change.emplace(host);
+  if (!exists && (openFlags & O_CREAT)) {
+    turn.emplace(host);
+    change.emplace(host);
+  }
   // A new file takes the read-only attribute from the flags; the others are
   // not kept (see AttributesOf).
   int fd = open(host.c_str(), openFlags, (flags & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666);

@@ -20,6 +20,7 @@ BOOL CreateFolder(const WinPath &name) {
   if (DWORD error = CallFault(FileCall::kCreateFolder)) return Fail(error);
   std::string host;
   if (DWORD error = MapPath(name, host)) return Fail(error);
+  FolderLock turn(host);
   FolderChange change(host);
   if (mkdir(host.c_str(), 0777) != 0) return FailErrno();  // EEXIST: ERROR_ALREADY_EXISTS
   change.Done(true);
@@ -36,6 +37,7 @@ BOOL RemoveFolder(const WinPath &name) {
   if (missing) return Fail(ErrorFromErrno(missing));
   if (!info.isDirectory) return Fail(ERROR_DIRECTORY);
   if (IsReadOnly(info)) return Fail(ERROR_ACCESS_DENIED);
+  FolderLock turn(host);
   FolderChange change(host);
   // A link to a folder goes itself, as a junction does on Windows, whatever
   // its target holds.

@@ -35,6 +35,7 @@ OpenFile::~OpenFile() {
   if (deleteOnClose.empty()) return;
   struct stat now;
   if (stat(deleteOnClose.c_str(), &now) != 0 || now.st_dev != device || now.st_ino != inode) return;
+  FolderLock turn(deleteOnClose);
   FolderChange change(deleteOnClose);
   if (unlink(deleteOnClose.c_str()) == 0) change.Done(false);
 }

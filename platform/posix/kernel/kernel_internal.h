@@ -11,6 +11,7 @@
 #include <time.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -160,6 +161,23 @@ bool WalkPlainNames(std::u16string_view names, Add add, Drop drop) {
   }
 }
 
+// Holds the folder that holds `hostPath` (or the folders of a move's two
+// names) for one change: construct it before the FolderChange objects and
+// keep it until after their Done, so that the change and the index's update
+// of it are one step for the other threads.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string &hostPath);
+  FolderLock(const std::string &one, const std::string &other);
+  ~FolderLock();
+  FolderLock(const FolderLock &) = delete;
+  FolderLock &operator=(const FolderLock &) = delete;
+
+ private:
+  std::recursive_mutex *first_;
+  std::recursive_mutex *second_ = nullptr;
+};
+
 // Keeps the folder index right across one of our own changes to a folder:
 // construct it before creating or removing `hostPath`, call Done after the
 // change succeeded. The two names of one move: `alongWith` is the other
@@ -172,6 +190,7 @@ class FolderChange {
  private:
   std::string path_;
   bool indexWasCurrent_ = false;
+  uint64_t generation_ = 0;   // the reading of the folder that was current
   bool lookedAfter_ = false;  // `after_` holds the folder's facts after the change
   struct stat after_ {};
 };

@@ -61,6 +61,7 @@ BOOL Move(const WinPath &from, const WinPath &to, DWORD flags) {
   }
   // A file open without FILE_SHARE_DELETE cannot be renamed.
   if (DWORD error = CheckDeletion(FileKeyOf(sourceInfo))) return Fail(error);
+  FolderLock turn(source, target);
   FolderChange gone(source);
   FolderChange made(target);
   if (rename(source.c_str(), target.c_str()) != 0)

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -39,20 +40,47 @@ struct FolderIndex {
   std::unordered_map<std::string, std::string> names;  // folded -> real
   bool hasCaseTwins = false;                           // two real names with one folded form
   uint64_t lastUse = 0;
+  // Which reading of the folder this is: a change of ours keeps only the
+  // reading that it found current before it (FolderChange).
+  uint64_t generation = 0;
 };
 
 constexpr size_t kMaxIndexes = 64;
 
+// The indexes are shared by the threads of the process. The lock is held
+// for the index's own work only: the looks at a folder (stat, reading it)
+// are made outside it, so that threads in different folders do not wait on
+// one another's system calls.
 std::mutex indexLock;
 std::unordered_map<std::string, FolderIndex> indexes;
-uint64_t useClock = 0;
 
-// The folder whose index the last index step found current, within the call
-// being served: a change of our own right after that, in the same call,
-// needs no second look at the folder.
-uint64_t indexSteps = 0;
-std::string lastCurrentFolder;
-uint64_t lastCurrentStep = 0;
+// Changes to one folder, and the readings of it, take turns: a change holds
+// its folder's stripe from the look before it to the index's update after
+// it (FolderLock), so that no other change to that folder falls between
+// the two and the index never takes another thread's change for its own.
+// Threads in different folders mostly hold different stripes.
+constexpr size_t kStripes = 64;
+std::recursive_mutex stripes[kStripes];
+
+std::recursive_mutex &StripeOf(const std::string &folder) {
+  return stripes[std::hash<std::string>()(folder) % kStripes];
+}
+uint64_t useClock = 0;
+uint64_t generations = 0;
+
+// The folder whose index the last index step of this thread found current,
+// within the call being served: a change of our own right after that, in the
+// same call, needs no second look at the folder.
+thread_local uint64_t indexSteps = 0;
+thread_local std::string lastCurrentFolder;
+thread_local uint64_t lastCurrentStep = 0;
+thread_local uint64_t lastCurrentGeneration = 0;
+
+void NoteCurrent(const std::string &folder, const FolderIndex &index) {
+  lastCurrentFolder = folder;
+  lastCurrentStep = ++indexSteps;
+  lastCurrentGeneration = index.generation;
+}
 
 bool Matches(const FolderIndex &index, const struct stat &st) {
   return index.device == st.st_dev && index.inode == st.st_ino &&
@@ -93,28 +121,62 @@ void AddName(FolderIndex &index, const std::string &name) {
   }
 }
 
-// The current index of a folder, read anew when needed; null when the
-// folder cannot be opened, and null with `error` set when its reading broke
-// off (no index then: a name may be among those not read). Call with
-// indexLock held.
-FolderIndex *CurrentIndex(const std::string &folder, DWORD &error) {
+// The real name that `folded` has in an index; call with indexLock held.
+enum class Found { kName, kNoName, kNoFolder, kError };
+
+Found Look(FolderIndex &index, const std::string &folded, std::string &real) {
+  index.lastUse = ++useClock;
+  auto it = index.names.find(folded);
+  if (it == index.names.end()) return Found::kNoName;
+  real = it->second;
+  return Found::kName;
+}
+
+// The real name in `folder` that folds to `folded` (FoldedName of the name
+// looked up), from the folder's current index, which is read anew when
+// needed; kError with `error` set when the folder's reading broke off (no
+// index then: a name may be among those not read).
+Found FindFolded(const std::string &folder, const std::string &folded, std::string &real,
+                 DWORD &error) {
+  std::lock_guard<std::recursive_mutex> turn(StripeOf(folder));
   error = ERROR_SUCCESS;
+  ++indexSteps;
   struct stat st;
-  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    indexes.erase(folder);
-    return nullptr;
+  const bool isFolder = stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  {
+    std::lock_guard<std::mutex> lock(indexLock);
+    auto it = indexes.find(folder);
+    if (!isFolder) {
+      if (it != indexes.end()) indexes.erase(it);
+      return Found::kNoFolder;
+    }
+    if (it != indexes.end() && Matches(it->second, st)) {
+      NoteCurrent(folder, it->second);
+      return Look(it->second, folded, real);
+    }
   }
-  auto it = indexes.find(folder);
-  if (it != indexes.end() && Matches(it->second, st)) {
-    it->second.lastUse = ++useClock;
-    lastCurrentFolder = folder;
-    lastCurrentStep = ++indexSteps;
-    return &it->second;
-  }
+  FolderIndex fresh;
+  Record(fresh, st);  // taken before reading, so a change while reading shows next time
   DIR *dir = opendir(folder.c_str());
-  if (!dir) {
-    indexes.erase(folder);
-    return nullptr;
+  if (dir) {
+    while (true) {
+      if ((error = tmkernel::LookUpFault()) != ERROR_SUCCESS) break;
+      errno = 0;
+      dirent *entry = readdir(dir);
+      if (!entry) {
+        if (errno != 0) error = tmkernel::ReadingError(errno);
+        break;
+      }
+      if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+        AddName(fresh, entry->d_name);
+    }
+    closedir(dir);
+  }
+  std::lock_guard<std::mutex> lock(indexLock);
+  auto it = indexes.find(folder);
+  if (!dir || error) {
+    if (it != indexes.end()) indexes.erase(it);
+    return error ? Found::kError : Found::kNoFolder;
   }
   if (it == indexes.end() && indexes.size() >= kMaxIndexes) {
     auto oldest = indexes.begin();
@@ -123,45 +185,10 @@ FolderIndex *CurrentIndex(const std::string &folder, DWORD &error) {
     indexes.erase(oldest);
   }
   FolderIndex &index = indexes[folder];
-  index = FolderIndex{};
-  Record(index, st);  // taken before reading, so a change while reading shows next time
-  while (true) {
-    if ((error = tmkernel::LookUpFault()) != ERROR_SUCCESS) break;
-    errno = 0;
-    dirent *entry = readdir(dir);
-    if (!entry) {
-      if (errno != 0) error = tmkernel::ReadingError(errno);
-      break;
-    }
-    if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
-      AddName(index, entry->d_name);
-  }
-  closedir(dir);
-  if (error) {
-    indexes.erase(folder);
-    return nullptr;
-  }
-  index.lastUse = ++useClock;
-  lastCurrentFolder = folder;
-  lastCurrentStep = ++indexSteps;
-  return &index;
-}
-
-enum class Found { kName, kNoName, kNoFolder, kError };
-
-// The real name in `folder` that folds to `folded` (FoldedName of the name
-// looked up); kError with `error` set when the folder could not be read.
-Found FindFolded(const std::string &folder, const std::string &folded, std::string &real,
-                 DWORD &error) {
-  std::lock_guard<std::mutex> lock(indexLock);
-  ++indexSteps;
-  FolderIndex *index = CurrentIndex(folder, error);
-  if (error) return Found::kError;
-  if (!index) return Found::kNoFolder;
-  auto it = index->names.find(folded);
-  if (it == index->names.end()) return Found::kNoName;
-  real = it->second;
-  return Found::kName;
+  index = std::move(fresh);
+  index.generation = ++generations;
+  NoteCurrent(folder, index);
+  return Look(index, folded, real);
 }
 
 // Whether the index that we hold of a folder, current or not, has no name
@@ -170,10 +197,11 @@ Found FindFolded(const std::string &folder, const std::string &folded, std::stri
 // folder, where trying the name as spelled first would take two. `folded`
 // gets the folded name when there is an index to look in.
 bool LikelyMissing(const std::string &folder, const std::string &name, std::string &folded) {
+  std::string mine = FoldedName(name);
   std::lock_guard<std::mutex> lock(indexLock);
   auto it = indexes.find(folder);
   if (it == indexes.end() || !TimesEveryChange(it->second.device)) return false;
-  folded = FoldedName(name);
+  folded = std::move(mine);
   return it->second.names.count(folded) == 0;
 }
 
@@ -443,10 +471,7 @@ static DWORD ParsePath(const WinPath &windowsPath, HostPath &host, size_t &known
 }
 
 DWORD MapPath(const WinPath &windowsPath, std::string &hostPath, FileInfo *info, int *statError) {
-  {
-    std::lock_guard<std::mutex> lock(indexLock);
-    lastCurrentStep = 0;  // a new call: what an earlier one found current may have changed
-  }
+  lastCurrentStep = 0;  // a new call: what an earlier one found current may have changed
   HostPath host;
   size_t known = 0;
   if (DWORD error = ParsePath(windowsPath, host, known)) return error;
@@ -489,43 +514,77 @@ std::string_view LastName(std::string_view hostPath) {
   return slash == std::string_view::npos ? hostPath : hostPath.substr(slash + 1);
 }
 
+FolderLock::FolderLock(const std::string &hostPath) : first_(&StripeOf(ParentOf(hostPath))) {
+  first_->lock();
+}
+
+FolderLock::FolderLock(const std::string &one, const std::string &other)
+    : first_(&StripeOf(ParentOf(one))), second_(&StripeOf(ParentOf(other))) {
+  if (first_ == second_) {
+    second_ = nullptr;
+    first_->lock();
+  } else {
+    std::lock(*first_, *second_);
+  }
+}
+
+FolderLock::~FolderLock() {
+  if (second_) second_->unlock();
+  first_->unlock();
+}
+
 FolderChange::FolderChange(const std::string &hostPath) : path_(hostPath) {
-  std::lock_guard<std::mutex> lock(indexLock);
   std::string parent = ParentOf(path_);
   // Nothing changes until the change itself, so another change prepared
   // right after this one (the two names of a move) needs no look either.
   bool justFoundCurrent = lastCurrentStep == indexSteps && lastCurrentFolder == parent;
-  auto it = indexes.find(parent);
-  if (it == indexes.end()) return;
-  if (justFoundCurrent) {
-    indexWasCurrent_ = true;
-    return;
+  {
+    std::lock_guard<std::mutex> lock(indexLock);
+    auto it = indexes.find(parent);
+    if (it == indexes.end()) return;
+    if (justFoundCurrent && it->second.generation == lastCurrentGeneration) {
+      indexWasCurrent_ = true;
+      generation_ = it->second.generation;
+      return;
+    }
   }
   struct stat st;
-  indexWasCurrent_ = stat(it->first.c_str(), &st) == 0 && Matches(it->second, st);
+  const bool looked = stat(parent.c_str(), &st) == 0;
+  std::lock_guard<std::mutex> lock(indexLock);
+  auto it = indexes.find(parent);
+  if (it == indexes.end()) return;
+  indexWasCurrent_ = looked && Matches(it->second, st);
   if (!indexWasCurrent_) {
     indexes.erase(it);
     return;
   }
-  lastCurrentFolder = parent;
-  lastCurrentStep = ++indexSteps;
+  generation_ = it->second.generation;
+  NoteCurrent(parent, it->second);
 }
 
 void FolderChange::Done(bool created, const FolderChange *alongWith) {
-  std::lock_guard<std::mutex> lock(indexLock);
   ++indexSteps;
-  if (!created) indexes.erase(path_);  // a removed folder's own index
+  if (!created) {
+    std::lock_guard<std::mutex> lock(indexLock);
+    indexes.erase(path_);  // a removed folder's own index
+  }
   if (!indexWasCurrent_) return;
   std::string parent = ParentOf(path_);
-  auto it = indexes.find(parent);
-  if (it == indexes.end()) return;
-  FolderIndex &index = it->second;
   // One change (a move within a folder) needs one look at the folder after it.
   bool looked = alongWith && alongWith->lookedAfter_ && ParentOf(alongWith->path_) == parent;
   struct stat st;
+  bool there = true;
   if (looked)
     st = alongWith->after_;
-  else if (stat(it->first.c_str(), &st) != 0) {
+  else
+    there = stat(parent.c_str(), &st) == 0;
+  std::lock_guard<std::mutex> lock(indexLock);
+  auto it = indexes.find(parent);
+  if (it == indexes.end()) return;
+  FolderIndex &index = it->second;
+  // Not there, or read anew by another thread since our look: its reading
+  // may lack changes that were made to the one we looked at.
+  if (!there || index.generation != generation_) {
     indexes.erase(it);
     return;
   }

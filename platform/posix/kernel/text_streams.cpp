@@ -140,8 +140,12 @@ FILE *OpenTextStream(LPCSTR path, LPCSTR mode) {
   bool exists = StatPath(host, info) == 0;
   if (exists && info.isDirectory) return FailStream(ERROR_ACCESS_DENIED, EISDIR);
   if (exists && writes && IsReadOnly(info)) return FailStream(ERROR_ACCESS_DENIED, EACCES);
+  std::optional<FolderLock> turn;
   std::optional<FolderChange> change;
-  if (!exists && (flags & O_CREAT)) change.emplace(host);
+  if (!exists && (flags & O_CREAT)) {
+    turn.emplace(host);
+    change.emplace(host);
+  }
   int fd = open(host.c_str(), flags, 0666);
   if (fd < 0) return FailStream(ErrorFromErrno(errno), errno);
   if (change) change->Done(true);
