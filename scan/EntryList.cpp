@@ -1,7 +1,13 @@
 #include "scan/EntryList.h"
 
-#include <stdlib.h>
+#include <stddef.h>
 #include <string.h>
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "base/Names.h"
 
 EntryLink SourceFiles;
 EntryLink SourceFolders;
@@ -13,17 +19,190 @@ int32_t SourceFolderCount;
 int32_t DestFileCount;
 int32_t DestFolderCount;
 
+namespace {
+
+// Records and folders are cut from blocks of the system's allocation
+// granularity, each a region of its own and so aligned to its size: the
+// block of any of them is its address rounded down. A block counts what it
+// holds that is still in use (and, while a thread cuts from it, one more)
+// and goes back to the system when that reaches 0, so a list that the run
+// empties as it goes gives its memory back as it goes. A record too big for
+// a shared block gets a block of its own.
+constexpr size_t kBlockBytes = 64 * 1024;
+constexpr size_t kAlign = alignof(EntryRecord);
+constexpr uint32_t kHashStart = 2166136261u;
+
+struct Block {
+  std::atomic<uint32_t> live;
+};
+
+constexpr size_t kBlockHeader = (sizeof(Block) + kAlign - 1) / kAlign * kAlign;
+
+Block *BlockOf(const void *item) {
+  return reinterpret_cast<Block *>(reinterpret_cast<uintptr_t>(item) & ~(kBlockBytes - 1));
+}
+
+Block *NewBlock(size_t bytes) {
+  void *memory = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  if (memory == nullptr) return nullptr;
+  return new (memory) Block{{1}};
+}
+
+void Release(const void *item) {
+  Block *block = BlockOf(item);
+  if (block->live.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    block->~Block();
+    VirtualFree(block, 0, MEM_RELEASE);
+  }
+}
+
+// Where one thread cuts its items: files and folders from separate blocks,
+// so that the blocks of a list that the run empties as it goes are freed
+// as it goes.
+struct Cutter {
+  Block *block = nullptr;
+  size_t used = 0;
+  ~Cutter() {
+    if (block != nullptr) Release(block + 1);
+  }
+  void *Cut(size_t bytes) {
+    bytes = (bytes + kAlign - 1) / kAlign * kAlign;
+    if (bytes > kBlockBytes - kBlockHeader) {
+      Block *own = NewBlock(kBlockHeader + bytes);
+      return own != nullptr ? reinterpret_cast<char *>(own) + kBlockHeader : nullptr;
+    }
+    if (block == nullptr || used + bytes > kBlockBytes) {
+      Block *fresh = NewBlock(kBlockBytes);
+      if (fresh == nullptr) return nullptr;
+      if (block != nullptr) Release(block + 1);
+      block = fresh;
+      used = kBlockHeader;
+    }
+    block->live.fetch_add(1, std::memory_order_relaxed);
+    void *item = reinterpret_cast<char *>(block) + used;
+    used += bytes;
+    return item;
+  }
+};
+
+void ReleaseFolder(const PathFolder *folder) {
+  while (folder != nullptr &&
+         const_cast<PathFolder *>(folder)->users.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    const PathFolder *parent = folder->parent;
+    const_cast<PathFolder *>(folder)->~PathFolder();
+    Release(folder);
+    folder = parent;
+  }
+}
+
+uint32_t HashUnits(uint32_t state, const WCHAR *units, size_t count) {
+  const WCHAR *fold = FoldedUnits();
+  for (size_t i = 0; i < count; ++i) state = (state ^ fold[units[i]]) * 16777619u;
+  return state;
+}
+
+// The folders of the last path appended on this thread, outermost first,
+// each held once, and that path's folder part: a path from the same
+// folders (as a scan gives them, depth first) shares them.
+struct FolderChain {
+  std::vector<PathFolder *> folders;
+  WideString path;
+  ~FolderChain() {
+    for (PathFolder *folder : folders) ReleaseFolder(folder);
+  }
+};
+
+struct ThreadCutters {
+  Cutter files;
+  Cutter folders;
+  FolderChain chain;  // destroyed first: its folders lie in `folders`' blocks
+};
+
+thread_local ThreadCutters Cutters;
+
+// Makes the chain the folders of path[0, end); false when out of memory.
+bool FollowChain(FolderChain &chain, const WCHAR *path, size_t end) {
+  size_t depth = 0;
+  while (depth < chain.folders.size()) {
+    const size_t folderEnd = static_cast<size_t>(chain.folders[depth]->pathLength);
+    const size_t folderStart = folderEnd - chain.folders[depth]->nameLength;
+    if (folderEnd > end || memcmp(path + folderStart, chain.path.data() + folderStart,
+                                  (folderEnd - folderStart) * sizeof(WCHAR)) != 0)
+      break;
+    ++depth;
+  }
+  while (chain.folders.size() > depth) {
+    ReleaseFolder(chain.folders.back());
+    chain.folders.pop_back();
+  }
+  size_t at = depth > 0 ? static_cast<size_t>(chain.folders.back()->pathLength) : 0;
+  chain.path.resize(at);
+  while (at < end) {
+    size_t next = at;
+    while (path[next] != '\\') ++next;
+    ++next;
+    const size_t nameLength = next - at;
+    void *memory = Cutters.folders.Cut(offsetof(PathFolder, name) + nameLength * sizeof(WCHAR));
+    if (memory == nullptr) return false;
+    PathFolder *parent = chain.folders.empty() ? nullptr : chain.folders.back();
+    PathFolder *folder = new (memory) PathFolder;
+    folder->parent = parent;
+    folder->users.store(1, std::memory_order_relaxed);
+    folder->pathLength = static_cast<int32_t>(next);
+    folder->nameLength = static_cast<uint16_t>(nameLength);
+    memcpy(folder->name, path + at, nameLength * sizeof(WCHAR));
+    folder->hashState =
+        HashUnits(parent != nullptr ? parent->hashState : kHashStart, path + at, nameLength);
+    if (parent != nullptr) parent->users.fetch_add(1, std::memory_order_relaxed);
+    chain.folders.push_back(folder);
+    chain.path.append(path + at, nameLength);
+    at = next;
+  }
+  return true;
+}
+
+void FreeRecord(EntryRecord *record) {
+  ReleaseFolder(record->parent);
+  record->~EntryRecord();
+  Release(record);
+}
+
+}  // namespace
+
 EntryRecord *NewEntry(EntryLink *tail, const WCHAR *path, size_t length,
                       const WIN32_FIND_DATAW *data) {
-  size_t bytes = sizeof(EntryRecord) + (length + 1) * sizeof(WCHAR);
-  EntryRecord *record = static_cast<EntryRecord *>(malloc(bytes));
-  if (record == nullptr) return nullptr;
-  memset(static_cast<void *>(record), 0, bytes);
-  memcpy(record->path, path, length * sizeof(WCHAR));
+  // The name is what follows the last backslash before the path's last unit,
+  // so that a folder's name keeps its own backslash.
+  size_t nameStart = length > 0 ? length - 1 : 0;
+  while (nameStart > 0 && path[nameStart - 1] != '\\') --nameStart;
+  const size_t nameLength = length - nameStart;
+  if (nameLength > UINT16_MAX) return nullptr;
+  if (!FollowChain(Cutters.chain, path, nameStart)) return nullptr;
+  const bool folder = length > 0 && path[length - 1] == '\\';
+  bool narrow = true;
+  for (size_t i = nameStart; i < length && narrow; ++i) narrow = path[i] < 0x80;
+  void *memory = (folder ? Cutters.folders : Cutters.files)
+                     .Cut(sizeof(EntryRecord) + nameLength * (narrow ? 1 : sizeof(WCHAR)));
+  if (memory == nullptr) return nullptr;
+  EntryRecord *record = new (memory) EntryRecord;
+  record->next = nullptr;
+  record->parent = nullptr;
+  if (narrow) {
+    for (size_t i = 0; i < nameLength; ++i)
+      record->name[i] = static_cast<unsigned char>(path[nameStart + i]);
+  } else {
+    memcpy(record->name, path + nameStart, nameLength * sizeof(WCHAR));
+  }
+  record->narrowName = narrow;
+  record->nameLength = static_cast<uint16_t>(nameLength);
   record->size = (static_cast<uint64_t>(data->nFileSizeHigh) << 32) | data->nFileSizeLow;
   record->attributes = data->dwFileAttributes;
   record->lastWriteTime = data->ftLastWriteTime;
-  record->pathLength = static_cast<int32_t>(length);
+  if (!Cutters.chain.folders.empty()) {
+    PathFolder *parent = Cutters.chain.folders.back();
+    parent->users.fetch_add(1, std::memory_order_relaxed);
+    record->parent = parent;
+  }
   // Appends only: the tail's former next is not read, it is always null.
   tail->next = record;
   record->prev = tail;
@@ -35,7 +214,7 @@ void RemoveEntry(EntryRecord *record) {
   // The anchor stands in for a record, so the head is unlinked like any other.
   record->prev->next = record->next;
   if (record->next != nullptr) record->next->prev = record->prev;
-  free(record);
+  FreeRecord(record);
 }
 
 void MoveEntry(EntryRecord *record, EntryLink *tail) {
@@ -50,7 +229,7 @@ void FreeEntryList(EntryRecord *first, int32_t start, int32_t total, int (*progr
   int64_t k = 0;
   for (EntryRecord *record = first; record != nullptr;) {
     EntryRecord *next = record->next;
-    free(record);
+    FreeRecord(record);
     // A total that does not count these records cannot give a position.
     if (progress != nullptr && total > 0) {
       progress(static_cast<int>((static_cast<int64_t>(start) + k) * 10000 / total));
@@ -64,4 +243,34 @@ int CountEntries(const EntryRecord *first) {
   int count = 0;
   for (const EntryRecord *record = first; record != nullptr; record = record->next) ++count;
   return count;
+}
+
+const WCHAR *EntryPath(const EntryRecord *record) {
+  thread_local WideString buffers[4];
+  thread_local unsigned turn = 0;
+  WideString &path = buffers[turn++ % 4];
+  const size_t length = static_cast<size_t>(EntryPathLength(record));
+  path.resize(length);
+  WCHAR *end = path.data() + length;
+  end -= record->nameLength;
+  if (record->narrowName) {
+    for (size_t i = 0; i < record->nameLength; ++i) end[i] = record->name[i];
+  } else {
+    memcpy(end, record->name, record->nameLength * sizeof(WCHAR));
+  }
+  for (const PathFolder *folder = record->parent; folder != nullptr; folder = folder->parent) {
+    end -= folder->nameLength;
+    memcpy(end, folder->name, folder->nameLength * sizeof(WCHAR));
+  }
+  return path.c_str();
+}
+
+uint32_t EntryHashState(const EntryRecord *record) {
+  uint32_t state = record->parent != nullptr ? record->parent->hashState : kHashStart;
+  if (!record->narrowName)
+    return HashUnits(state, reinterpret_cast<const WCHAR *>(record->name), record->nameLength);
+  const WCHAR *fold = FoldedUnits();
+  for (size_t i = 0; i < record->nameLength; ++i)
+    state = (state ^ fold[record->name[i]]) * 16777619u;
+  return state;
 }

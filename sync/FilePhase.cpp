@@ -105,8 +105,9 @@ bool CheckCopiedTimes(const WideString &sourceRoot, const WideString &destRoot, 
 // Whether a destination path lies below a folder's relative path (ending in
 // a backslash), matched as names are.
 bool Below(const EntryRecord *d, const EntryRecord *folder) {
-  const size_t length = static_cast<size_t>(folder->pathLength);
-  return static_cast<size_t>(d->pathLength) > length && FoldedEqual(d->path, folder->path, length);
+  const size_t length = static_cast<size_t>(EntryPathLength(folder));
+  return static_cast<size_t>(EntryPathLength(d)) > length &&
+         FoldedEqual(EntryPath(d), EntryPath(folder), length);
 }
 
 // The reasons of the entries that the source scan left out, taken in list
@@ -150,7 +151,7 @@ SourceFacts LearnSources() {
 // Windows folder cannot hold, or it differs only in letter case from a file
 // listed before it: copied, it would take the place of that other file.
 const char *SkipReason(const EntryRecord *s, bool repeated) {
-  if (!WindowsCanHold(s->path, static_cast<size_t>(s->pathLength)))
+  if (!WindowsCanHold(EntryPath(s), static_cast<size_t>(EntryPathLength(s))))
     return "Windows では使えない名前です";
   if (repeated) return "大文字と小文字だけが違う名前のファイルが既にあります";
   return nullptr;
@@ -229,7 +230,7 @@ void WorkOnFile(const RunOptions &run, FileWork &work, LinkCheck *links, bool ma
     // The destination's own letter case names its file.
     WideString sourcePath;
     WideString destPath;
-    if (!JoinPath(sourcePath, run.sourceRoot, work.s->path) ||
+    if (!JoinPath(sourcePath, run.sourceRoot, EntryPath(work.s)) ||
         !JoinPath(destPath, run.destinationRoot, work.destSpelling.c_str())) {
       work.compared = Outcome::kFailed;
       return;
@@ -242,8 +243,8 @@ void WorkOnFile(const RunOptions &run, FileWork &work, LinkCheck *links, bool ma
   // An update keeps the source's letter case, as a new copy has it; so
   // does a file whose copy a stop cut short.
   work.prepared = PrepareReplacement(
-      run.sourceRoot, run.destinationRoot, run.differenceRoot, work.s->path, work.logOpen, links,
-      work.throughLink, *work.kept, work.saveBy, mayCreateFolders, work.replacement,
+      run.sourceRoot, run.destinationRoot, run.differenceRoot, EntryPath(work.s), work.logOpen,
+      links, work.throughLink, *work.kept, work.saveBy, mayCreateFolders, work.replacement,
       work.counterpart == nullptr, StagedPathOf(*work.staging, work.n));
 }
 
@@ -339,9 +340,7 @@ struct SourcePassState {
 
 // Whether a source record is a folder that the scan left out (its path ends
 // in a backslash).
-bool IsFolderRecord(const EntryRecord *s) {
-  return s->pathLength > 0 && s->path[s->pathLength - 1] == '\\';
-}
+bool IsFolderRecord(const EntryRecord *s) { return EndsInBackslash(s); }
 
 // What a file is to get, from its record and the destination's, in list
 // order. A matched destination record leaves the index here and the list
@@ -380,7 +379,7 @@ std::unique_ptr<FileWork> DecideFile(SourcePassState &pass, const EntryRecord *s
     if (EntryRecord *d = FindInIndex(pass.index, s, hash)) {
       work->matched = work->skipReason == nullptr;
       work->counterpart = d;
-      work->destSpelling.assign(d->path, static_cast<size_t>(d->pathLength));
+      work->destSpelling.assign(EntryPath(d), static_cast<size_t>(EntryPathLength(d)));
       work->sameByRecord = SameSizeAndTime(s, d, pass.run.settings.ignoreHourShift);
       ForgetInIndex(pass.index, d, hash);
       --pass.destLeft;
@@ -445,17 +444,17 @@ Outcome FinishFile(SourcePassState &pass, FileWork &work) {
   const EntryRecord *s = work.s;
   const int n = work.n;
   if (work.skipReason != nullptr) {
-    AppendItemLine("%7d：%s　（%s）\r\n", n, s->path, work.skipReason);
+    AppendItemLine("%7d：%s　（%s）\r\n", n, EntryPath(s), work.skipReason);
     if (work.counterpart != nullptr) RemoveEntry(work.counterpart);
-    FileSkipLine(n, s->path, work.skipReason);
+    FileSkipLine(n, EntryPath(s), work.skipReason);
     return SetOverallProgress(ItemPosition(n, SourceFileCount)) ? Outcome::kCancelled
                                                                 : Outcome::kDone;
   }
-  AppendItemLine("%7d：%s\r\n", n, s->path);
+  AppendItemLine("%7d：%s\r\n", n, EntryPath(s));
   if (work.destListEmpty) {
     SetStatusLine(WTEXT("checking : -"));
   } else {
-    SetStatusLine(FormatText(" checking : %s", {s->path}));
+    SetStatusLine(FormatText(" checking : %s", {EntryPath(s)}));
   }
   if (work.NeedsWork()) {
     if (!work.submitted) {
@@ -478,11 +477,11 @@ Outcome FinishFile(SourcePassState &pass, FileWork &work) {
       // A folder to make: the file's part is done here, in the order.
       work.madeFolders = true;
       replaced =
-          PrepareReplacement(run.sourceRoot, run.destinationRoot, run.differenceRoot, s->path,
+          PrepareReplacement(run.sourceRoot, run.destinationRoot, run.differenceRoot, EntryPath(s),
                              work.logOpen, nullptr, work.throughLink, state.kept, work.saveBy, true,
                              r, work.counterpart == nullptr, StagedPathOf(*work.staging, n));
     }
-    NoteReplacement(r, state.kept, s->path);
+    NoteReplacement(r, state.kept, EntryPath(s));
     // A stop seen while the new version was written: nothing of the file
     // is put in place, and its temporary files go.
     if (replaced == Outcome::kDone && CancelFlag) replaced = Outcome::kCancelled;
@@ -495,18 +494,18 @@ Outcome FinishFile(SourcePassState &pass, FileWork &work) {
     WideString sourcePath;
     if (replaced == Outcome::kFailed ||
         (replaced == Outcome::kDone && work.matched &&
-         (!JoinPath(sourcePath, run.sourceRoot, s->path) ||
-          !SpellAs(sourcePath, run.destinationRoot, work.destSpelling.c_str(), s->path)))) {
+         (!JoinPath(sourcePath, run.sourceRoot, EntryPath(s)) ||
+          !SpellAs(sourcePath, run.destinationRoot, work.destSpelling.c_str(), EntryPath(s))))) {
       if (!run.keepGoing) return Outcome::kFailed;
       work.failed = true;
       // The counterpart stays as it is: neither replaced nor deleted.
       if (work.counterpart != nullptr) RemoveEntry(work.counterpart);
-      FileFailLine(n, s->path);
+      FileFailLine(n, EntryPath(s));
       return SetOverallProgress(ItemPosition(n, SourceFileCount)) ? Outcome::kCancelled
                                                                   : Outcome::kDone;
     }
     if (CancelFlag || replaced == Outcome::kCancelled) return Outcome::kCancelled;
-    if (!CheckCopiedTimes(run.sourceRoot, run.destinationRoot, s->path, r.copy.times))
+    if (!CheckCopiedTimes(run.sourceRoot, run.destinationRoot, EntryPath(s), r.copy.times))
       return Outcome::kFailed;
   }
   if (!same && work.counterpart != nullptr) RemoveEntry(work.counterpart);
@@ -514,23 +513,23 @@ Outcome FinishFile(SourcePassState &pass, FileWork &work) {
                 same           ? LogLine::kSame
                 : work.matched ? LogLine::kUpdate
                                : LogLine::kCopy,
-                s->path);
+                EntryPath(s));
   return SetOverallProgress(ItemPosition(n, SourceFileCount)) ? Outcome::kCancelled
                                                               : Outcome::kDone;
 }
 
 // Where a relative path's folder part ends: after its last backslash, or 0.
 size_t FolderPartOf(const EntryRecord *s) {
-  for (int32_t i = s->pathLength; i > 0; --i)
-    if (s->path[i - 1] == '\\') return static_cast<size_t>(i);
-  return 0;
+  if (EndsInBackslash(s)) return static_cast<size_t>(EntryPathLength(s));
+  return s->parent != nullptr ? static_cast<size_t>(s->parent->pathLength) : 0;
 }
 
 // The pool's group of a file: its folder.
 uint32_t FolderGroup(const EntryRecord *s) {
   uint32_t hash = 2166136261u;
   const size_t end = FolderPartOf(s);
-  for (size_t i = 0; i < end; ++i) hash = (hash ^ s->path[i]) * 16777619u;
+  const WCHAR *path = EntryPath(s);
+  for (size_t i = 0; i < end; ++i) hash = (hash ^ path[i]) * 16777619u;
   return hash;
 }
 
@@ -567,7 +566,7 @@ class HeldBoxes : public BoxHolder {
 bool MakeFoldersAhead(SourcePassState &pass, FileWork &work, FoldersAhead &ready) {
   const size_t end = FolderPartOf(work.s);
   if (end == 0) return true;  // the root, which is there
-  const WideString folder(work.s->path, end);
+  const WideString folder(EntryPath(work.s), end);
   const bool newCopy = work.counterpart == nullptr;
   if (!newCopy && pass.run.differenceRoot.empty()) return true;
   WideString &known = newCopy ? ready.destination : ready.difference;
@@ -580,8 +579,8 @@ bool MakeFoldersAhead(SourcePassState &pass, FileWork &work, FoldersAhead &ready
     return true;
   }
   WideString from, to;
-  JoinPath(from, pass.run.sourceRoot, work.s->path);
-  JoinPath(to, pass.run.destinationRoot, work.s->path);
+  JoinPath(from, pass.run.sourceRoot, EntryPath(work.s));
+  JoinPath(to, pass.run.destinationRoot, EntryPath(work.s));
   HeldBoxes held(work);
   HoldBoxesOnThisThread(&held);
   ShowCopyError(from, to);
@@ -678,7 +677,8 @@ void NoteFailedFolders(SourcePassState &pass, const FileWork &work) {
   const bool newCopy = work.counterpart == nullptr;
   const WideString &root = newCopy ? pass.run.destinationRoot : pass.run.differenceRoot;
   WideString path;
-  if (!root.empty() && JoinPath(path, root, WideString(work.s->path, FolderPartOf(work.s)).c_str()))
+  if (!root.empty() &&
+      JoinPath(path, root, WideString(EntryPath(work.s), FolderPartOf(work.s)).c_str()))
     pass.folderOfFailed.push_back(std::move(path));
 }
 
@@ -712,7 +712,7 @@ Outcome SourcePass(const RunOptions &run, RunState &state) {
       if (pass.pool && work->NeedsWork()) {
         bool foldersReady = true;
         if (!work->sameByRecord && work->mayReplace) {
-          work->throughLink = PassesThroughLink(state.links, run.destinationRoot, next->path);
+          work->throughLink = PassesThroughLink(state.links, run.destinationRoot, EntryPath(next));
           if (!work->throughLink) foldersReady = MakeFoldersAhead(pass, *work, ready);
         }
         if (foldersReady) Submit(pass, *work);
@@ -751,31 +751,31 @@ Outcome DeletionPass(const RunOptions &run, RunState &state) {
   if (total == 0) return Outcome::kDone;
   for (int m = 1; DestFiles.next != nullptr; ++m) {
     EntryRecord *d = DestFiles.next;
-    AppendItemLine("%7d：%s\r\n", m, d->path);
+    AppendItemLine("%7d：%s\r\n", m, EntryPath(d));
     bool kept = true;
     bool moved = false;  // saved by a move: nothing is left to delete
     if (!differenceRoot.empty() && !run.preview) {
-      Outcome saved = SaveToDifference(destRoot, differenceRoot, d->path, state.logOpen,
+      Outcome saved = SaveToDifference(destRoot, differenceRoot, EntryPath(d), state.logOpen,
                                        state.links, state.kept, state.saveBy, &moved);
       kept = saved != Outcome::kFailed;
       if (!kept && !run.keepGoing) return Outcome::kFailed;
       if (CancelFlag && !moved) return Outcome::kCancelled;
     }
-    if (!JoinPath(destPath, destRoot, d->path)) return Outcome::kFailed;
+    if (!JoinPath(destPath, destRoot, EntryPath(d))) return Outcome::kFailed;
     if (kept) {
-      FileDeleteLine(m, d->path);
+      FileDeleteLine(m, EntryPath(d));
       DWORD attributes = 0;
       if (!run.preview && !moved &&
           (LookUp(destPath, &attributes) != Presence::kPresent ||
            !DeleteFileForced(destPath, attributes))) {
         if (!run.keepGoing) {
-          FileDeleteErrorLine(d->path);
+          FileDeleteErrorLine(EntryPath(d));
           return Outcome::kFailed;
         }
         kept = false;
       }
     }
-    if (!kept) FileFailLine(m, d->path);
+    if (!kept) FileFailLine(m, EntryPath(d));
     RemoveEntry(d);
     if (SetOverallProgress(ItemPosition(m, total))) return Outcome::kCancelled;
   }

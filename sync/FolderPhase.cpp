@@ -21,12 +21,12 @@ namespace {
 // Whether a destination folder is, or lies below, a folder that the source
 // scan left out: it is left alone, as its files were.
 bool SkippedByScan(const EntryRecord *folder, const RunState &state) {
-  const size_t length = static_cast<size_t>(folder->pathLength);
+  const size_t length = static_cast<size_t>(EntryPathLength(folder));
   for (const ScanSkip &skip : state.sourceSkips) {
     const EntryRecord *left = skip.record;
-    const size_t leftLength = static_cast<size_t>(left->pathLength);
-    if (leftLength == 0 || left->path[leftLength - 1] != '\\' || length < leftLength) continue;
-    if (FoldedEqual(folder->path, left->path, leftLength)) return true;
+    const size_t leftLength = static_cast<size_t>(EntryPathLength(left));
+    if (leftLength == 0 || !EndsInBackslash(left) || length < leftLength) continue;
+    if (FoldedEqual(EntryPath(folder), EntryPath(left), leftLength)) return true;
   }
   return false;
 }
@@ -57,17 +57,18 @@ Outcome SyncFolders(const RunOptions &run, RunState &state) {
     SetOverallProgress(0);
     const EntryRecord *folder = SourceFolders.next;
     for (int i = 0; i < sourceCount && folder != nullptr; ++i, folder = folder->next) {
-      bool skipped = !WindowsCanHold(folder->path, static_cast<size_t>(folder->pathLength)) ||
-                     FindInIndex(sourceIndex, folder) != folder;
+      bool skipped =
+          !WindowsCanHold(EntryPath(folder), static_cast<size_t>(EntryPathLength(folder))) ||
+          FindInIndex(sourceIndex, folder) != folder;
       if (!skipped && FindInIndex(destIndex, folder) == nullptr) {
         // A folder below a link would be made in what the link points to.
-        if (!JoinPath(fullPath, destRoot, folder->path) ||
-            PassesThroughLink(state.links, destRoot, folder->path) ||
+        if (!JoinPath(fullPath, destRoot, EntryPath(folder)) ||
+            PassesThroughLink(state.links, destRoot, EntryPath(folder)) ||
             (!run.preview && !EnsureFolderPath(fullPath))) {
-          FolderMakeErrorLine(folder->path);
+          FolderMakeErrorLine(EntryPath(folder));
           return Outcome::kFailed;
         }
-        FolderMakeLine(line++, folder->path);
+        FolderMakeLine(line++, EntryPath(folder));
       }
       if (SetOverallProgress(ItemPosition(i, sourceCount))) return Outcome::kCancelled;
     }
@@ -86,18 +87,18 @@ Outcome SyncFolders(const RunOptions &run, RunState &state) {
       if (folder->attributes != kFolderHoldsExcluded &&
           FindInIndex(sourceIndex, folder) == nullptr && !SkippedByScan(folder, state)) {
         if (!differenceRoot.empty() && !run.preview) {
-          if (!JoinKeptPath(fullPath, differenceRoot, folder->path, state.logOpen) ||
+          if (!JoinKeptPath(fullPath, differenceRoot, EntryPath(folder), state.logOpen) ||
               !EnsureFolderPath(fullPath)) {
-            FolderMakeErrorLine(folder->path);
+            FolderMakeErrorLine(EntryPath(folder));
             return Outcome::kFailed;
           }
         }
-        if (!JoinPath(fullPath, destRoot, folder->path) ||
+        if (!JoinPath(fullPath, destRoot, EntryPath(folder)) ||
             (!run.preview && !RemoveFolderForced(fullPath))) {
-          FolderDeleteErrorLine(folder->path);
+          FolderDeleteErrorLine(EntryPath(folder));
           return Outcome::kFailed;
         }
-        FolderDeleteLine(line++, folder->path);
+        FolderDeleteLine(line++, EntryPath(folder));
       }
       if (SetOverallProgress(ItemPosition(i, destCount))) return Outcome::kCancelled;
     }

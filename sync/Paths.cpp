@@ -5,17 +5,18 @@
 int ItemPosition(int64_t done, int64_t total) { return static_cast<int>(done * 10000 / total); }
 
 bool PathsMatch(const EntryRecord *a, const EntryRecord *b) {
-  if (a->pathLength != b->pathLength) return false;
-  return FoldedEqual(a->path, b->path, static_cast<size_t>(a->pathLength));
+  const int32_t length = EntryPathLength(a);
+  if (length != EntryPathLength(b)) return false;
+  const WCHAR *pathA = EntryPath(a);
+  return FoldedEqual(pathA, EntryPath(b), static_cast<size_t>(length));
 }
 
-// Hashes the folded units, so paths that match hash alike; the last steps
-// carry the high bits of the units down into the bits that pick a bucket.
+// Hashes the folded units, so paths that match hash alike (the folders' part
+// is hashed once, with the folder); the last steps carry the high bits of
+// the units down into the bits that pick a bucket.
 uint32_t PathHash(const EntryRecord *record) {
-  const WCHAR *fold = FoldedUnits();
-  uint32_t hash = 2166136261u ^ static_cast<uint32_t>(record->pathLength);
-  for (int32_t i = 0; i < record->pathLength; ++i)
-    hash = (hash ^ fold[record->path[i]]) * 16777619u;
+  uint32_t hash =
+      (EntryHashState(record) ^ static_cast<uint32_t>(EntryPathLength(record))) * 16777619u;
   hash ^= hash >> 16;
   hash *= 0x85EBCA6Bu;
   return hash ^ (hash >> 13);
@@ -39,7 +40,7 @@ void BuildPathIndex(PathIndex &index, EntryRecord *first, int count) {
     index.slots.push_back(PathIndex::Slot{r, PathHash(r), 0});
   }
   size_t buckets = 16;
-  while (buckets < index.slots.size() * 2) buckets *= 2;
+  while (buckets < index.slots.size()) buckets *= 2;
   index.heads.assign(buckets, 0);
   // Inserted from the back at each bucket's head, so every chain runs in list order.
   for (size_t i = index.slots.size(); i-- > 0;) {

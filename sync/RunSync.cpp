@@ -186,7 +186,7 @@ void SettleLeftovers(const RunOptions &run) {
       ++DestFileCount;
       continue;
     }
-    if (!run.preview && JoinPath(path, run.destinationRoot, record->path))
+    if (!run.preview && JoinPath(path, run.destinationRoot, EntryPath(record)))
       DeleteFileForced(path, record->attributes);
     RemoveEntry(record);
   }

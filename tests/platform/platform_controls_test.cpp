@@ -90,6 +90,34 @@ TEST_F(ControlsTest, LineIndexFollowsInsertionsAnywhere) {
   }
 }
 
+// The text grows in place past the sizes where its storage changes; an
+// insertion anywhere and a text set anew keep every unit where it belongs.
+TEST_F(ControlsTest, LongTextKeepsEveryUnitThroughInsertionsAnywhere) {
+  std::string expected;
+  for (int i = 0; i < 40000; ++i) {
+    std::string line = "line " + std::to_string(i) + "\r\n";
+    Append(line.c_str());
+    expected += line;
+  }
+  EXPECT_EQ(Text(), expected);
+  struct Case {
+    LRESULT at;
+    const char *inserted;
+  } cases[] = {{0, "first\r\n"}, {123457, "コピー\r\n"}, {-1, "last\r\n"}};
+  for (const Case &c : cases) {
+    const LRESULT at = c.at < 0 ? GetWindowTextLengthA(report_) : c.at;  // -1: at the end
+    SendMessageA(report_, EM_SETSEL, static_cast<WPARAM>(at), at);
+    SendMessageA(report_, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(c.inserted));
+    expected.insert(static_cast<size_t>(at), c.inserted);
+    EXPECT_EQ(Text(), expected) << c.inserted;
+  }
+  EXPECT_EQ(SendMessageA(report_, EM_GETLINECOUNT, 0, 0), 40000 + 3 + 1);
+  SetWindowTextA(report_, "");
+  EXPECT_EQ(GetWindowTextLengthA(report_), 0);
+  Append("again\r\n");
+  EXPECT_EQ(Text(), "again\r\n");
+}
+
 TEST_F(ControlsTest, ReplacingASelectionAndSelectingEverything) {
   SetWindowTextA(report_, "one\r\ntwo\r\n");
   SendMessageA(report_, EM_SETSEL, 5, 8);

@@ -69,7 +69,7 @@ struct Scan {
   static Paths Of(const EntryLink &list) {
     Paths paths;
     for (EntryRecord *record = list.next; record != nullptr; record = record->next) {
-      paths.push_back(ShiftJisForm(record->path, record->pathLength));
+      paths.push_back(ShiftJisForm(EntryPath(record), EntryPathLength(record)));
     }
     return paths;
   }

@@ -76,7 +76,7 @@ struct Scan {
   static Paths Of(const EntryLink &list) {
     Paths paths;
     for (EntryRecord *record = list.next; record != nullptr; record = record->next) {
-      paths.push_back(ShiftJisForm(record->path, record->pathLength));
+      paths.push_back(ShiftJisForm(EntryPath(record), EntryPathLength(record)));
     }
     return paths;
   }
@@ -183,7 +183,7 @@ TEST(ScanFolder, RecordsTheSearchsMetadataAndNamesAsReported) {
   EXPECT_EQ(file->attributes, data.dwFileAttributes);
   EXPECT_EQ(file->lastWriteTime.dwLowDateTime, data.ftLastWriteTime.dwLowDateTime);
   EXPECT_EQ(file->lastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwHighDateTime);
-  EXPECT_EQ(file->pathLength, 17);
+  EXPECT_EQ(EntryPathLength(file), 17);
 
   EntryRecord *folder = scan.folders.next;
   EXPECT_EQ(folder->size, 0u);

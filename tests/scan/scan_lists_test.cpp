@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/Text.h"
@@ -39,7 +40,7 @@ std::vector<std::string> Paths(const EntryLink &anchor) {
   std::vector<std::string> paths;
   const EntryLink *previous = &anchor;
   for (EntryRecord *record = anchor.next; record != nullptr; record = record->next) {
-    std::string path = ShiftJisForm(record->path, record->pathLength);
+    std::string path = ShiftJisForm(EntryPath(record), EntryPathLength(record));
     EXPECT_EQ(record->prev, previous) << path;
     paths.push_back(path);
     previous = record;
@@ -72,8 +73,8 @@ TEST(EntryRecord, TakesItsFieldsFromTheFindData) {
     EXPECT_EQ(record->attributes, c.data.dwFileAttributes);
     EXPECT_EQ(record->lastWriteTime.dwLowDateTime, c.data.ftLastWriteTime.dwLowDateTime);
     EXPECT_EQ(record->lastWriteTime.dwHighDateTime, c.data.ftLastWriteTime.dwHighDateTime);
-    EXPECT_EQ(record->pathLength, static_cast<int32_t>(path.size()));
-    EXPECT_EQ(WideString(record->path), path);
+    EXPECT_EQ(EntryPathLength(record), static_cast<int32_t>(path.size()));
+    EXPECT_EQ(WideString(EntryPath(record)), path);
     FreeEntryList(anchor.next, 0, 1, nullptr);
   }
 }
@@ -126,7 +127,7 @@ TEST(EntryList, RemoveLeavesARecordWithoutPrevAlone) {
   first->prev = nullptr;
   RemoveEntry(first);
   EXPECT_EQ(anchor.next, first);
-  EXPECT_EQ(WideString(first->next->path), WTEXT("b"));
+  EXPECT_EQ(WideString(EntryPath(first->next)), WTEXT("b"));
   FreeEntryList(first, 0, 2, nullptr);
 }
 
@@ -151,6 +152,90 @@ TEST(EntryList, FreeReportsEachRecordFromItsOffset) {
     FreeEntryList(anchor.next, c.start, c.total, RecordPosition);
     EXPECT_EQ(Positions, c.positions) << c.records << " records from " << c.start;
   }
+}
+
+// Paths as a scan gives them, depth first: files, a deeper level, files of
+// the level above again, and the folder's record after what lies beneath;
+// enough of them to fill many blocks.
+std::vector<std::string> TreePaths(int folders, int filesPerFolder) {
+  std::vector<std::string> paths;
+  for (int f = 0; f < folders; ++f) {
+    const std::string top = "top" + std::to_string(f % 7) + "\\";
+    const std::string folder = top + "folder" + std::to_string(f) + "\\";
+    for (int i = 0; i < filesPerFolder; ++i)
+      paths.push_back(folder + "file" + std::to_string(i) + ".txt");
+    paths.push_back(folder + "deeper\\a.txt");
+    paths.push_back(folder + "deeper\\");
+    paths.push_back(folder + "after.txt");
+    paths.push_back(folder);
+    paths.push_back(top + "loose" + std::to_string(f) + ".txt");
+  }
+  return paths;
+}
+
+TEST(EntryList, KeepsPathsAndOrderAcrossManyBlocks) {
+  const std::vector<std::string> paths = TreePaths(400, 60);
+  EntryLink anchor = {};
+  EntryLink other = {};
+  Fill(&anchor, paths);
+  ASSERT_EQ(Paths(anchor), paths);
+  // Every third record goes, every fifth of the rest moves to the other
+  // list; both keep their order.
+  std::vector<std::string> kept, moved;
+  EntryLink *otherTail = &other;
+  size_t i = 0;
+  for (EntryRecord *record = anchor.next; record != nullptr; ++i) {
+    EntryRecord *next = record->next;
+    if (i % 3 == 0) {
+      RemoveEntry(record);
+    } else if (i % 5 == 0) {
+      MoveEntry(record, otherTail);
+      otherTail = record;
+      moved.push_back(paths[i]);
+    } else {
+      kept.push_back(paths[i]);
+    }
+    record = next;
+  }
+  EXPECT_EQ(Paths(anchor), kept);
+  EXPECT_EQ(Paths(other), moved);
+  FreeEntryList(anchor.next, 0, 0, nullptr);
+  FreeEntryList(other.next, 0, 0, nullptr);
+}
+
+// A name of 255 units, the longest a folder holds, and a path of 32,767
+// units made of such names, come back whole.
+TEST(EntryList, ComposesLongNamesAndTheLongestPath) {
+  const WideString name(255, u'n');
+  WideString longest;
+  while (longest.size() + name.size() + 1 <= 32767) longest += name + WTEXT("\\");
+  longest += WideString(32767 - longest.size(), u'e');
+  ASSERT_EQ(longest.size(), 32767u);
+  const WideString cases[] = {name, WTEXT("a\\") + name, longest, longest.substr(0, 256 * 3)};
+  const WIN32_FIND_DATAW none = {};
+  for (const WideString &path : cases) {
+    EntryLink anchor = {};
+    EntryRecord *record = NewEntry(&anchor, path.c_str(), path.size(), &none);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(EntryPathLength(record), static_cast<int32_t>(path.size()));
+    EXPECT_EQ(WideString(EntryPath(record)), path);
+    FreeEntryList(anchor.next, 0, 0, nullptr);
+  }
+}
+
+// Two threads fill lists at once, as the two scans of a run do; another
+// frees them.
+TEST(EntryList, ListsFilledOnTwoThreadsAtOnce) {
+  const std::vector<std::string> paths = TreePaths(100, 40);
+  EntryLink a = {}, b = {};
+  std::thread first([&] { Fill(&a, paths); });
+  std::thread second([&] { Fill(&b, paths); });
+  first.join();
+  second.join();
+  EXPECT_EQ(Paths(a), paths);
+  EXPECT_EQ(Paths(b), paths);
+  FreeEntryList(a.next, 0, 0, nullptr);
+  FreeEntryList(b.next, 0, 0, nullptr);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ TEST_F(PathIndexTest, FindsTheFirstMatchInListOrderAsRecordsLeave) {
 
   for (EntryRecord *q = queries_.next; q != nullptr; q = q->next) {
     EntryRecord *expected = FirstMatchFromHead(list_, q);
-    EXPECT_EQ(FindInIndex(index, q), expected) << Utf8(q->path);
+    EXPECT_EQ(FindInIndex(index, q), expected) << Utf8(EntryPath(q));
     if (expected != nullptr) {
       ForgetInIndex(index, expected);
       RemoveEntry(expected);
@@ -62,7 +62,7 @@ TEST_F(PathIndexTest, FindsTheFirstMatchInListOrderAsRecordsLeave) {
   }
   // Whatever is left is still found as from the head.
   for (EntryRecord *r = list_.next; r != nullptr; r = r->next)
-    EXPECT_EQ(FindInIndex(index, r), FirstMatchFromHead(list_, r)) << Utf8(r->path);
+    EXPECT_EQ(FindInIndex(index, r), FirstMatchFromHead(list_, r)) << Utf8(EntryPath(r));
 }
 
 // Names outside Shift-JIS and letters that fold beyond ASCII: full-width,
@@ -83,7 +83,7 @@ TEST_F(PathIndexTest, FindsTheFirstMatchAmongNamesOutsideShiftJis) {
   BuildPathIndex(index, list_.next, INT32_MAX);
   for (EntryRecord *q = queries_.next; q != nullptr; q = q->next) {
     EntryRecord *expected = FirstMatchFromHead(list_, q);
-    EXPECT_EQ(FindInIndex(index, q), expected) << Utf8(q->path);
+    EXPECT_EQ(FindInIndex(index, q), expected) << Utf8(EntryPath(q));
     if (expected != nullptr) {
       ForgetInIndex(index, expected);
       RemoveEntry(expected);
@@ -91,7 +91,7 @@ TEST_F(PathIndexTest, FindsTheFirstMatchAmongNamesOutsideShiftJis) {
   }
   // What matched left; what has no match under the rule stayed.
   std::vector<std::string> left;
-  for (EntryRecord *r = list_.next; r != nullptr; r = r->next) left.push_back(Utf8(r->path));
+  for (EntryRecord *r = list_.next; r != nullptr; r = r->next) left.push_back(Utf8(EntryPath(r)));
   EXPECT_EQ(left, (std::vector<std::string>{"\xf0\x90\x90\xa8"}));
 }
 

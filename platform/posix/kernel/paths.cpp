@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -47,26 +48,29 @@ struct FolderIndex {
 
 constexpr size_t kMaxIndexes = 64;
 
-// The indexes are shared by the threads of the process. The lock is held
-// for the index's own work only: the looks at a folder (stat, reading it)
-// are made outside it, so that threads in different folders do not wait on
-// one another's system calls.
-std::mutex indexLock;
-std::unordered_map<std::string, FolderIndex> indexes;
-
+// The indexes are shared by the threads of the process, in shards by the
+// folder's path, each with its own lock, held for the index's own work only:
+// the looks at a folder (stat, reading it) are made outside it, so that
+// threads in different folders do not wait on one another.
+//
 // Changes to one folder, and the readings of it, take turns: a change holds
-// its folder's stripe from the look before it to the index's update after
-// it (FolderLock), so that no other change to that folder falls between
+// its folder's shard's `turn` from the look before it to the index's update
+// after it (FolderLock), so that no other change to that folder falls between
 // the two and the index never takes another thread's change for its own.
-// Threads in different folders mostly hold different stripes.
-constexpr size_t kStripes = 64;
-std::recursive_mutex stripes[kStripes];
+constexpr size_t kShards = 64;
+constexpr size_t kMaxIndexesPerShard = 4;
+struct Shard {
+  std::mutex lock;
+  std::unordered_map<std::string, FolderIndex> indexes;
+  uint64_t useClock = 0;
+  std::recursive_mutex turn;
+};
+Shard shards[kShards];
+std::atomic<uint64_t> generations{0};
 
-std::recursive_mutex &StripeOf(const std::string &folder) {
-  return stripes[std::hash<std::string>()(folder) % kStripes];
+Shard &ShardOf(const std::string &folder) {
+  return shards[std::hash<std::string>()(folder) % kShards];
 }
-uint64_t useClock = 0;
-uint64_t generations = 0;
 
 // The folder whose index the last index step of this thread found current,
 // within the call being served: a change of our own right after that, in the
@@ -99,9 +103,11 @@ void Record(FolderIndex &index, const struct stat &st) {
 // clock, or a file system that keeps none) marks the device for good; a
 // device is trusted after a run of changes that each moved it.
 constexpr int kTrustedAfter = 8;
+std::mutex timingLock;
 std::unordered_map<dev_t, int> timedChanges;  // -1: a change left the time as it was
 
 void NoteTiming(const FolderIndex &index, const struct stat &after) {
+  std::lock_guard<std::mutex> lock(timingLock);
   int &count = timedChanges[index.device];
   bool moved = index.changed.tv_sec != after.st_ctim.tv_sec ||
                index.changed.tv_nsec != after.st_ctim.tv_nsec;
@@ -109,6 +115,7 @@ void NoteTiming(const FolderIndex &index, const struct stat &after) {
 }
 
 bool TimesEveryChange(dev_t device) {
+  std::lock_guard<std::mutex> lock(timingLock);
   auto it = timedChanges.find(device);
   return it != timedChanges.end() && it->second >= kTrustedAfter;
 }
@@ -121,11 +128,11 @@ void AddName(FolderIndex &index, const std::string &name) {
   }
 }
 
-// The real name that `folded` has in an index; call with indexLock held.
+// The real name that `folded` has in an index; call with its shard's lock held.
 enum class Found { kName, kNoName, kNoFolder, kError };
 
-Found Look(FolderIndex &index, const std::string &folded, std::string &real) {
-  index.lastUse = ++useClock;
+Found Look(Shard &shard, FolderIndex &index, const std::string &folded, std::string &real) {
+  index.lastUse = ++shard.useClock;
   auto it = index.names.find(folded);
   if (it == index.names.end()) return Found::kNoName;
   real = it->second;
@@ -138,21 +145,22 @@ Found Look(FolderIndex &index, const std::string &folded, std::string &real) {
 // index then: a name may be among those not read).
 Found FindFolded(const std::string &folder, const std::string &folded, std::string &real,
                  DWORD &error) {
-  std::lock_guard<std::recursive_mutex> turn(StripeOf(folder));
+  Shard &shard = ShardOf(folder);
+  std::lock_guard<std::recursive_mutex> turn(shard.turn);
   error = ERROR_SUCCESS;
   ++indexSteps;
   struct stat st;
   const bool isFolder = stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   {
-    std::lock_guard<std::mutex> lock(indexLock);
-    auto it = indexes.find(folder);
+    std::lock_guard<std::mutex> lock(shard.lock);
+    auto it = shard.indexes.find(folder);
     if (!isFolder) {
-      if (it != indexes.end()) indexes.erase(it);
+      if (it != shard.indexes.end()) shard.indexes.erase(it);
       return Found::kNoFolder;
     }
-    if (it != indexes.end() && Matches(it->second, st)) {
+    if (it != shard.indexes.end() && Matches(it->second, st)) {
       NoteCurrent(folder, it->second);
-      return Look(it->second, folded, real);
+      return Look(shard, it->second, folded, real);
     }
   }
   FolderIndex fresh;
@@ -172,23 +180,23 @@ Found FindFolded(const std::string &folder, const std::string &folded, std::stri
     }
     closedir(dir);
   }
-  std::lock_guard<std::mutex> lock(indexLock);
-  auto it = indexes.find(folder);
+  std::lock_guard<std::mutex> lock(shard.lock);
+  auto it = shard.indexes.find(folder);
   if (!dir || error) {
-    if (it != indexes.end()) indexes.erase(it);
+    if (it != shard.indexes.end()) shard.indexes.erase(it);
     return error ? Found::kError : Found::kNoFolder;
   }
-  if (it == indexes.end() && indexes.size() >= kMaxIndexes) {
-    auto oldest = indexes.begin();
-    for (auto i = indexes.begin(); i != indexes.end(); ++i)
+  if (it == shard.indexes.end() && shard.indexes.size() >= kMaxIndexesPerShard) {
+    auto oldest = shard.indexes.begin();
+    for (auto i = shard.indexes.begin(); i != shard.indexes.end(); ++i)
       if (i->second.lastUse < oldest->second.lastUse) oldest = i;
-    indexes.erase(oldest);
+    shard.indexes.erase(oldest);
   }
-  FolderIndex &index = indexes[folder];
+  FolderIndex &index = shard.indexes[folder];
   index = std::move(fresh);
   index.generation = ++generations;
   NoteCurrent(folder, index);
-  return Look(index, folded, real);
+  return Look(shard, index, folded, real);
 }
 
 // Whether the index that we hold of a folder, current or not, has no name
@@ -198,9 +206,10 @@ Found FindFolded(const std::string &folder, const std::string &folded, std::stri
 // gets the folded name when there is an index to look in.
 bool LikelyMissing(const std::string &folder, const std::string &name, std::string &folded) {
   std::string mine = FoldedName(name);
-  std::lock_guard<std::mutex> lock(indexLock);
-  auto it = indexes.find(folder);
-  if (it == indexes.end() || !TimesEveryChange(it->second.device)) return false;
+  Shard &shard = ShardOf(folder);
+  std::lock_guard<std::mutex> lock(shard.lock);
+  auto it = shard.indexes.find(folder);
+  if (it == shard.indexes.end() || !TimesEveryChange(it->second.device)) return false;
   folded = std::move(mine);
   return it->second.names.count(folded) == 0;
 }
@@ -516,12 +525,12 @@ std::string_view LastName(std::string_view hostPath) {
   return slash == std::string_view::npos ? hostPath : hostPath.substr(slash + 1);
 }
 
-FolderLock::FolderLock(const std::string &hostPath) : first_(&StripeOf(ParentOf(hostPath))) {
+FolderLock::FolderLock(const std::string &hostPath) : first_(&ShardOf(ParentOf(hostPath)).turn) {
   first_->lock();
 }
 
 FolderLock::FolderLock(const std::string &one, const std::string &other)
-    : first_(&StripeOf(ParentOf(one))), second_(&StripeOf(ParentOf(other))) {
+    : first_(&ShardOf(ParentOf(one)).turn), second_(&ShardOf(ParentOf(other)).turn) {
   if (first_ == second_) {
     second_ = nullptr;
     first_->lock();
@@ -540,10 +549,11 @@ FolderChange::FolderChange(const std::string &hostPath) : path_(hostPath) {
   // Nothing changes until the change itself, so another change prepared
   // right after this one (the two names of a move) needs no look either.
   bool justFoundCurrent = lastCurrentStep == indexSteps && lastCurrentFolder == parent;
+  Shard &shard = ShardOf(parent);
   {
-    std::lock_guard<std::mutex> lock(indexLock);
-    auto it = indexes.find(parent);
-    if (it == indexes.end()) return;
+    std::lock_guard<std::mutex> lock(shard.lock);
+    auto it = shard.indexes.find(parent);
+    if (it == shard.indexes.end()) return;
     if (justFoundCurrent && it->second.generation == lastCurrentGeneration) {
       indexWasCurrent_ = true;
       generation_ = it->second.generation;
@@ -552,12 +562,12 @@ FolderChange::FolderChange(const std::string &hostPath) : path_(hostPath) {
   }
   struct stat st;
   const bool looked = stat(parent.c_str(), &st) == 0;
-  std::lock_guard<std::mutex> lock(indexLock);
-  auto it = indexes.find(parent);
-  if (it == indexes.end()) return;
+  std::lock_guard<std::mutex> lock(shard.lock);
+  auto it = shard.indexes.find(parent);
+  if (it == shard.indexes.end()) return;
   indexWasCurrent_ = looked && Matches(it->second, st);
   if (!indexWasCurrent_) {
-    indexes.erase(it);
+    shard.indexes.erase(it);
     return;
   }
   generation_ = it->second.generation;
@@ -567,31 +577,33 @@ FolderChange::FolderChange(const std::string &hostPath) : path_(hostPath) {
 void FolderChange::Done(bool created, const FolderChange *alongWith) {
   ++indexSteps;
   if (!created) {
-    std::lock_guard<std::mutex> lock(indexLock);
-    indexes.erase(path_);  // a removed folder's own index
+    Shard &own = ShardOf(path_);
+    std::lock_guard<std::mutex> lock(own.lock);
+    own.indexes.erase(path_);  // a removed folder's own index
   }
   if (!indexWasCurrent_) return;
   std::string parent = ParentOf(path_);
   // One change (a move within a folder) needs one look at the folder after it.
   bool looked = alongWith && alongWith->lookedAfter_ && ParentOf(alongWith->path_) == parent;
+  Shard &shard = ShardOf(parent);
   struct stat st;
   bool there = true;
   if (looked)
     st = alongWith->after_;
   else
     there = stat(parent.c_str(), &st) == 0;
-  std::lock_guard<std::mutex> lock(indexLock);
-  auto it = indexes.find(parent);
-  if (it == indexes.end()) return;
+  std::lock_guard<std::mutex> lock(shard.lock);
+  auto it = shard.indexes.find(parent);
+  if (it == shard.indexes.end()) return;
   FolderIndex &index = it->second;
   // Not there, or read anew by another thread since our look: its reading
   // may lack changes that were made to the one we looked at.
   if (!there || index.generation != generation_) {
-    indexes.erase(it);
+    shard.indexes.erase(it);
     return;
   }
   if (!created && index.hasCaseTwins) {
-    indexes.erase(it);  // a twin may still hold the folded name: read the folder again
+    shard.indexes.erase(it);  // a twin may still hold the folded name: read the folder again
     return;
   }
   if (!looked) NoteTiming(index, st);

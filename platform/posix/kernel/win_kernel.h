@@ -1,7 +1,7 @@
 // Kernel services of the Win32 subset: files, folders, directory search,
 // attributes and times, moves, volumes, the code pages and letter case, the
-// current directory, locale formatting of dates and times, debugger output
-// and Sleep. Every file call comes as an ANSI (code page 932) and a wide
+// current directory, locale formatting of dates and times, debugger output,
+// regions of memory and Sleep. Every file call comes as an ANSI (code page 932) and a wide
 // (UTF-16) form with the same semantics; wide paths may take the \\?\ form.
 #ifndef TWINMIRROR_POSIX_WIN_KERNEL_H
 #define TWINMIRROR_POSIX_WIN_KERNEL_H
@@ -41,6 +41,7 @@
 #define ERROR_ALREADY_EXISTS 183
 #define ERROR_FILENAME_EXCED_RANGE 206
 #define ERROR_DIRECTORY 267
+#define ERROR_INVALID_ADDRESS 487
 #define ERROR_INVALID_FLAGS 1004
 #define ERROR_NO_UNICODE_TRANSLATION 1113
 #define ERROR_IO_DEVICE 1117
@@ -231,6 +232,16 @@ void Sleep(DWORD milliseconds);
 // Milliseconds since an arbitrary start, from a clock that never goes back.
 ULONGLONG GetTickCount64(void);
 void OutputDebugStringA(LPCSTR text);
+
+// Memory straight from the system, in regions that start on a multiple of
+// the allocation granularity (64 KiB): only MEM_RESERVE | MEM_COMMIT of a
+// new PAGE_READWRITE region, zero-filled, and its MEM_RELEASE (size 0).
+#define MEM_COMMIT 0x00001000u
+#define MEM_RESERVE 0x00002000u
+#define MEM_RELEASE 0x00008000u
+#define PAGE_READWRITE 0x04u
+LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD type, DWORD protect);
+BOOL VirtualFree(LPVOID address, SIZE_T size, DWORD type);
 void GetLocalTime(SYSTEMTIME *time);
 int GetDateFormatA(LCID locale, DWORD flags, const SYSTEMTIME *date, LPCSTR format, LPSTR out,
                    int size);

@@ -19,12 +19,14 @@ using tmkernel::AnsiLength;
 using tmkernel::AnsiWidth;
 
 void RebuildLines(Window &e) {
-  e.lineStarts.assign(1, 0);
-  e.lineBytes.assign(1, 0);
+  const size_t zero = 0;
+  e.lineStarts.assign(&zero, 1);
+  e.lineBytes.assign(&zero, 1);
   size_t bytes = 0;
-  for (size_t i = 0; i < e.text.size(); ++i) {
-    bytes += AnsiWidth(e.text[i]);
-    if (e.text[i] == u'\n' && i > 0 && e.text[i - 1] == u'\r') {
+  const std::u16string text = e.text.str();
+  for (size_t i = 0; i < text.size(); ++i) {
+    bytes += AnsiWidth(text[i]);
+    if (text[i] == u'\n' && i > 0 && text[i - 1] == u'\r') {
       e.lineStarts.push_back(i + 1);
       e.lineBytes.push_back(bytes);
     }
@@ -32,7 +34,7 @@ void RebuildLines(Window &e) {
   e.textBytes = bytes;
 }
 
-size_t LineOf(const std::vector<size_t> &starts, size_t offset) {
+size_t LineOf(const GrowingArray<size_t> &starts, size_t offset) {
   auto after = std::upper_bound(starts.begin(), starts.end(), offset);
   return static_cast<size_t>(after - starts.begin()) - 1;
 }
@@ -40,16 +42,18 @@ size_t LineOf(const std::vector<size_t> &starts, size_t offset) {
 size_t ByteOfUnit(const Window &e, size_t unit) {
   size_t line = LineOf(e.lineStarts, unit);
   size_t start = e.lineStarts[line];
-  return e.lineBytes[line] + AnsiLength(std::u16string_view(e.text).substr(start, unit - start));
+  return e.lineBytes[line] + AnsiLength(e.text.substr(start, unit - start));
 }
 
 // A byte inside a double-byte character counts as the character's start.
 size_t UnitOfByte(const Window &e, size_t byte) {
   size_t line = LineOf(e.lineBytes, byte);
-  size_t unit = e.lineStarts[line], at = e.lineBytes[line];
-  while (unit < e.text.size() && at + AnsiWidth(e.text[unit]) <= byte)
-    at += AnsiWidth(e.text[unit++]);
-  return unit;
+  const size_t start = e.lineStarts[line];
+  const size_t end = line + 1 < e.lineStarts.size() ? e.lineStarts[line + 1] : e.text.size();
+  const std::u16string units = e.text.substr(start, end - start);
+  size_t unit = 0, at = e.lineBytes[line];
+  while (unit < units.size() && at + AnsiWidth(units[unit]) <= byte) at += AnsiWidth(units[unit++]);
+  return start + unit;
 }
 
 // Between the control's own positions and units of the text.
@@ -75,8 +79,8 @@ void InsertAt(Window &e, size_t at, std::u16string_view units) {
   auto first = std::upper_bound(starts.begin(), starts.end(), at);
   size_t index = static_cast<size_t>(first - starts.begin());
   if (first != starts.end() && *first == at + 1) {
-    starts.erase(first);
-    e.lineBytes.erase(e.lineBytes.begin() + static_cast<ptrdiff_t>(index));
+    starts.erase(index, 1);
+    e.lineBytes.erase(index, 1);
   }
   for (size_t i = index; i < starts.size(); ++i) {
     starts[i] += n;
@@ -84,18 +88,20 @@ void InsertAt(Window &e, size_t at, std::u16string_view units) {
   }
   std::vector<size_t> added, addedBytesAt;
   size_t i = at > 0 ? at - 1 : 0;
-  size_t offset = at > 0 ? atByte : (n ? AnsiWidth(e.text[0]) : 0);  // the byte of unit i + 1
+  // The units from i to one past the insertion.
+  const size_t low = i;
+  const std::u16string near = e.text.substr(low, std::min(at + n + 1, e.text.size()) - low);
+  size_t offset = at > 0 ? atByte : (n ? AnsiWidth(near[0]) : 0);  // the byte of unit i + 1
   for (; i < at + n && i + 1 < e.text.size(); ++i) {
-    size_t next = offset + AnsiWidth(e.text[i + 1]);  // the byte of unit i + 2
-    if (e.text[i] == u'\r' && e.text[i + 1] == u'\n') {
+    size_t next = offset + AnsiWidth(near[i + 1 - low]);  // the byte of unit i + 2
+    if (near[i - low] == u'\r' && near[i + 1 - low] == u'\n') {
       added.push_back(i + 2);
       addedBytesAt.push_back(next);
     }
     offset = next;
   }
-  starts.insert(starts.begin() + static_cast<ptrdiff_t>(index), added.begin(), added.end());
-  e.lineBytes.insert(e.lineBytes.begin() + static_cast<ptrdiff_t>(index), addedBytesAt.begin(),
-                     addedBytesAt.end());
+  starts.insert(index, added.data(), added.size());
+  e.lineBytes.insert(index, addedBytesAt.data(), addedBytesAt.size());
   e.textBytes += addedBytes;
 }
 

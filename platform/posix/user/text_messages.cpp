@@ -25,7 +25,7 @@ std::u16string ThroughAnsi(std::u16string_view text) {
 }
 
 size_t AnsiTextLength(const Window &window) {
-  return window.kind == Kind::Edit ? window.textBytes : tmkernel::AnsiLength(window.text);
+  return window.kind == Kind::Edit ? window.textBytes : tmkernel::AnsiLength(window.text.str());
 }
 
 LRESULT FromAnsi(Procedure procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "posix/user/growing_array.h"
 #include "posix/user/win_user.h"
 #include "posix/win_types.h"
 
@@ -45,7 +46,7 @@ struct Window {
   std::string className;
   DWORD id = 0;          // a classic template's WORD id, so -1 is 0xFFFF as on Windows
   bool unicode = false;  // made by a W call: a Unicode window
-  std::u16string text;   // UTF-16 units
+  WindowText text;       // UTF-16 units
   DWORD style = 0;
   DWORD exStyle = 0;
   bool enabled = true;
@@ -76,8 +77,8 @@ struct Window {
   // The selection is kept in units; positions, the limit and the memory cap
   // that messages give or take count units in a Unicode control and CP932
   // bytes in an ANSI one.
-  std::vector<size_t> lineStarts{0};
-  std::vector<size_t> lineBytes{0};
+  GrowingArray<size_t> lineStarts{0};
+  GrowingArray<size_t> lineBytes{0};
   size_t textBytes = 0;
   size_t selStart = 0, selEnd = 0;
   size_t limit = 30000;

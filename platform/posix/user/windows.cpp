@@ -50,9 +50,9 @@ void Bury(Window *window) {
   for (HWND child : std::vector<HWND>(window->children))
     if (Window *c = Find(child)) Bury(c);
   DestroyMenuOf(*window);
-  std::u16string().swap(window->text);
-  std::vector<size_t>().swap(window->lineStarts);
-  std::vector<size_t>().swap(window->lineBytes);
+  window->text.release();
+  window->lineStarts.release();
+  window->lineBytes.release();
   auto &live = Records().live;
   auto found = live.find(reinterpret_cast<uintptr_t>(window->handle));
   if (found == live.end()) return;
@@ -199,7 +199,7 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       w->text = lParam ? reinterpret_cast<const WCHAR *>(lParam) : u"";
       return TRUE;
     case WM_GETTEXT:
-      return tmuser::CopyWideText(w->text, wParam, lParam);
+      return tmuser::CopyWideText(w->text.str(), wParam, lParam);
     case WM_GETTEXTLENGTH:
       return static_cast<LRESULT>(w->text.size());
     case WM_SETICON: {
