@@ -1,11 +1,13 @@
 #include "scan/Scanner.h"
 
+#include <memory>
 #include <utility>
 
 #include "base/Handles.h"
 #include "base/LongPaths.h"
 #include "base/Names.h"
 #include "report/RunReport.h"
+#include "scan/ListingAhead.h"
 
 // The search error box; the failing path follows the text.
 #define SEARCH_ERROR_TEXT                                                                                                        \
@@ -117,6 +119,8 @@ struct ScanContext {
   };
   std::vector<Ancestor> ancestors;
   std::vector<ScanSkip> skipped;
+  // With helpers: the listings read ahead.
+  std::unique_ptr<ListingAhead> ahead;
 };
 
 const WIN32_FIND_DATAW kNoFindData = {};
@@ -278,10 +282,42 @@ Outcome ScanFile(ScanContext &scan, ScopedSearch &search, const WideString &rela
 
 // Lists one level: its files, its subfolders depth first, then (below the
 // root) its own folder record, after everything beneath it.
-Outcome ScanLevel(ScanContext &scan, const WideString &relative) {
-  if (*scan.request.stop) return Outcome::kCancelled;
-  const int32_t excludedBefore = scan.excludedCount;
-  WideString pattern = scan.request.root + relative + scan.pattern;
+// With helpers, a level's listing is read whole (by a helper ahead of the
+// scan, or here), and the listings of the subfolders that the scan will
+// enter are asked for before its entries are taken in turn.
+Outcome ScanLevelAhead(ScanContext &scan, const WideString &relative, const WideString &pattern) {
+  FolderEntries listing;
+  if (!scan.ahead->Take(pattern, listing)) ReadListing(pattern, listing);
+  ScopedSearch none;
+  if (!listing.opened) {
+    SetLastError(listing.error);
+    return FailLevel(none, pattern);
+  }
+  std::vector<WideString> below;
+  if (scan.request.recurse) {
+    below =
+        PatternsBelow(scan.request.root + relative, listing, scan.request.enterLinks, scan.pattern);
+    scan.ahead->Ask(below);
+  }
+  WideString previousFolder;
+  WIN32_FIND_DATAW data;
+  for (const ListedEntry &listed : listing.entries) {
+    listed.Fill(data);
+    Outcome entry = listed.IsFolder() ? ScanSubfolder(scan, none, relative, data, previousFolder)
+                                      : ScanFile(scan, none, relative, data);
+    if (entry != Outcome::kDone) return entry;
+  }
+  scan.ahead->Drop(below);
+  // Only "no more files" ends the entries, as below.
+  if (listing.error != ERROR_NO_MORE_FILES) {
+    SetLastError(listing.error);
+    return FailLevel(none, pattern);
+  }
+  return Outcome::kDone;
+}
+
+// Without helpers: the entries as the search reads them.
+Outcome ScanLevelEntries(ScanContext &scan, const WideString &relative, const WideString &pattern) {
   WIN32_FIND_DATAW data;
   ScopedSearch search(FindFirstFileW(pattern.c_str(), &data));
   if (!search.valid()) return FailLevel(search, pattern);
@@ -295,7 +331,17 @@ Outcome ScanLevel(ScanContext &scan, const WideString &relative) {
   // Only "no more files" ends the entries; any other failure (a network drive
   // that dropped, an I/O error) leaves the list short, so the folder fails.
   if (GetLastError() != ERROR_NO_MORE_FILES) return FailLevel(search, pattern);
-  search.Close();
+  return Outcome::kDone;
+}
+
+Outcome ScanLevel(ScanContext &scan, const WideString &relative) {
+  if (*scan.request.stop) return Outcome::kCancelled;
+  const int32_t excludedBefore = scan.excludedCount;
+  WideString pattern = scan.request.root + relative + scan.pattern;
+  const Outcome listed = scan.ahead ? ScanLevelAhead(scan, relative, pattern)
+                                    : ScanLevelEntries(scan, relative, pattern);
+  if (listed != Outcome::kDone) return listed;
+  ScopedSearch search;
 
   if (!scan.request.recurse || relative.empty()) return Outcome::kDone;
   if (!AppendRecord(scan.folderTail, relative, kNoFindData)) return FailLevel(search, pattern);
@@ -314,6 +360,8 @@ Outcome ScanFolder(const ScanRequest &request, ScanResult &result) {
   result = ScanResult();
   if (*request.stop) return Outcome::kCancelled;
   ScanContext scan(request);
+  if (request.helpers > 0 && request.recurse)
+    scan.ahead = std::make_unique<ListingAhead>(request.helpers, request.enterLinks, scan.pattern);
   if (!PathFits(request.root + scan.pattern)) {
     ScopedSearch none;
     return FailLevel(none, request.root + scan.pattern);

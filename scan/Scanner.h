@@ -66,6 +66,11 @@ struct ScanRequest {
   const std::atomic<int> *stop = &CancelFlag;
   // When set, filled as the records are appended.
   ScanMarks *marks = nullptr;
+  // Helper threads that read the listings of the folders ahead of the scan,
+  // which takes them in its own order: the lists, the counts, the progress
+  // calls and the boxes are those of a scan without them. 0: none, every
+  // folder is read as the scan comes to it.
+  int helpers = 0;
 };
 
 // One entry that the scan left out, with the reason why. Its record is in

@@ -350,9 +350,14 @@ RunEnd RunPhases(const RunOptions &run, const Exclusions &exclusions, RunState &
   destScan.folders = &DestFolders;
   destScan.leftovers = &Leftovers;
   destScan.exclude = &exclusions;
-  // With workers, the destination is listed while the source is.
+  // With workers, the destination is listed while the source is, and each
+  // scan has helpers that read its folders' listings ahead of it, half of
+  // the workers each.
+  const int workers = WorkerCountOf(run);
+  const int helpers = workers > 1 ? (workers + 1) / 2 : 0;
+  destScan.helpers = helpers;
   std::unique_ptr<DestinationListing> listing;
-  if (WorkerCountOf(run) > 1) listing = std::make_unique<DestinationListing>(destScan);
+  if (workers > 1) listing = std::make_unique<DestinationListing>(destScan);
 
   ScanRequest sourceScan;
   sourceScan.root = run.sourceRoot;
@@ -363,6 +368,7 @@ RunEnd RunPhases(const RunOptions &run, const Exclusions &exclusions, RunState &
   sourceScan.progress = ShowSourceScanCount;
   sourceScan.exclude = &exclusions;
   sourceScan.skipUnsafe = true;
+  sourceScan.helpers = helpers;
   ScanResult source;
   Outcome scanned = ScanFolder(sourceScan, source);
   SourceFileCount = source.fileCount;

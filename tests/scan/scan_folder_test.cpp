@@ -52,7 +52,8 @@ struct Scan {
   Outcome result = Outcome::kFailed;
 
   // The destination scan records links and sets leftovers aside.
-  Scan(const std::string &root, bool recurse, int stopAt = -1, bool destination = false) {
+  Scan(const std::string &root, bool recurse, int stopAt = -1, bool destination = false,
+       int helpers = 0) {
     Calls.clear();
     StopAt = stopAt;
     ScanRequest request;
@@ -63,6 +64,7 @@ struct Scan {
     request.folders = &folders;
     if (destination) request.leftovers = &Leftovers;
     request.progress = Progress;
+    request.helpers = helpers;
     ScanResult counts;
     result = ScanFolder(request, counts);
     fileCount = counts.fileCount;
@@ -234,6 +236,50 @@ TEST(ScanFolder, AStopInsideASubfolderEndsItsParentsToo) {
   EXPECT_EQ(scan.FolderPaths(), Paths{"d\\e\\"});
   EXPECT_EQ(scan.fileCount, 2);
   EXPECT_EQ(scan.folderCount, 1);
+}
+
+// Listings read ahead by helpers give the scan exactly what it reads itself:
+// on a tree wider than the listings held ahead (300 folders at the top) and
+// four levels deep, the same records, counts and progress calls, also when
+// the scan stops part of the way.
+TEST(ScanFolder, ListingsReadAheadGiveTheSameScan) {
+  TempDir dir;
+  for (int i = 0; i < 300; ++i) {
+    const std::string top = dir / ("t" + std::to_string(i));
+    MakeFolder(top);
+    WriteBytes(top + "\\f.txt", std::to_string(i));
+    if (i % 30 != 0) continue;
+    std::string deep = top;
+    for (int level = 0; level < 3; ++level) {
+      deep += "\\s" + std::to_string(level);
+      MakeFolder(deep);
+      WriteBytes(deep + "\\g" + std::to_string(level) + ".txt", "g");
+    }
+  }
+  WriteBytes(dir / "top.txt", "top");
+  for (int stopAt : {-1, 1, 77, 301}) {
+    SCOPED_TRACE("stop at " + std::to_string(stopAt));
+    Paths files, folders;
+    std::vector<int> calls;
+    int32_t fileCount, folderCount;
+    Outcome result;
+    {
+      Scan alone(dir.path(), 1, stopAt);
+      files = alone.FilePaths();
+      folders = alone.FolderPaths();
+      calls = Calls;
+      fileCount = alone.fileCount;
+      folderCount = alone.folderCount;
+      result = alone.result;
+    }
+    Scan helped(dir.path(), 1, stopAt, false, 4);
+    EXPECT_EQ(helped.result, result);
+    EXPECT_EQ(helped.FilePaths(), files);
+    EXPECT_EQ(helped.FolderPaths(), folders);
+    EXPECT_EQ(Calls, calls);
+    EXPECT_EQ(helped.fileCount, fileCount);
+    EXPECT_EQ(helped.folderCount, folderCount);
+  }
 }
 
 TEST(ScanFolder, ACancelIsNoticedAtTheStartOfTheNextLevel) {

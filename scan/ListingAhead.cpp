@@ -1,0 +1,153 @@
+#include "scan/ListingAhead.h"
+
+#include "base/Handles.h"
+#include "base/LongPaths.h"
+
+namespace {
+
+// Listings asked for and not yet taken, at most: each holds a folder's
+// entries, so that memory stays small.
+constexpr size_t kMostAsked = 256;
+
+ListedEntry EntryOf(const WIN32_FIND_DATAW &data) {
+  return ListedEntry{data.dwFileAttributes, data.ftCreationTime,       data.ftLastAccessTime,
+                     data.ftLastWriteTime,  data.nFileSizeHigh,        data.nFileSizeLow,
+                     data.dwReserved0,      WideString(data.cFileName)};
+}
+
+}  // namespace
+
+void ListedEntry::Fill(WIN32_FIND_DATAW &data) const {
+  data = WIN32_FIND_DATAW();
+  data.dwFileAttributes = attributes;
+  data.ftCreationTime = creation;
+  data.ftLastAccessTime = lastAccess;
+  data.ftLastWriteTime = lastWrite;
+  data.nFileSizeHigh = sizeHigh;
+  data.nFileSizeLow = sizeLow;
+  data.dwReserved0 = reserved0;
+  const size_t units = name.size() < MAX_PATH - 1 ? name.size() : MAX_PATH - 1;
+  name.copy(data.cFileName, units);
+  data.cFileName[units] = 0;
+}
+
+void ReadListing(const WideString &pattern, FolderEntries &out) {
+  out = FolderEntries();
+  WIN32_FIND_DATAW data;
+  ScopedSearch search(FindFirstFileW(pattern.c_str(), &data));
+  if (!search.valid()) {
+    out.error = GetLastError();
+    return;
+  }
+  out.opened = true;
+  do {
+    out.entries.push_back(EntryOf(data));
+  } while (FindNextFileW(search.get(), &data));
+  out.error = GetLastError();
+}
+
+std::vector<WideString> PatternsBelow(const WideString &folder, const FolderEntries &listing,
+                                      bool enterLinks, const WideString &pattern) {
+  std::vector<WideString> below;
+  for (const ListedEntry &entry : listing.entries) {
+    if (!entry.IsFolder()) continue;
+    const WideString &name = entry.name;
+    if (name == WTEXT(".") || name == WTEXT("..")) continue;
+    if (!enterLinks && (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+    WideString subfolder = folder + name + WTEXT("\\") + pattern;
+    if (PathFits(subfolder)) below.push_back(std::move(subfolder));
+  }
+  return below;
+}
+
+ListingAhead::ListingAhead(int threads, bool enterLinks, const WideString &pattern)
+    : enterLinks_(enterLinks), pattern_(pattern) {
+  threads_.reserve(static_cast<size_t>(threads));
+  for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+}
+
+ListingAhead::~ListingAhead() {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    closing_ = true;
+    queue_.clear();
+  }
+  wake_.notify_all();
+  for (std::thread &thread : threads_) thread.join();
+}
+
+void ListingAhead::AskLocked(const std::vector<WideString> &patterns) {
+  // The first of them, as many as there is room for, the first in front.
+  const size_t room = asked_.size() < kMostAsked ? kMostAsked - asked_.size() : 0;
+  for (size_t i = patterns.size() < room ? patterns.size() : room; i-- > 0;) {
+    if (asked_.emplace(patterns[i], Asked()).second) queue_.push_front(patterns[i]);
+  }
+}
+
+void ListingAhead::Ask(const std::vector<WideString> &patterns) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    AskLocked(patterns);
+  }
+  wake_.notify_all();
+}
+
+bool ListingAhead::Take(const WideString &pattern, FolderEntries &out) {
+  std::unique_lock<std::mutex> hold(lock_);
+  auto it = asked_.find(pattern);
+  if (it == asked_.end()) return false;
+  // One not begun is next in line (the scan takes its folders in the order
+  // they are asked for, last asked first), so a helper begins it now.
+  done_.wait(hold, [&] { return it->second.done; });
+  out = std::move(it->second.listing);
+  asked_.erase(it);
+  return true;
+}
+
+void ListingAhead::Drop(const std::vector<WideString> &patterns) {
+  std::unique_lock<std::mutex> hold(lock_);
+  for (const WideString &pattern : patterns) {
+    auto it = asked_.find(pattern);
+    if (it == asked_.end()) continue;
+    if (!it->second.begun) {
+      for (auto queued = queue_.begin(); queued != queue_.end(); ++queued) {
+        if (*queued == pattern) {
+          queue_.erase(queued);
+          break;
+        }
+      }
+    } else {
+      done_.wait(hold, [&] { return it->second.done; });
+    }
+    asked_.erase(it);
+  }
+}
+
+void ListingAhead::Work() {
+  for (;;) {
+    WideString pattern;
+    {
+      std::unique_lock<std::mutex> hold(lock_);
+      wake_.wait(hold, [this] { return closing_ || !queue_.empty(); });
+      if (closing_) break;
+      pattern = std::move(queue_.front());
+      queue_.pop_front();
+      asked_[pattern].begun = true;
+    }
+    FolderEntries listing;
+    ReadListing(pattern, listing);
+    std::vector<WideString> below;
+    if (listing.opened)
+      below = PatternsBelow(pattern.substr(0, pattern.size() - pattern_.size()), listing,
+                            enterLinks_, pattern_);
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      Asked &asked = asked_[pattern];
+      asked.listing = std::move(listing);
+      asked.done = true;
+      AskLocked(below);
+    }
+    done_.notify_all();
+    if (!below.empty()) wake_.notify_all();
+  }
+}

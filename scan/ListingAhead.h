@@ -1,0 +1,95 @@
+// Folder listings read ahead on helper threads, for a scan that takes them
+// in its own order: the entries of a folder as FindFirstFileW and
+// FindNextFileW gave them, and the error that ended them.
+#ifndef TWINMIRROR_SCAN_LISTINGAHEAD_H
+#define TWINMIRROR_SCAN_LISTINGAHEAD_H
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "base/Text.h"
+#include "platform.h"
+
+// One entry of a listing: what a search gives of it but the short name,
+// without the room of a whole WIN32_FIND_DATAW.
+struct ListedEntry {
+  DWORD attributes;
+  FILETIME creation;
+  FILETIME lastAccess;
+  FILETIME lastWrite;
+  DWORD sizeHigh;
+  DWORD sizeLow;
+  DWORD reserved0;  // the reparse tag of a link
+  WideString name;
+
+  bool IsFolder() const { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+  // The entry as FindNextFileW gives it.
+  void Fill(WIN32_FIND_DATAW &data) const;
+};
+
+// One folder's listing. `opened` false: FindFirstFileW failed (`error` why);
+// else `entries` holds every entry read and `error` is the error that ended
+// them (ERROR_NO_MORE_FILES when they all were read).
+struct FolderEntries {
+  bool opened = false;
+  DWORD error = ERROR_SUCCESS;
+  std::vector<ListedEntry> entries;
+};
+
+// Reads a folder's whole listing on the calling thread.
+void ReadListing(const WideString &pattern, FolderEntries &out);
+
+// The patterns of the subfolders that a scan enters below a listing: every
+// folder but "." and "..", without the links when `enterLinks` is off; each
+// is the folder's path, a backslash and `pattern`, when that fits.
+std::vector<WideString> PatternsBelow(const WideString &folder, const FolderEntries &listing,
+                                      bool enterLinks, const WideString &pattern);
+
+class ListingAhead {
+ public:
+  // A helper that has read a folder asks for the folders below it too, as
+  // PatternsBelow gives them, so the helpers go on down the tree ahead of
+  // the scan.
+  ListingAhead(int threads, bool enterLinks, const WideString &pattern);
+  // Drops what was not begun, waits for what was, and ends the threads.
+  ~ListingAhead();
+  ListingAhead(const ListingAhead &) = delete;
+  ListingAhead &operator=(const ListingAhead &) = delete;
+
+  // Asks for the listings of these search patterns, to be read before any
+  // asked earlier (a scan goes depth first: the folders that it asks for
+  // last, it takes first); the first of them is read first. Ignored while
+  // too many listings are asked for and not taken.
+  void Ask(const std::vector<WideString> &patterns);
+  // The listing of `pattern`: waits until a helper has read it. False when
+  // it was not asked for: the caller reads it itself.
+  bool Take(const WideString &pattern, FolderEntries &out);
+  // Forgets the listings of these patterns that were not taken (a folder
+  // left out after all), waiting for one that a helper is reading.
+  void Drop(const std::vector<WideString> &patterns);
+
+ private:
+  struct Asked {
+    bool begun = false;
+    bool done = false;
+    FolderEntries listing;
+  };
+  void Work();
+  void AskLocked(const std::vector<WideString> &patterns);
+
+  std::mutex lock_;
+  std::condition_variable wake_;  // a listing asked for, or closing
+  std::condition_variable done_;  // a listing read
+  std::deque<WideString> queue_;  // not begun, the next first
+  std::unordered_map<WideString, Asked> asked_;
+  bool closing_ = false;
+  bool enterLinks_;
+  WideString pattern_;
+  std::vector<std::thread> threads_;
+};
+
+#endif
