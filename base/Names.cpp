@@ -88,9 +88,23 @@ bool IsPartialName(const WCHAR *name) {
   return true;
 }
 
+namespace {
+
+// Whether `name` is `own` (of `units` units), letter case aside.
+bool IsOwnName(const WCHAR *name, const WCHAR *own, size_t units) {
+  size_t length = 0;
+  while (length <= units && name[length] != 0) ++length;
+  return length == units && FoldedEqual(name, own, units);
+}
+
+}  // namespace
+
 bool IsLockFileName(const WCHAR *name) {
-  constexpr size_t kUnits = sizeof kWideLockFileName / sizeof kWideLockFileName[0] - 1;
-  size_t units = 0;
-  while (units <= kUnits && name[units] != 0) ++units;
-  return units == kUnits && FoldedEqual(name, kWideLockFileName, units);
+  return IsOwnName(name, kWideLockFileName,
+                   sizeof kWideLockFileName / sizeof kWideLockFileName[0] - 1);
+}
+
+bool IsStagingFolderName(const WCHAR *name) {
+  return IsOwnName(name, kWideStagingFolderName,
+                   sizeof kWideStagingFolderName / sizeof kWideStagingFolderName[0] - 1);
 }

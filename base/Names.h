@@ -50,5 +50,10 @@ constexpr char kLockFileName[] = "Twinmirror.lock";
 constexpr WCHAR kWideLockFileName[] = WTEXT("Twinmirror.lock");
 // Whether a name (no folder) is the lock's, letter case aside.
 bool IsLockFileName(const WCHAR *name);
+// The folder beside the lock in which a run writes its new versions before
+// each is moved into place (sync/RunLock.h); no user folder either.
+constexpr WCHAR kWideStagingFolderName[] = WTEXT("Twinmirror.staging");
+// Whether a name (no folder) is the staging folder's, letter case aside.
+bool IsStagingFolderName(const WCHAR *name);
 
 #endif

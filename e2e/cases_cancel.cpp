@@ -9,8 +9,17 @@ namespace {
 // chunks of 4 MiB. It is made with no data in it, so it costs nothing to
 // make, and the run is stopped after a few of its chunks.
 constexpr long long kBigBytes = 3200LL << 20;
-// Where the copy of big.bin writes until the file is whole.
-const char kBigLeftover[] = "big.bin.Twinmirror-partial";
+// Where the copy of big.bin, the run's second file, writes until the file
+// is whole: in the folder of the thread that copies it, one of the 16 in
+// the staging folder beside the run's lock. -1 when there is none.
+long long BigLeftoverBytes(const std::string &dest) {
+  for (int i = 0; i < 16; ++i) {
+    const long long bytes =
+        FileBytes(dest + "Twinmirror.staging\\" + std::to_string(i) + "\\2.Twinmirror-partial");
+    if (bytes >= 0) return bytes;
+  }
+  return -1;
+}
 
 // Polls the file bar until it is between its ends; each answer comes from
 // one of the program's pumps, once per copied chunk, so no pause is needed.
@@ -43,7 +52,7 @@ E2E_CASE(CancelDuringLargeCopy) {
   // window is locked, and the press waits in the queue for the next chunk's
   // pump.
   REQUIRE(HoldStill(app), "cannot hold the program still: error %lu", GetLastError());
-  const long long copied = FileBytes(run.dest + kBigLeftover);
+  const long long copied = BigLeftoverBytes(run.dest);
   Log("  held at %lld of %lld bytes of big.bin", copied, kBigBytes);
   REQUIRE(copied >= 0 && copied < kBigBytes, "big.bin's copy is not under way (%lld bytes)",
           copied);

@@ -232,6 +232,8 @@ bool FolderSkipReason(ScanContext &scan, const WideString &path, const WIN32_FIN
 Outcome ScanSubfolder(ScanContext &scan, ScopedSearch &search, const WideString &relative,
                       const WIN32_FIND_DATAW &data, WideString &previous) {
   if (IsDotName(data.cFileName) || !scan.request.recurse) return Outcome::kDone;
+  // A run's staging folder at the top of a root is no user folder (sync/RunLock.h).
+  if (relative.empty() && IsStagingFolderName(data.cFileName)) return Outcome::kDone;
   WideString path = relative + data.cFileName + WTEXT("\\");
   if (LeftOut(scan, path)) return Outcome::kDone;
   if (!scan.request.skipUnsafe) return ListSubfolder(scan, search, path, data);

@@ -237,7 +237,10 @@ bool MoveIntoPlace(const WideString &partial, const WideString &target, Presence
       return false;
     cleared = true;
   }
-  if (MoveFileExW(partial.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  // Only a target known to be there is replaced: one that appeared since
+  // makes the move fail (ERROR_ALREADY_EXISTS), never goes unsaved.
+  const DWORD flags = present == Presence::kPresent ? MOVEFILE_REPLACE_EXISTING : 0;
+  if (MoveFileExW(partial.c_str(), target.c_str(), flags)) return true;
   const DWORD error = GetLastError();
   if (cleared) SetFileAttributesW(target.c_str(), targetAttributes);
   SetLastError(error);
@@ -280,10 +283,11 @@ Outcome CopyOverTarget(const WideString &source, const WideString &destination,
 }
 
 Outcome PrepareCopy(const WideString &source, const WideString &destination,
-                    ProgressCallback progress, bool flush, PreparedCopy &prepared) {
+                    ProgressCallback progress, bool flush, PreparedCopy &prepared,
+                    const WideString &partialAt) {
   prepared = PreparedCopy();
   Report(progress, 0);
-  const WideString partial = PartialPathOf(destination);
+  const WideString partial = partialAt.empty() ? PartialPathOf(destination) : partialAt;
   // Only the leftover is ever removed on a failure: the target stays as it was.
   bool created = false;
   ScopedHandle in(OpenForReading(source));
@@ -462,6 +466,11 @@ FolderPath LookAtFolderPath(const WideString &path) {
     case Presence::kAbsent:
       break;
   }
+  return LookAtFoldersAbove(path);
+}
+
+FolderPath LookAtFoldersAbove(const WideString &path) {
+  if (path.empty() || !PathFits(path)) return FolderPath::kFails;
   switch (LookAtDeepestFolder(path, FirstFolderAt(path))) {
     case WalkShortcut::kAllThere:
       return FolderPath::kThere;
@@ -473,8 +482,12 @@ FolderPath LookAtFolderPath(const WideString &path) {
   return FolderPath::kMissing;
 }
 
-bool EnsureFolderPath(const WideString &path, std::vector<WideString> *made) {
-  switch (LookAtFolderPath(path)) {
+namespace {
+
+// Creates the missing folders along the path that the look found; each one
+// made is added to `made` (when given), the outermost first.
+bool MakeFolders(const WideString &path, FolderPath found, std::vector<WideString> *made) {
+  switch (found) {
     case FolderPath::kThere:
       return true;
     case FolderPath::kFails:
@@ -506,4 +519,14 @@ bool EnsureFolderPath(const WideString &path, std::vector<WideString> *made) {
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool EnsureFolderPath(const WideString &path, std::vector<WideString> *made) {
+  return MakeFolders(path, LookAtFolderPath(path), made);
+}
+
+bool EnsureFoldersAbove(const WideString &path) {
+  return MakeFolders(path, LookAtFoldersAbove(path), nullptr);
 }

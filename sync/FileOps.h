@@ -58,7 +58,8 @@ Outcome CopyOverTarget(const WideString &source, const WideString &destination,
 // Moves `from` over `target` (whose presence and attributes are given) in
 // one step, within one volume. A read-only target has its bit cleared just
 // before, and set again when the move fails; then GetLastError tells why
-// (ERROR_NOT_SAME_DEVICE for another volume).
+// (ERROR_NOT_SAME_DEVICE for another volume). A target given as absent is
+// not replaced: one there after all fails the move (ERROR_ALREADY_EXISTS).
 bool MoveIntoPlace(const WideString &from, const WideString &target, Presence present,
                    DWORD targetAttributes);
 // A copy written whole beside its target (into the target's leftover name,
@@ -72,8 +73,11 @@ struct PreparedCopy {
 // version, or is a save). kCancelled leaves no temporary file; kFailed neither, after the
 // copy error box. It changes nothing that has a real name, so it may run
 // ahead of the run's order on a worker.
+// `partialAt`, when given, is the temporary file's path instead (a name of
+// the run's staging folder, sync/RunLock.h), on the target's volume.
 Outcome PrepareCopy(const WideString &source, const WideString &destination,
-                    ProgressCallback progress, bool flush, PreparedCopy &prepared);
+                    ProgressCallback progress, bool flush, PreparedCopy &prepared,
+                    const WideString &partialAt = WideString());
 // The second half: moves the prepared copy over the target (whose presence
 // and attributes are given) in one step. False after removing the temporary
 // file and showing the copy error box.
@@ -114,5 +118,10 @@ FolderPath LookAtFolderPath(const WideString &path);
 // (when given), the outermost first. A folder that another thread makes at
 // the same moment counts as there.
 bool EnsureFolderPath(const WideString &path, std::vector<WideString> *made = nullptr);
+// The same two for a path known not to be there (a new file's, by the
+// destination's list): the path itself is not looked up, which costs a
+// file system a read of its whole folder for a name that is not there.
+FolderPath LookAtFoldersAbove(const WideString &path);
+bool EnsureFoldersAbove(const WideString &path);
 
 #endif

@@ -23,6 +23,7 @@
 #include "sync/FileOps.h"
 #include "sync/KeepOld.h"
 #include "sync/Paths.h"
+#include "sync/RunLock.h"
 #include "sync/Workers.h"
 
 int DateErrorAsked = 0;
@@ -187,6 +188,9 @@ struct FileWork {
   bool logOpen = false;
   KeptVersions *kept = nullptr;  // read by a worker, noted by the run's thread
   SaveBy saveBy = SaveBy::kMove;
+  // The run's staging folder, where its new version is written (empty:
+  // beside the target); each thread writes in a folder of its own there.
+  const WideString *staging = nullptr;
 
   Outcome compared = Outcome::kDone;
   int equal = 1;
@@ -238,9 +242,10 @@ void WorkOnFile(const RunOptions &run, FileWork &work, LinkCheck *links, bool ma
   if (work.Same() || !work.mayReplace) return;
   // An update keeps the source's letter case, as a new copy has it; so
   // does a file whose copy a stop cut short.
-  work.prepared = PrepareReplacement(run.sourceRoot, run.destinationRoot, run.differenceRoot,
-                                     EntryPath(work.s), work.logOpen, links, work.throughLink,
-                                     *work.kept, work.saveBy, mayCreateFolders, work.replacement);
+  work.prepared = PrepareReplacement(
+      run.sourceRoot, run.destinationRoot, run.differenceRoot, EntryPath(work.s), work.logOpen,
+      links, work.throughLink, *work.kept, work.saveBy, mayCreateFolders, work.replacement,
+      work.counterpart == nullptr, StagedPathOf(*work.staging, work.n));
 }
 
 // What the workers and the run's thread share: one lock for every file's
@@ -386,6 +391,7 @@ std::unique_ptr<FileWork> DecideFile(SourcePassState &pass, const EntryRecord *s
   work->saveBy = pass.state.saveBy;
   work->logOpen = pass.state.logOpen;
   work->kept = &pass.state.kept;
+  work->staging = &pass.state.staging;
   return work;
 }
 
@@ -470,9 +476,10 @@ Outcome FinishFile(SourcePassState &pass, FileWork &work) {
     if (replaced == Outcome::kDone && r.deferred) {
       // A folder to make: the file's part is done here, in the order.
       work.madeFolders = true;
-      replaced = PrepareReplacement(run.sourceRoot, run.destinationRoot, run.differenceRoot,
-                                    EntryPath(s), work.logOpen, nullptr, work.throughLink,
-                                    state.kept, work.saveBy, true, r);
+      replaced =
+          PrepareReplacement(run.sourceRoot, run.destinationRoot, run.differenceRoot, EntryPath(s),
+                             work.logOpen, nullptr, work.throughLink, state.kept, work.saveBy, true,
+                             r, work.counterpart == nullptr, StagedPathOf(*work.staging, n));
     }
     NoteReplacement(r, state.kept, EntryPath(s));
     // A stop seen while the new version was written: nothing of the file

@@ -49,10 +49,11 @@ Outcome CopyInto(const WideString &fromPath, const WideString &toPath, Presence 
 
 // Whether the folders along `path` (up to its last backslash) are there:
 // made when `mayCreate`, else only looked at, and a missing one sets
-// `deferred` (it is made on the run's thread, in the run's order).
-bool FoldersReady(const WideString &path, bool mayCreate, bool &deferred) {
-  if (mayCreate) return EnsureFolderPath(path);
-  switch (LookAtFolderPath(path)) {
+// `deferred` (it is made on the run's thread, in the run's order). With
+// `absent` the path is known not to be there and is not looked up itself.
+bool FoldersReady(const WideString &path, bool mayCreate, bool &deferred, bool absent = false) {
+  if (mayCreate) return absent ? EnsureFoldersAbove(path) : EnsureFolderPath(path);
+  switch (absent ? LookAtFoldersAbove(path) : LookAtFolderPath(path)) {
     case FolderPath::kThere:
       return true;
     case FolderPath::kMissing:
@@ -217,14 +218,26 @@ Outcome SaveToDifference(const WideString &destRoot, const WideString &differenc
 Outcome PrepareReplacement(const WideString &sourceRoot, const WideString &destRoot,
                            const WideString &differenceRoot, const WCHAR *path, bool logOpen,
                            LinkCheck *links, bool throughLink, KeptVersions &kept, SaveBy by,
-                           bool mayCreateFolders, Replacement &r) {
+                           bool mayCreateFolders, Replacement &r, bool unlisted,
+                           const WideString &staged) {
   r = Replacement();
+  r.sourceRoot = &sourceRoot;
+  r.destRoot = &destRoot;
+  r.differenceRoot = &differenceRoot;
+  r.logOpen = logOpen;
+  r.kept = &kept;
   bool fits = JoinPath(r.fromPath, sourceRoot, path);
   fits &= JoinPath(r.toPath, destRoot, path);
   if (!fits || (links != nullptr ? PassesThroughLink(*links, destRoot, path) : throughLink))
     return CopyFailed(r.fromPath, r.toPath);
 
-  r.target = LookUp(r.toPath, &r.targetAttributes);
+  // The run holds the destination's lock, so its list of this run tells
+  // which names are there; a name it lacks is not looked up (PlaceReplacement
+  // copes with one there after all). One it has is looked up again, a name
+  // found as spelled, so that one gone or changed since is met as before.
+  r.unlisted = unlisted;
+  r.staged = !staged.empty();
+  if (!unlisted) r.target = LookUp(r.toPath, &r.targetAttributes);
   if (r.target == Presence::kFailed) return CopyFailed(r.fromPath, r.toPath);
   r.keep = r.target == Presence::kPresent && !differenceRoot.empty();
   if (r.keep) {
@@ -251,19 +264,41 @@ Outcome PrepareReplacement(const WideString &sourceRoot, const WideString &destR
     }
   }
   if (r.target == Presence::kAbsent) {
-    if (!FoldersReady(r.toPath, mayCreateFolders, r.deferred))
+    if (!FoldersReady(r.toPath, mayCreateFolders, r.deferred, true))
       return r.deferred ? Outcome::kDone : CopyFailed(r.fromPath, r.toPath);
   } else if (!Readable(r.fromPath)) {
     return CopyFailed(r.fromPath, r.toPath);
   }
   // An old version is replaced only by a new one that is on the disk.
   Outcome copied =
-      PrepareCopy(r.fromPath, r.toPath, ThreadStep, r.target == Presence::kPresent, r.copy);
+      PrepareCopy(r.fromPath, r.toPath, ThreadStep, r.target == Presence::kPresent, r.copy, staged);
   // A saved copy stays prepared whatever happened: the run's part puts it
   // in place (KeepSavedCopy) when the replacement does not go through.
   if (copied == Outcome::kFailed) return CopyFailed(r.fromPath, r.toPath);
   return copied;
 }
+
+namespace {
+
+// Both parts once more, after a move into place that found the target's
+// name taken or the staging folder on another volume: the target is looked
+// up and the new version written beside it. The link check was passed.
+Outcome ReplaceAgain(Replacement &r, SaveBy &by) {
+  const WideString path = r.toPath.substr(r.destRoot->size());
+  Replacement second;
+  Outcome done = PrepareReplacement(*r.sourceRoot, *r.destRoot, *r.differenceRoot, path.c_str(),
+                                    r.logOpen, nullptr, false, *r.kept, by, true, second);
+  NoteReplacement(second, *r.kept, path.c_str());
+  if (done == Outcome::kDone) {
+    done = PlaceReplacement(second, by);
+  } else {
+    KeepSavedCopy(second);
+  }
+  r = std::move(second);
+  return done;
+}
+
+}  // namespace
 
 Outcome PlaceReplacement(Replacement &r, SaveBy &by) {
   Presence targetNow = r.target;
@@ -296,12 +331,21 @@ Outcome PlaceReplacement(Replacement &r, SaveBy &by) {
       }
     }
   }
-  if (!PlaceCopy(r.fromPath, r.toPath, r.copy, targetNow, r.targetAttributes)) {
-    // The old version goes back to its place, so the destination keeps it.
-    if (moved) MoveFileExW(r.keptPath.c_str(), r.toPath.c_str(), 0);
-    return CopyFailed(r.fromPath, r.toPath);
+  // The whole file takes the target's name.
+  if (MoveIntoPlace(r.copy.partial, r.toPath, targetNow, r.targetAttributes)) {
+    r.copy.partial.clear();
+    return Outcome::kDone;
   }
-  return Outcome::kDone;
+  const DWORD error = GetLastError();
+  DiscardCopy(r.copy);
+  const bool again =
+      (r.unlisted && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) ||
+      (r.staged && error == ERROR_NOT_SAME_DEVICE);
+  if (!again) ShowCopyError(r.fromPath, r.toPath);
+  // The old version goes back to its place, so the destination keeps it.
+  if (moved) MoveFileExW(r.keptPath.c_str(), r.toPath.c_str(), 0);
+  if (!again) return CopyFailed(r.fromPath, r.toPath);
+  return ReplaceAgain(r, by);
 }
 
 void NoteReplacement(const Replacement &r, KeptVersions &kept, const WCHAR *path) {

@@ -104,6 +104,18 @@ struct Replacement {
   bool deferred = false;
   // The kept path is a new version's, to be noted (NoteReplacement).
   bool noteKept = false;
+  // The destination's list has no file of this path: the target was taken
+  // for absent without a lookup, and a target there after all is not
+  // replaced (the move fails) but done again (PlaceReplacement).
+  bool unlisted = false;
+  // The new version was written in the run's staging folder.
+  bool staged = false;
+  // What doing it again needs: the run's roots and what it keeps.
+  const WideString *sourceRoot = nullptr;
+  const WideString *destRoot = nullptr;
+  const WideString *differenceRoot = nullptr;
+  bool logOpen = false;
+  KeptVersions *kept = nullptr;
 };
 
 // The first part. Steps and stops go through the calling thread's sink
@@ -112,16 +124,28 @@ struct Replacement {
 // path is decided here (KeptFilePath), and noted by NoteReplacement. Without
 // `mayCreateFolders` a missing folder defers the file (see above). kFailed
 // comes after the copy error box, kCancelled and kFailed leave no temporary
-// file, but for a saved copy that stays prepared (KeepSavedCopy).
+// file, but for a saved copy that stays prepared (KeepSavedCopy). With
+// `unlisted` (the destination's list has no file of the path) the target is
+// taken for absent without a lookup. `staged`, when given, is where the new
+// version is written (a name in the run's staging folder, sync/RunLock.h),
+// so that the target's folder is asked for a name that is not there only
+// once, by the move into place; otherwise it is written beside the target.
 Outcome PrepareReplacement(const WideString &sourceRoot, const WideString &destRoot,
                            const WideString &differenceRoot, const WCHAR *path, bool logOpen,
                            LinkCheck *links, bool throughLink, KeptVersions &kept, SaveBy by,
-                           bool mayCreateFolders, Replacement &r);
+                           bool mayCreateFolders, Replacement &r, bool unlisted = false,
+                           const WideString &staged = WideString());
 // On the run's thread, in the run's order, after the first part: notes the
 // path of a new version that it decided on, as KeptFilePath would have.
 void NoteReplacement(const Replacement &r, KeptVersions &kept, const WCHAR *path);
 // The second part; a failure leaves the destination's version in its place
-// (moved back if it had gone) and removes the temporary files.
+// (moved back if it had gone) and removes the temporary files. When the move
+// into place finds the target's name taken after all (a file the list did
+// not have: a folder of that name, a file made since the scan) or the
+// staging folder on another volume, nothing is changed and both parts are
+// done again, on this thread, with the target looked up and the new version
+// written beside it, as before the list was trusted; `r` is then that
+// second replacement.
 Outcome PlaceReplacement(Replacement &r, SaveBy &by);
 // After a first part that failed or was stopped, or a replacement that is
 // not to be placed: a saved copy that was prepared is put in place all the

@@ -1,6 +1,13 @@
 #include "sync/RunLock.h"
 
+#include <stdio.h>
+
+#include <atomic>
+#include <string>
+
+#include "base/Handles.h"
 #include "report/RunReport.h"
+#include "sync/FileOps.h"
 #include "sync/Paths.h"
 
 namespace {
@@ -58,13 +65,74 @@ bool SetWriteTime(const WideString &root, const FILETIME &time) {
 }
 
 // A report line, in a preview's report too.
-void TellTimeNotKept(const WideString &root) {
-  WideString line = FormatText("フォルダの日付の復元に失敗しました\r\n%s\r\n", {ShownPath(root)});
+void TellLine(const WideString &line) {
   if (ActiveReport->preview) {
     AppendPreviewText(line);
   } else {
     AppendProgressText(line);
   }
+}
+
+void TellTimeNotKept(const WideString &root) {
+  TellLine(FormatText("フォルダの日付の復元に失敗しました\r\n%s\r\n", {ShownPath(root)}));
+}
+
+// Each thread of a run writes its new versions in a folder of its own in the
+// staging folder: a file system makes the files of one folder one after
+// another, and the workers make theirs in different folders at once.
+constexpr int kStagingFolders = 16;
+std::atomic<int> nextStagingFolder{0};
+thread_local int threadStagingFolder = -1;
+
+// Makes the staging folder in the destination root with its folders, or
+// takes one that a killed run left. False when it cannot be made; `staging`
+// stays empty when something other than a plain folder has its name (the
+// run then writes each new version beside its target).
+bool MakeStaging(const WideString &root, WideString &staging) {
+  const WideString folder = root + kWideStagingFolderName;
+  if (!CreateDirectoryW(folder.c_str(), nullptr)) {
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    DWORD attributes = 0;
+    if (LookUp(folder, &attributes) != Presence::kPresent) return false;
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+      return true;
+  }
+  for (int i = 0; i < kStagingFolders; ++i) {
+    const WideString each = folder + WTEXT("\\") + Widen(std::to_string(i).c_str());
+    if (!CreateDirectoryW(each.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+      return false;
+  }
+  staging = folder + WTEXT("\\");
+  return true;
+}
+
+// Removes a folder of the run's own with everything in it (only a killed
+// run's or a removal that failed leaves files). One that is gone (removed
+// with the root during the run) counts as removed.
+bool RemoveWithContents(const WideString &folder, int depth) {
+  if (RemoveDirectoryW(folder.c_str())) return true;
+  const DWORD error = GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+  if (error != ERROR_DIR_NOT_EMPTY) return false;
+  const WideString inside = folder + WTEXT("\\");
+  WIN32_FIND_DATAW data;
+  ScopedSearch search(FindFirstFileW((inside + WTEXT("*")).c_str(), &data));
+  bool listed = false;
+  if (search.valid()) {
+    do {
+      const WideString name(data.cFileName);
+      if (name == WTEXT(".") || name == WTEXT("..")) continue;
+      if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        DeleteFileForced(inside + name, data.dwFileAttributes);
+      } else if (depth > 0) {
+        RemoveWithContents(inside + name, depth - 1);
+      }
+    } while (FindNextFileW(search.get(), &data));
+    // A listing cut short is a failure, as the scans take it.
+    listed = GetLastError() == ERROR_NO_MORE_FILES;
+  }
+  search.Close();
+  return RemoveFolderForced(folder) && listed;
 }
 
 }  // namespace
@@ -85,6 +153,9 @@ bool RunLocks::Take(const RunOptions &run) {
     held.root = r.root;
     held.timesKnown = WriteTimeOf(r.root, held.before);
     LockResult result = OpenLock(r.root, held.handle);
+    if (result == LockResult::kTaken && &held == &destination_ && !run.preview &&
+        !MakeStaging(r.root, held.staging))
+      result = LockResult::kNotMade;
     if (result == LockResult::kTaken) {
       held.timesKnown = held.timesKnown && WriteTimeOf(r.root, held.locked);
       continue;
@@ -106,6 +177,12 @@ void RunLocks::Let(Held &held, bool tell) {
   bool gone = held.timesKnown && !looked &&
               (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND);
   bool untouched = looked && CompareFileTime(&now, &held.locked) == 0;
+  if (!held.staging.empty()) {
+    if (!RemoveWithContents(held.staging.substr(0, held.staging.size() - 1), 1) && tell)
+      TellLine(
+          FormatText("作業用フォルダの削除に失敗しました\r\n%s\r\n", {ShownPath(held.staging)}));
+    held.staging.clear();
+  }
   CloseHandle(held.handle);
   held.handle = INVALID_HANDLE_VALUE;
   bool kept = gone || (looked && (!untouched || SetWriteTime(held.root, held.before)));
@@ -115,4 +192,12 @@ void RunLocks::Let(Held &held, bool tell) {
 void RunLocks::Release(bool tell) {
   Let(destination_, tell);
   Let(difference_, tell);
+}
+
+WideString StagedPathOf(const WideString &staging, int number) {
+  if (staging.empty()) return WideString();
+  if (threadStagingFolder < 0) threadStagingFolder = nextStagingFolder++ % kStagingFolders;
+  char name[32];
+  snprintf(name, sizeof name, "%d\\%d", threadStagingFolder, number);
+  return staging + Widen(name) + kPartialSuffix;
 }

@@ -23,6 +23,9 @@ struct RunState {
   std::vector<ScanSkip> sourceSkips;
   // How the difference folder keeps what the run saves, and what it saved.
   KeptVersions kept;
+  // The run's staging folder in the destination (sync/RunLock.h), ending in
+  // a backslash, or empty when there is none.
+  WideString staging;
 };
 
 #endif

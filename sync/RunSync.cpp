@@ -531,6 +531,7 @@ bool RunSync(const RunOptions &options, RunReport &report, RunEnd *end) {
   Exclusions exclusions;
   ParseExclusions(run.settings.exclude, exclusions);
   RunState state;
+  state.staging = locks.Staging();
   state.kept.versions = run.settings.versions;
   SYSTEMTIME now;
   GetLocalTime(&now);

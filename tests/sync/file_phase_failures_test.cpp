@@ -202,11 +202,13 @@ TEST_F(FilePhaseFailuresTest, AnExtraFileThatVanishedFailsTheDeletionPass) {
 }
 
 // The calls that the time check and the date fix make: the copy looks its
-// names up four times, opens the source (open 1) and creates the copy (open
-// 2); the check reads the copy's times by name (lookup 5) to compare them
-// with those the copy carried; the copy is dated once more (lookup 6, open
-// 3) and its times read again (lookup 7), which may fail without harm, as the
-// date question follows; the fix opens the source for writing (open 4).
+// names up twice (the target's folder, the source's attributes; the target
+// itself the destination's list tells), opens the source (open 1) and
+// creates the copy (open 2); the check reads the copy's times by name
+// (lookup 3) to compare them with those the copy carried; the copy is dated
+// once more (lookup 4, open 3) and its times read again (lookup 5), which
+// may fail without harm, as the date question follows; the fix opens the
+// source for writing (open 4).
 TEST_F(FilePhaseFailuresTest, ACopyWhoseTimesCannotBeReadFailsThePhase) {
   struct Case {
     const char *name;
@@ -214,7 +216,7 @@ TEST_F(FilePhaseFailuresTest, ACopyWhoseTimesCannotBeReadFailsThePhase) {
     int n;
     bool dateError;  // the log shows the date error before the phase ends
   } cases[] = {
-      {"the check cannot read the copy's times", tmtest::FileCall::kGetAttributes, 5, false},
+      {"the check cannot read the copy's times", tmtest::FileCall::kGetAttributes, 3, false},
       {"the fix cannot open the source", tmtest::FileCall::kOpen, 4, true},
   };
   for (const Case &c : cases) {

@@ -251,6 +251,27 @@ TEST_F(FilePhaseTest, WithoutADifferenceFolderNothingIsSaved) {
   EXPECT_EQ(List(diff_), Listing{});
 }
 
+// A new file's target is taken from the destination's list, not looked up:
+// one made in the destination after the scan is still kept, and replaced,
+// as a file the list had.
+TEST_F(FilePhaseTest, AFileMadeInTheDestinationSinceTheScanIsKeptAsAListedOne) {
+  for (bool difference : {true, false}) {
+    SCOPED_TRACE(difference ? "with a difference folder" : "without one");
+    NextCase();
+    if (!difference) NoDifferenceFolder();
+    Put(source_ + "sub\\a.txt", "new", TimeAt(2));
+    Put(source_ + "sub\\b.txt", "b", TimeAt(2));
+    Scan();
+    Put(dest_ + "sub\\a.txt", "made since", TimeAt(1));
+    EXPECT_EQ(SyncFiles(run_, State()), Outcome::kDone);
+    EXPECT_EQ(List(dest_), (Listing{{"sub\\", ""}, {"sub\\a.txt", "new"}, {"sub\\b.txt", "b"}}));
+    Listing saved = List(diff_);
+    saved.erase("Twinmirror.log");
+    EXPECT_EQ(saved,
+              difference ? (Listing{{"sub\\", ""}, {"sub\\a.txt", "made since"}}) : Listing{});
+  }
+}
+
 // An entry made immutable by the host (chattr +i, as root) for as long as
 // the object lives.
 class Immutable {

@@ -308,6 +308,8 @@ void NoteFlush(int fd);
 // The same for reading a folder to look a name up (kLookUpFolder), counted
 // on its own.
 DWORD LookUpFault();
+// A path whose last name is not in this host folder was resolved.
+void NoteMissingName(const std::string &hostFolder);
 // How many of `wanted` bytes still fit on the "disk"; takes them.
 uint64_t TakeDiskSpace(uint64_t wanted);
 // Deletes the file or folder at hostPath if a test asked it to vanish.

@@ -371,6 +371,7 @@ DWORD Resolve(HostPath &host, size_t known, std::string &hostPath, tmkernel::Fil
       if (info) *statError = tmkernel::StatPath(hostPath, *info);
       return ERROR_SUCCESS;
     case Found::kNoName:
+      tmkernel::NoteMissingName(parent);
       hostPath = exact;
       if (info) *statError = error;  // the folder holds no such name
       return ERROR_SUCCESS;
@@ -397,6 +398,7 @@ DWORD Resolve(HostPath &host, size_t known, std::string &hostPath, tmkernel::Fil
       there = found == Found::kName;
       if (there) candidate = JoinPath(resolved, real);
     }
+    if (!there && i + 1 == host.starts.size()) tmkernel::NoteMissingName(resolved);
     // A name that is not there is no folder; a link may lead to one.
     bool folder = spelled && S_ISDIR(st.st_mode) ? true : there && IsFolder(candidate);
     if (i + 1 < host.starts.size() && !folder) return ERROR_PATH_NOT_FOUND;

@@ -55,6 +55,8 @@ struct Faults {
   int ignoreCalls[kKinds] = {};
   bool recording = false;
   std::vector<tmtest::FileEvent> events;
+  std::string missingFolder;  // host path; empty: no count
+  int missingNames = 0;
 };
 
 // Whether hostPath is `folder` or lies below it.
@@ -198,6 +200,22 @@ void ResetFaults() {
   faults = Faults{};
 }
 
+void CountMissingNamesIn(const char *windowsFolder) {
+  std::string host;
+  if (windowsFolder != nullptr && windowsFolder[0] != 0) {
+    tmkernel::MapPath(windowsFolder, host);
+    while (host.size() > 1 && host.back() == '/') host.pop_back();
+  }
+  std::lock_guard<std::mutex> lock(faultLock);
+  faults.missingFolder = host;
+  faults.missingNames = 0;
+}
+
+int MissingNamesCounted() {
+  std::lock_guard<std::mutex> lock(faultLock);
+  return faults.missingNames;
+}
+
 }  // namespace tmtest
 
 namespace tmkernel {
@@ -236,6 +254,11 @@ void NoteFlush(int fd) {
     if (!faults.recording) return;
   }
   NoteFileEvent(FileCall::kFlush, PathOfDescriptor(fd), std::string());
+}
+
+void NoteMissingName(const std::string &hostFolder) {
+  std::lock_guard<std::mutex> lock(faultLock);
+  if (!faults.missingFolder.empty() && hostFolder == faults.missingFolder) ++faults.missingNames;
 }
 
 DWORD LookUpFault() {

@@ -73,6 +73,14 @@ bool FaultFired();
 FileCall FiredKind();
 const char *FileCallName(FileCall kind);
 
+// Counts, from now, every time a path whose last name is not in the folder
+// at this Windows path is resolved, whichever call named it (a lookup, a
+// create, a move's target): on a file system that reads a whole folder to
+// learn that a name is not there (Wine's), each is a read of that folder.
+// One folder at a time; ResetFaults stops the count.
+void CountMissingNamesIn(const char *windowsFolder);
+int MissingNamesCounted();
+
 // The disk holds only `bytes` more bytes: a WriteFile (or a write of a text
 // stream) that goes beyond them writes what fits, then fails with
 // ERROR_DISK_FULL, as a real full disk does.
