@@ -46,22 +46,26 @@ void ReadListing(const WideString &pattern, FolderEntries &out) {
   out.error = GetLastError();
 }
 
-std::vector<WideString> PatternsBelow(const WideString &folder, const FolderEntries &listing,
-                                      bool enterLinks, const WideString &pattern) {
+std::vector<WideString> PatternsBelow(const WideString &root, const WideString &relative,
+                                      const FolderEntries &listing, bool enterLinks,
+                                      const WideString &pattern, const EntersFolder &enters) {
   std::vector<WideString> below;
   for (const ListedEntry &entry : listing.entries) {
     if (!entry.IsFolder()) continue;
     const WideString &name = entry.name;
     if (name == WTEXT(".") || name == WTEXT("..")) continue;
     if (!enterLinks && (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) continue;
-    WideString subfolder = folder + name + WTEXT("\\") + pattern;
+    const WideString inner = relative + name + WTEXT("\\");
+    if (!enters(inner)) continue;
+    WideString subfolder = root + inner + pattern;
     if (PathFits(subfolder)) below.push_back(std::move(subfolder));
   }
   return below;
 }
 
-ListingAhead::ListingAhead(int threads, bool enterLinks, const WideString &pattern)
-    : enterLinks_(enterLinks), pattern_(pattern) {
+ListingAhead::ListingAhead(int threads, const WideString &root, bool enterLinks,
+                           const WideString &pattern, EntersFolder enters)
+    : root_(root), enterLinks_(enterLinks), pattern_(pattern), enters_(std::move(enters)) {
   threads_.reserve(static_cast<size_t>(threads));
   for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
 }
@@ -138,8 +142,9 @@ void ListingAhead::Work() {
     ReadListing(pattern, listing);
     std::vector<WideString> below;
     if (listing.opened)
-      below = PatternsBelow(pattern.substr(0, pattern.size() - pattern_.size()), listing,
-                            enterLinks_, pattern_);
+      below = PatternsBelow(
+          root_, pattern.substr(root_.size(), pattern.size() - root_.size() - pattern_.size()),
+          listing, enterLinks_, pattern_, enters_);
     {
       std::lock_guard<std::mutex> hold(lock_);
       Asked &asked = asked_[pattern];

@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -43,18 +44,25 @@ struct FolderEntries {
 // Reads a folder's whole listing on the calling thread.
 void ReadListing(const WideString &pattern, FolderEntries &out);
 
-// The patterns of the subfolders that a scan enters below a listing: every
-// folder but "." and "..", without the links when `enterLinks` is off; each
-// is the folder's path, a backslash and `pattern`, when that fits.
-std::vector<WideString> PatternsBelow(const WideString &folder, const FolderEntries &listing,
-                                      bool enterLinks, const WideString &pattern);
+// Whether a scan enters a subfolder, by its path relative to the root
+// (ending in a backslash), as far as its name and path tell.
+using EntersFolder = std::function<bool(const WideString &relative)>;
+
+// The patterns of the subfolders that a scan enters below a listing of the
+// folder at `relative` below `root`: every folder but "." and ".." that
+// `enters`, without the links when `enterLinks` is off; each is the
+// folder's path, a backslash and `pattern`, when that fits.
+std::vector<WideString> PatternsBelow(const WideString &root, const WideString &relative,
+                                      const FolderEntries &listing, bool enterLinks,
+                                      const WideString &pattern, const EntersFolder &enters);
 
 class ListingAhead {
  public:
   // A helper that has read a folder asks for the folders below it too, as
   // PatternsBelow gives them, so the helpers go on down the tree ahead of
   // the scan.
-  ListingAhead(int threads, bool enterLinks, const WideString &pattern);
+  ListingAhead(int threads, const WideString &root, bool enterLinks, const WideString &pattern,
+               EntersFolder enters);
   // Drops what was not begun, waits for what was, and ends the threads.
   ~ListingAhead();
   ListingAhead(const ListingAhead &) = delete;
@@ -87,8 +95,10 @@ class ListingAhead {
   std::deque<WideString> queue_;  // not begun, the next first
   std::unordered_map<WideString, Asked> asked_;
   bool closing_ = false;
+  WideString root_;
   bool enterLinks_;
   WideString pattern_;
+  EntersFolder enters_;
   std::vector<std::thread> threads_;
 };
 

@@ -282,6 +282,19 @@ Outcome ScanFile(ScanContext &scan, ScopedSearch &search, const WideString &rela
 
 // Lists one level: its files, its subfolders depth first, then (below the
 // root) its own folder record, after everything beneath it.
+// Whether the scan enters a subfolder, as far as its relative path tells:
+// not the run's staging folder at the top, not one that is excluded. The
+// helpers read ahead only what the scan will list, so that no call is made
+// for a folder that the scan leaves out.
+EntersFolder EntersByName(const ScanRequest &request) {
+  return [&request](const WideString &relative) {
+    const size_t first = relative.find('\\');
+    if (first + 1 == relative.size() && IsStagingFolderName(WideString(relative, 0, first).c_str()))
+      return false;
+    return request.exclude == nullptr || !IsExcluded(*request.exclude, relative);
+  };
+}
+
 // With helpers, a level's listing is read whole (by a helper ahead of the
 // scan, or here), and the listings of the subfolders that the scan will
 // enter are asked for before its entries are taken in turn.
@@ -295,8 +308,8 @@ Outcome ScanLevelAhead(ScanContext &scan, const WideString &relative, const Wide
   }
   std::vector<WideString> below;
   if (scan.request.recurse) {
-    below =
-        PatternsBelow(scan.request.root + relative, listing, scan.request.enterLinks, scan.pattern);
+    below = PatternsBelow(scan.request.root, relative, listing, scan.request.enterLinks,
+                          scan.pattern, EntersByName(scan.request));
     scan.ahead->Ask(below);
   }
   WideString previousFolder;
@@ -361,7 +374,8 @@ Outcome ScanFolder(const ScanRequest &request, ScanResult &result) {
   if (*request.stop) return Outcome::kCancelled;
   ScanContext scan(request);
   if (request.helpers > 0 && request.recurse)
-    scan.ahead = std::make_unique<ListingAhead>(request.helpers, request.enterLinks, scan.pattern);
+    scan.ahead = std::make_unique<ListingAhead>(request.helpers, request.root, request.enterLinks,
+                                                scan.pattern, EntersByName(request));
   if (!PathFits(request.root + scan.pattern)) {
     ScopedSearch none;
     return FailLevel(none, request.root + scan.pattern);
