@@ -30,6 +30,7 @@
 #include "support/native/MainWindowRun.h"
 #include "sync/FilePhase.h"
 #include "sync/RunSync.h"
+#include "sync/Workers.h"
 
 namespace {
 
@@ -705,6 +706,11 @@ TEST_F(RunSyncTest, ScanAndPhaseFailuresAreReportedAndTheRunStillEnds) {
       {"destination scan",
        [this] {
          Put(source_ + "a.txt", "a", kTime);
+         // Armed at the run's first pump, after the checks that look at the
+         // destination: with workers its listing may begin before that
+         // pump, so the run takes one thread, which lists it after the
+         // source.
+         ChooseDefaultWorkerCount(1);
          onStart_ = [this] { tmtest::VanishBeforeOpen(dest_.c_str()); };
        },
        [this] { return "検索結果：同期先の検索に失敗しました\r\n" + dest_ + "\r\n"; },
@@ -750,6 +756,7 @@ TEST_F(RunSyncTest, ScanAndPhaseFailuresAreReportedAndTheRunStillEnds) {
     c.build();
     const Listing source = List(source_);
     RunSeen seen = Execute();
+    ChooseDefaultWorkerCount(0);
     EXPECT_EQ(seen.report, c.report() + kReleaseLine + kFinished);
     EXPECT_EQ(Log(), LogHeader() + c.log + kFinishedFooter);
     std::vector<std::string> boxes;

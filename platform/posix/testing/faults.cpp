@@ -288,6 +288,7 @@ bool VanishIfArmed(const std::string &hostPath) {
     if (it == faults.vanishing.end()) return false;
     faults.vanishing.erase(it);
   }
+  FolderLock turn(hostPath);
   FolderChange change(hostPath);
   std::error_code error;
   if (std::filesystem::remove_all(hostPath, error) > 0) change.Done(false);
