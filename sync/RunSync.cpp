@@ -251,17 +251,20 @@ class DestinationListing : public BoxHolder {
     boxes_.push_back({caption, text});
   }
 
+  // Frees the three lists that the listing filled, showing nothing.
+  void FreeListed() {
+    for (EntryLink *list : {request_.files, request_.folders, request_.leftovers}) {
+      FreeEntryList(list->next, 0, 0, nullptr);
+      list->next = nullptr;
+    }
+  }
+
   // Stops the thread and frees what it listed, showing nothing.
   void Drop() {
     if (!thread_.joinable()) return;
     stop_ = 1;
     thread_.join();
-    FreeEntryList(request_.files->next, 0, 0, nullptr);
-    FreeEntryList(request_.folders->next, 0, 0, nullptr);
-    FreeEntryList(request_.leftovers->next, 0, 0, nullptr);
-    request_.files->next = nullptr;
-    request_.folders->next = nullptr;
-    request_.leftovers->next = nullptr;
+    FreeListed();
   }
 
   // Shows the listing's steps and boxes through `progress`, and gives its
@@ -290,12 +293,7 @@ class DestinationListing : public BoxHolder {
     }
     if (stoppedAt == 0) {
       // Stopped before the first search: nothing is listed.
-      FreeEntryList(request_.files->next, 0, 0, nullptr);
-      FreeEntryList(request_.folders->next, 0, 0, nullptr);
-      FreeEntryList(request_.leftovers->next, 0, 0, nullptr);
-      request_.files->next = nullptr;
-      request_.folders->next = nullptr;
-      request_.leftovers->next = nullptr;
+      FreeListed();
       result = ScanResult();
     } else {
       CutScanAt(request_, marks_, stoppedAt, result);
