@@ -6,6 +6,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -196,9 +197,8 @@ struct FileWork {
   int equal = 1;
   Outcome prepared = Outcome::kDone;
   Replacement replacement;
-  // Its worker found a folder missing, and the run's thread made it, in order.
-  bool madeFolders = false;
-  // The folders made for it when it was decided, the outermost first.
+  // The folders made for it (by its worker, or in its turn), the outermost
+  // first: after a stop, those of the files dropped go again (DropAhead).
   std::vector<WideString> madeAhead;
   bool failed = false;  // failed at its turn, and the run went on
 
@@ -219,10 +219,11 @@ struct FileWork {
 };
 
 // The worker's part of a file: the comparison, then the replacement's
-// first part (sync/KeepOld.h). It changes nothing that has a real name.
+// first part (sync/KeepOld.h). It changes nothing that has a real name but
+// the folders that the file's new version and its kept one need.
 // `links` is the run's link check when it runs on the run's thread in the
 // order, else null (the run's thread made the check).
-void WorkOnFile(const RunOptions &run, FileWork &work, LinkCheck *links, bool mayCreateFolders) {
+void WorkOnFile(const RunOptions &run, FileWork &work, LinkCheck *links) {
   work.compared = Outcome::kDone;
   work.equal = 1;
   work.prepared = Outcome::kDone;
@@ -244,7 +245,7 @@ void WorkOnFile(const RunOptions &run, FileWork &work, LinkCheck *links, bool ma
   // does a file whose copy a stop cut short.
   work.prepared = PrepareReplacement(
       run.sourceRoot, run.destinationRoot, run.differenceRoot, EntryPath(work.s), work.logOpen,
-      links, work.throughLink, *work.kept, work.saveBy, mayCreateFolders, work.replacement,
+      links, work.throughLink, *work.kept, work.saveBy, &work.madeAhead, work.replacement,
       work.counterpart == nullptr, StagedPathOf(*work.staging, work.n));
 }
 
@@ -330,6 +331,10 @@ struct SourcePassState {
   // itself stays when that file is dropped, since on one thread the file
   // that failed would have made it.
   std::vector<WideString> folderOfFailed;
+  // The folders that the worker of a file stopped by CANCEL made before the
+  // stop was seen: its part is done again from the step that saw it, which
+  // may end before them, so they are dropped as those of the files after it.
+  std::vector<WideString> madeByStopped;
 
   SourcePassState(const RunOptions &options, RunState &shared)
       : run(options), state(shared), sources(LearnSources()), scanSkips(shared.sourceSkips) {
@@ -429,9 +434,11 @@ void AwaitWorker(SourcePassState &pass, FileWork &work) {
   hold.unlock();
   if (stopFrom < 0) return;
   DiscardReplacement(work.replacement);
+  for (WideString &folder : work.madeAhead) pass.madeByStopped.push_back(std::move(folder));
+  work.madeAhead.clear();
   ReplaySteps replay(shownSteps, stopFrom);
   SetThreadSteps(&replay);
-  WorkOnFile(pass.run, work, nullptr, true);
+  WorkOnFile(pass.run, work, nullptr);
   SetThreadSteps(nullptr);
 }
 
@@ -458,7 +465,7 @@ Outcome FinishFile(SourcePassState &pass, FileWork &work) {
   }
   if (work.NeedsWork()) {
     if (!work.submitted) {
-      WorkOnFile(run, work, &state.links, true);
+      WorkOnFile(run, work, &state.links);
     } else {
       AwaitWorker(pass, work);
     }
@@ -473,14 +480,6 @@ Outcome FinishFile(SourcePassState &pass, FileWork &work) {
   if (!same && !run.preview) {
     Replacement &r = work.replacement;
     Outcome replaced = work.prepared;
-    if (replaced == Outcome::kDone && r.deferred) {
-      // A folder to make: the file's part is done here, in the order.
-      work.madeFolders = true;
-      replaced =
-          PrepareReplacement(run.sourceRoot, run.destinationRoot, run.differenceRoot, EntryPath(s),
-                             work.logOpen, nullptr, work.throughLink, state.kept, work.saveBy, true,
-                             r, work.counterpart == nullptr, StagedPathOf(*work.staging, n));
-    }
     NoteReplacement(r, state.kept, EntryPath(s));
     // A stop seen while the new version was written: nothing of the file
     // is put in place, and its temporary files go.
@@ -533,64 +532,6 @@ uint32_t FolderGroup(const EntryRecord *s) {
   return hash;
 }
 
-// With workers, the folders that a file's copy needs (its own, or its old
-// version's in the difference folder) are made when it is decided, on the
-// run's thread and in the order, so that its worker finds them there. A
-// stop removes those that the files after it made and nothing filled
-// (DropAhead). The folder last made or found is remembered for the next
-// files, which are mostly in the same folder.
-struct FoldersAhead {
-  WideString destination;
-  WideString difference;
-};
-
-// A box of the run's thread kept for the file's turn in the order.
-class HeldBoxes : public BoxHolder {
- public:
-  explicit HeldBoxes(FileWork &work) : work_(work) {}
-  void Hold(const char *caption, const WideString &text) override {
-    FileWork::Event event;
-    event.box = true;
-    event.caption = caption;
-    event.text = text;
-    work_.events.push_back(std::move(event));
-  }
-
- private:
-  FileWork &work_;
-};
-
-// False when a folder cannot be made: the file then fails at its turn with
-// the copy's box, as its copy fails on one thread when its folder cannot be
-// made, and goes to no worker.
-bool MakeFoldersAhead(SourcePassState &pass, FileWork &work, FoldersAhead &ready) {
-  const size_t end = FolderPartOf(work.s);
-  if (end == 0) return true;  // the root, which is there
-  const WideString folder(EntryPath(work.s), end);
-  const bool newCopy = work.counterpart == nullptr;
-  if (!newCopy && pass.run.differenceRoot.empty()) return true;
-  WideString &known = newCopy ? ready.destination : ready.difference;
-  if (known == folder) return true;
-  WideString path;
-  if (!JoinPath(path, newCopy ? pass.run.destinationRoot : pass.run.differenceRoot, folder.c_str()))
-    return true;  // too long: the worker fails it, with its box
-  if (EnsureFolderPath(path, &work.madeAhead)) {
-    known = folder;
-    return true;
-  }
-  WideString from, to;
-  JoinPath(from, pass.run.sourceRoot, EntryPath(work.s));
-  JoinPath(to, pass.run.destinationRoot, EntryPath(work.s));
-  HeldBoxes held(work);
-  HoldBoxesOnThisThread(&held);
-  ShowCopyError(from, to);
-  HoldBoxesOnThisThread(nullptr);
-  work.prepared = Outcome::kFailed;
-  work.submitted = true;
-  work.done = true;
-  return false;
-}
-
 // Hands a file's worker's part to the pool.
 void Submit(SourcePassState &pass, FileWork &work) {
   work.submitted = true;
@@ -602,7 +543,7 @@ void Submit(SourcePassState &pass, FileWork &work) {
         if (!job->stop) {
           SetThreadSteps(&steps);
           HoldBoxesOnThisThread(&steps);
-          WorkOnFile(shared->run, *job, nullptr, false);
+          WorkOnFile(shared->run, *job, nullptr);
           HoldBoxesOnThisThread(nullptr);
           SetThreadSteps(nullptr);
         }
@@ -615,27 +556,6 @@ void Submit(SourcePassState &pass, FileWork &work) {
         if (awaited) shared->board.changed.notify_one();
       },
       FolderGroup(work.s));
-}
-
-// Files whose worker found a folder missing did nothing; once the run's
-// thread has made folders, in order, they go to the workers again. Without
-// this, every file of a new folder that was handed out before its first file
-// came up would be copied on the run's thread.
-void RetryDeferred(SourcePassState &pass, std::deque<std::unique_ptr<FileWork>> &ahead) {
-  std::vector<FileWork *> again;
-  {
-    std::lock_guard<std::mutex> hold(pass.board.lock);
-    for (auto &work : ahead) {
-      if (!work->submitted || !work->done || work->stop || work->prepared != Outcome::kDone ||
-          !work->replacement.deferred)
-        continue;
-      // Nothing it recorded has been shown yet: the file starts over.
-      work->done = false;
-      work->events.clear();
-      again.push_back(work.get());
-    }
-  }
-  for (FileWork *work : again) Submit(pass, *work);
 }
 
 // The files after the one that ended the pass: their workers stop, and what
@@ -652,8 +572,9 @@ void DropAhead(SourcePassState &pass, std::deque<std::unique_ptr<FileWork>> &ahe
   }
   hold.unlock();
   for (auto &work : ahead) DiscardReplacement(work->replacement);
-  // The folders made for them, the innermost first; one that holds anything
-  // stays, and so does one that a file that failed needed.
+  // The folders made for them, the innermost first (by the length of their
+  // paths: workers make them in any order); one that holds anything stays,
+  // and so does one that a file that failed needed.
   auto needed = [&pass](const WideString &folder) {
     for (const WideString &failed : pass.folderOfFailed)
       if (failed.size() > folder.size() && failed.compare(0, folder.size(), folder) == 0 &&
@@ -661,10 +582,14 @@ void DropAhead(SourcePassState &pass, std::deque<std::unique_ptr<FileWork>> &ahe
         return true;
     return false;
   };
-  for (auto work = ahead.rbegin(); work != ahead.rend(); ++work) {
-    for (auto folder = (*work)->madeAhead.rbegin(); folder != (*work)->madeAhead.rend(); ++folder)
-      if (!needed(*folder)) RemoveDirectoryW(folder->c_str());
-  }
+  std::vector<const WideString *> made;
+  for (const WideString &folder : pass.madeByStopped) made.push_back(&folder);
+  for (auto &work : ahead)
+    for (const WideString &folder : work->madeAhead) made.push_back(&folder);
+  std::stable_sort(made.begin(), made.end(),
+                   [](const WideString *a, const WideString *b) { return a->size() > b->size(); });
+  for (const WideString *folder : made)
+    if (!needed(*folder)) RemoveDirectoryW(folder->c_str());
   ahead.clear();
 }
 
@@ -693,7 +618,6 @@ Outcome SourcePass(const RunOptions &run, RunState &state) {
   const int workers = WorkerCountOf(run);
   if (workers > 1) pass.pool = std::make_unique<WorkerPool>(workers);
   const size_t mostWorking = static_cast<size_t>(workers) * 32;
-  FoldersAhead ready;
   std::deque<std::unique_ptr<FileWork>> ahead;
   size_t working = 0;  // of those ahead, the ones given to a worker
   uint64_t bytesAhead = 0;
@@ -710,12 +634,9 @@ Outcome SourcePass(const RunOptions &run, RunState &state) {
       if (!ahead.empty() && IsFolderRecord(next)) break;
       std::unique_ptr<FileWork> work = DecideFile(pass, next, n);
       if (pass.pool && work->NeedsWork()) {
-        bool foldersReady = true;
-        if (!work->sameByRecord && work->mayReplace) {
+        if (!work->sameByRecord && work->mayReplace)
           work->throughLink = PassesThroughLink(state.links, run.destinationRoot, EntryPath(next));
-          if (!work->throughLink) foldersReady = MakeFoldersAhead(pass, *work, ready);
-        }
-        if (foldersReady) Submit(pass, *work);
+        Submit(pass, *work);
         ++working;
         bytesAhead += next->size;
       }
@@ -733,7 +654,6 @@ Outcome SourcePass(const RunOptions &run, RunState &state) {
     ended = FinishFile(pass, *work);
     if (pass.pool && (ended != Outcome::kDone || work->failed)) NoteFailedFolders(pass, *work);
     if (ended != Outcome::kDone) break;
-    if (work->madeFolders) RetryDeferred(pass, ahead);
   }
   DropAhead(pass, ahead);
   pass.pool.reset();

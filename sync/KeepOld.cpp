@@ -47,22 +47,11 @@ Outcome CopyInto(const WideString &fromPath, const WideString &toPath, Presence 
   return copied;
 }
 
-// Whether the folders along `path` (up to its last backslash) are there:
-// made when `mayCreate`, else only looked at, and a missing one sets
-// `deferred` (it is made on the run's thread, in the run's order). With
-// `absent` the path is known not to be there and is not looked up itself.
-bool FoldersReady(const WideString &path, bool mayCreate, bool &deferred, bool absent = false) {
-  if (mayCreate) return absent ? EnsureFoldersAbove(path) : EnsureFolderPath(path);
-  switch (absent ? LookAtFoldersAbove(path) : LookAtFolderPath(path)) {
-    case FolderPath::kThere:
-      return true;
-    case FolderPath::kMissing:
-      deferred = true;
-      return false;
-    case FolderPath::kFails:
-      break;
-  }
-  return false;
+// Makes the folders along `path` (up to its last backslash) that are not
+// there; each one made is added to `made` (when given), the outermost first.
+// With `absent` the path is known not to be there and is not looked up itself.
+bool FoldersReady(const WideString &path, std::vector<WideString> *made, bool absent = false) {
+  return absent ? EnsureFoldersAbove(path, made) : EnsureFolderPath(path, made);
 }
 
 // Moves the destination's file at fromPath to keptPath in the difference
@@ -218,7 +207,7 @@ Outcome SaveToDifference(const WideString &destRoot, const WideString &differenc
 Outcome PrepareReplacement(const WideString &sourceRoot, const WideString &destRoot,
                            const WideString &differenceRoot, const WCHAR *path, bool logOpen,
                            LinkCheck *links, bool throughLink, KeptVersions &kept, SaveBy by,
-                           bool mayCreateFolders, Replacement &r, bool unlisted,
+                           std::vector<WideString> *made, Replacement &r, bool unlisted,
                            const WideString &staged) {
   r = Replacement();
   r.sourceRoot = &sourceRoot;
@@ -248,9 +237,8 @@ Outcome PrepareReplacement(const WideString &sourceRoot, const WideString &destR
       return CopyFailed(r.fromPath, r.toPath);
     r.noteKept = kept.versions > 1;
     // Its folder ends in a backslash, so the folder itself is made too.
-    if (!FoldersReady(r.keptPath.substr(0, r.keptPath.rfind('\\') + 1), mayCreateFolders,
-                      r.deferred))
-      return r.deferred ? Outcome::kDone : CopyFailed(r.fromPath, r.toPath);
+    if (!FoldersReady(r.keptPath.substr(0, r.keptPath.rfind('\\') + 1), made))
+      return CopyFailed(r.fromPath, r.toPath);
     if (by == SaveBy::kCopy) {
       r.keptTarget = LookUp(r.keptPath, &r.keptAttributes);
       Outcome saved =
@@ -264,8 +252,7 @@ Outcome PrepareReplacement(const WideString &sourceRoot, const WideString &destR
     }
   }
   if (r.target == Presence::kAbsent) {
-    if (!FoldersReady(r.toPath, mayCreateFolders, r.deferred, true))
-      return r.deferred ? Outcome::kDone : CopyFailed(r.fromPath, r.toPath);
+    if (!FoldersReady(r.toPath, made, true)) return CopyFailed(r.fromPath, r.toPath);
   } else if (!Readable(r.fromPath)) {
     return CopyFailed(r.fromPath, r.toPath);
   }
@@ -287,7 +274,7 @@ Outcome ReplaceAgain(Replacement &r, SaveBy &by) {
   const WideString path = r.toPath.substr(r.destRoot->size());
   Replacement second;
   Outcome done = PrepareReplacement(*r.sourceRoot, *r.destRoot, *r.differenceRoot, path.c_str(),
-                                    r.logOpen, nullptr, false, *r.kept, by, true, second);
+                                    r.logOpen, nullptr, false, *r.kept, by, nullptr, second);
   NoteReplacement(second, *r.kept, path.c_str());
   if (done == Outcome::kDone) {
     done = PlaceReplacement(second, by);
@@ -371,7 +358,7 @@ Outcome ReplaceKeepingOld(const WideString &sourceRoot, const WideString &destRo
                           LinkCheck &links, KeptVersions &kept, SaveBy &by, FileTimes *carried) {
   Replacement r;
   Outcome prepared = PrepareReplacement(sourceRoot, destRoot, differenceRoot, path, logOpen, &links,
-                                        false, kept, by, true, r);
+                                        false, kept, by, nullptr, r);
   NoteReplacement(r, kept, path);
   if (prepared != Outcome::kDone) {
     KeepSavedCopy(r);

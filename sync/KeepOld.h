@@ -99,9 +99,6 @@ struct Replacement {
   DWORD keptAttributes = 0;
   PreparedCopy saved;  // a save by copy: the old version, beside its kept place
   PreparedCopy copy;   // the new version, beside the target
-  // A folder had to be made (only the run's thread makes them, in order):
-  // nothing was done, and the run's thread prepares the file again.
-  bool deferred = false;
   // The kept path is a new version's, to be noted (NoteReplacement).
   bool noteKept = false;
   // The destination's list has no file of this path: the target was taken
@@ -121,8 +118,9 @@ struct Replacement {
 // The first part. Steps and stops go through the calling thread's sink
 // (ThreadStep, ThreadStopped). The link check is made here with `links`, or
 // when that is null, `throughLink` is what the run's thread found. The kept
-// path is decided here (KeptFilePath), and noted by NoteReplacement. Without
-// `mayCreateFolders` a missing folder defers the file (see above). kFailed
+// path is decided here (KeptFilePath), and noted by NoteReplacement. The
+// folders that the new version and the kept one need are made here; each
+// one made is added to `made` (when given), the outermost first. kFailed
 // comes after the copy error box, kCancelled and kFailed leave no temporary
 // file, but for a saved copy that stays prepared (KeepSavedCopy). With
 // `unlisted` (the destination's list has no file of the path) the target is
@@ -133,7 +131,7 @@ struct Replacement {
 Outcome PrepareReplacement(const WideString &sourceRoot, const WideString &destRoot,
                            const WideString &differenceRoot, const WCHAR *path, bool logOpen,
                            LinkCheck *links, bool throughLink, KeptVersions &kept, SaveBy by,
-                           bool mayCreateFolders, Replacement &r, bool unlisted = false,
+                           std::vector<WideString> *made, Replacement &r, bool unlisted = false,
                            const WideString &staged = WideString());
 // On the run's thread, in the run's order, after the first part: notes the
 // path of a new version that it decided on, as KeptFilePath would have.
