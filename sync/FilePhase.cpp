@@ -558,6 +558,26 @@ void Submit(SourcePassState &pass, FileWork &work) {
       FolderGroup(work.s));
 }
 
+// Removes folders made ahead for files that were not done, the innermost
+// first (by the length of their paths: workers make them in any order). One
+// that holds anything stays, and so does one above a path in `needed` (each
+// ending in a backslash, or a file's): a file that failed or stopped in its
+// turn needed it, and on one thread that file would have made it.
+void RemoveFoldersMade(std::vector<const WideString *> &made,
+                       const std::vector<WideString> &needed) {
+  std::stable_sort(made.begin(), made.end(),
+                   [](const WideString *a, const WideString *b) { return a->size() > b->size(); });
+  auto above = [&needed](const WideString &folder) {
+    for (const WideString &path : needed)
+      if (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+          path[folder.size()] == '\\')
+        return true;
+    return false;
+  };
+  for (const WideString *folder : made)
+    if (!above(*folder)) RemoveDirectoryW(folder->c_str());
+}
+
 // The files after the one that ended the pass: their workers stop, and what
 // they wrote goes; nothing of them was put in place.
 void DropAhead(SourcePassState &pass, std::deque<std::unique_ptr<FileWork>> &ahead) {
@@ -572,24 +592,11 @@ void DropAhead(SourcePassState &pass, std::deque<std::unique_ptr<FileWork>> &ahe
   }
   hold.unlock();
   for (auto &work : ahead) DiscardReplacement(work->replacement);
-  // The folders made for them, the innermost first (by the length of their
-  // paths: workers make them in any order); one that holds anything stays,
-  // and so does one that a file that failed needed.
-  auto needed = [&pass](const WideString &folder) {
-    for (const WideString &failed : pass.folderOfFailed)
-      if (failed.size() > folder.size() && failed.compare(0, folder.size(), folder) == 0 &&
-          failed[folder.size()] == '\\')
-        return true;
-    return false;
-  };
   std::vector<const WideString *> made;
   for (const WideString &folder : pass.madeByStopped) made.push_back(&folder);
   for (auto &work : ahead)
     for (const WideString &folder : work->madeAhead) made.push_back(&folder);
-  std::stable_sort(made.begin(), made.end(),
-                   [](const WideString *a, const WideString *b) { return a->size() > b->size(); });
-  for (const WideString *folder : made)
-    if (!needed(*folder)) RemoveDirectoryW(folder->c_str());
+  RemoveFoldersMade(made, pass.folderOfFailed);
   ahead.clear();
 }
 
@@ -660,46 +667,180 @@ Outcome SourcePass(const RunOptions &run, RunState &state) {
   return ended;
 }
 
+// A file of the deletion pass whose old version is saved into the
+// difference folder: a worker makes the folders that its kept path needs
+// ahead of its turn (they change no real name of the destination), and the
+// run's thread saves and deletes it in its turn.
+struct DeletionWork {
+  WideString path;               // the destination file's relative path
+  std::vector<WideString> made;  // the folders its worker made, the outermost first
+  std::atomic<int> stop{0};
+  bool done = false;  // under DeletionBoard::lock
+};
+
+struct DeletionBoard {
+  std::mutex lock;
+  std::condition_variable changed;
+  const DeletionWork *awaited = nullptr;
+};
+
+// A worker's part of a deletion: the folders above the file's kept path, made
+// unless a folder along it in the difference folder is a link (the save then
+// fails in its turn, with its box).
+void MakeKeptFolders(const RunOptions &run, RunState &state, DeletionWork &work) {
+  WideString keptPath;
+  LinkCheck links;
+  if (!KeptFilePath(keptPath, run.differenceRoot, work.path.c_str(), state.logOpen, state.kept,
+                    false) ||
+      PassesThroughLink(links, run.differenceRoot, work.path.c_str()))
+    return;
+  EnsureFoldersAbove(keptPath, &work.made);
+}
+
+// The state of one deletion pass with workers.
+struct DeletionAhead {
+  const RunOptions &run;
+  RunState &state;
+  WorkerPool pool;
+  DeletionBoard board;
+  std::deque<std::unique_ptr<DeletionWork>> ahead;
+  const EntryRecord *next = nullptr;
+  // The kept paths of the files whose saves failed after their folders were
+  // wanted: a folder above one stays when the files after a stop are dropped.
+  std::vector<WideString> wanted;
+
+  DeletionAhead(const RunOptions &options, RunState &shared, int workers)
+      : run(options), state(shared), pool(workers), next(DestFiles.next) {}
+
+  // Hands the files after the one in its turn to the workers, as far as 512 ahead.
+  void Fill() {
+    while (next != nullptr && ahead.size() < kMostAhead) {
+      auto work = std::make_unique<DeletionWork>();
+      work->path.assign(EntryPath(next), static_cast<size_t>(EntryPathLength(next)));
+      DeletionWork *job = work.get();
+      DeletionAhead *shared = this;
+      pool.Submit(
+          [job, shared] {
+            if (!job->stop) MakeKeptFolders(shared->run, shared->state, *job);
+            bool awaited;
+            {
+              std::lock_guard<std::mutex> hold(shared->board.lock);
+              job->done = true;
+              awaited = shared->board.awaited == job;
+            }
+            if (awaited) shared->board.changed.notify_one();
+          },
+          FolderGroup(next));
+      ahead.push_back(std::move(work));
+      next = next->next;
+    }
+  }
+
+  // Waits until the worker of the file in its turn is done, and takes it.
+  std::unique_ptr<DeletionWork> Take() {
+    std::unique_ptr<DeletionWork> work = std::move(ahead.front());
+    ahead.pop_front();
+    std::unique_lock<std::mutex> hold(board.lock);
+    board.awaited = work.get();
+    board.changed.wait(hold, [&work] { return work->done; });
+    board.awaited = nullptr;
+    return work;
+  }
+
+  // After the file that ended the pass: the workers ahead stop and are
+  // waited for, and the folders made for the files after it go again,
+  // deepest first, when empty and wanted by no file before.
+  void Drop() {
+    for (auto &work : ahead) work->stop = 1;
+    {
+      std::unique_lock<std::mutex> hold(board.lock);
+      for (auto &work : ahead) {
+        DeletionWork *job = work.get();
+        board.awaited = job;
+        board.changed.wait(hold, [job] { return job->done; });
+        board.awaited = nullptr;
+      }
+    }
+    std::vector<const WideString *> made;
+    for (auto &work : ahead)
+      for (const WideString &folder : work->made) made.push_back(&folder);
+    RemoveFoldersMade(made, wanted);
+    ahead.clear();
+  }
+};
+
+// One file of the deletion pass, in its turn: its report line, its save and
+// deletion, its log line and the overall step. `wantedAt` gets the kept path
+// once the save wanted its folders; `failed`, whether the file stays.
+Outcome DeleteOne(const RunOptions &run, RunState &state, int m, int total, WideString &wantedAt,
+                  bool &failed) {
+  const WideString &destRoot = run.destinationRoot;
+  const WideString &differenceRoot = run.differenceRoot;
+  EntryRecord *d = DestFiles.next;
+  AppendItemLine("%7d：%s\r\n", m, EntryPath(d));
+  bool kept = true;
+  bool moved = false;  // saved by a move: nothing is left to delete
+  if (!differenceRoot.empty() && !run.preview) {
+    Outcome saved = SaveToDifference(destRoot, differenceRoot, EntryPath(d), state.logOpen,
+                                     state.links, state.kept, state.saveBy, &moved, &wantedAt);
+    kept = saved != Outcome::kFailed;
+    if (!kept && !run.keepGoing) return Outcome::kFailed;
+    if (CancelFlag && !moved) return Outcome::kCancelled;
+  }
+  WideString destPath;
+  if (!JoinPath(destPath, destRoot, EntryPath(d))) return Outcome::kFailed;
+  if (kept) {
+    FileDeleteLine(m, EntryPath(d));
+    DWORD attributes = 0;
+    if (!run.preview && !moved &&
+        (LookUp(destPath, &attributes) != Presence::kPresent ||
+         !DeleteFileForced(destPath, attributes))) {
+      if (!run.keepGoing) {
+        FileDeleteErrorLine(EntryPath(d));
+        return Outcome::kFailed;
+      }
+      kept = false;
+    }
+  }
+  failed = !kept;
+  if (!kept) FileFailLine(m, EntryPath(d));
+  RemoveEntry(d);
+  if (SetOverallProgress(ItemPosition(m, total))) return Outcome::kCancelled;
+  return Outcome::kDone;
+}
+
 // Saves (with a difference folder) and deletes every file left in DestFiles.
 // A preview only writes the lines; with keepGoing a file that cannot be saved
 // or deleted gets a failure line and stays.
 Outcome DeletionPass(const RunOptions &run, RunState &state) {
-  const WideString &destRoot = run.destinationRoot;
-  const WideString &differenceRoot = run.differenceRoot;
-  WideString destPath;
   int total = CountEntries(DestFiles.next);
   if (total == 0) return Outcome::kDone;
+  const int workers = WorkerCountOf(run);
+  std::unique_ptr<DeletionAhead> ahead;
+  if (workers > 1 && !run.differenceRoot.empty() && !run.preview)
+    ahead = std::make_unique<DeletionAhead>(run, state, workers);
+  Outcome ended = Outcome::kDone;
   for (int m = 1; DestFiles.next != nullptr; ++m) {
-    EntryRecord *d = DestFiles.next;
-    AppendItemLine("%7d：%s\r\n", m, EntryPath(d));
-    bool kept = true;
-    bool moved = false;  // saved by a move: nothing is left to delete
-    if (!differenceRoot.empty() && !run.preview) {
-      Outcome saved = SaveToDifference(destRoot, differenceRoot, EntryPath(d), state.logOpen,
-                                       state.links, state.kept, state.saveBy, &moved);
-      kept = saved != Outcome::kFailed;
-      if (!kept && !run.keepGoing) return Outcome::kFailed;
-      if (CancelFlag && !moved) return Outcome::kCancelled;
+    std::unique_ptr<DeletionWork> work;
+    if (ahead) {
+      ahead->Fill();
+      work = ahead->Take();
     }
-    if (!JoinPath(destPath, destRoot, EntryPath(d))) return Outcome::kFailed;
-    if (kept) {
-      FileDeleteLine(m, EntryPath(d));
-      DWORD attributes = 0;
-      if (!run.preview && !moved &&
-          (LookUp(destPath, &attributes) != Presence::kPresent ||
-           !DeleteFileForced(destPath, attributes))) {
-        if (!run.keepGoing) {
-          FileDeleteErrorLine(EntryPath(d));
-          return Outcome::kFailed;
-        }
-        kept = false;
-      }
+    WideString wantedAt;
+    bool failed = false;
+    ended = DeleteOne(run, state, m, total, wantedAt, failed);
+    if (ahead && !wantedAt.empty() && (failed || ended != Outcome::kDone))
+      ahead->wanted.push_back(wantedAt);
+    if (ahead && wantedAt.empty() && !work->made.empty()) {
+      // Its save never came to its folders: on one thread none was made.
+      std::vector<const WideString *> made;
+      for (const WideString &folder : work->made) made.push_back(&folder);
+      RemoveFoldersMade(made, ahead->wanted);
     }
-    if (!kept) FileFailLine(m, EntryPath(d));
-    RemoveEntry(d);
-    if (SetOverallProgress(ItemPosition(m, total))) return Outcome::kCancelled;
+    if (ended != Outcome::kDone) break;
   }
-  return Outcome::kDone;
+  if (ahead) ahead->Drop();
+  return ended;
 }
 
 }  // namespace

@@ -57,9 +57,10 @@ bool FoldersReady(const WideString &path, std::vector<WideString> *made, bool ab
 // Moves the destination's file at fromPath to keptPath in the difference
 // folder, over an older saved copy. kDone when moved; kFailed after the copy
 // error box that names the two; `otherVolume` when the move cannot be made
-// within one volume (nothing changed then, no box).
-Outcome MoveToDifference(const WideString &fromPath, const WideString &keptPath,
-                         bool &otherVolume) {
+// within one volume (nothing changed then, no box). `known`, when given, is
+// what a lookup of keptPath just found (with its attributes).
+Outcome MoveToDifference(const WideString &fromPath, const WideString &keptPath, bool &otherVolume,
+                         const Presence *known = nullptr, DWORD knownAttributes = 0) {
   otherVolume = false;
   // A leftover of an earlier save of this path goes first, as a copy's
   // write removes its own.
@@ -74,8 +75,8 @@ Outcome MoveToDifference(const WideString &fromPath, const WideString &keptPath,
     case Presence::kFailed:
       return CopyFailed(fromPath, keptPath);
   }
-  DWORD keptAttributes = 0;
-  const Presence kept = LookUp(keptPath, &keptAttributes);
+  DWORD keptAttributes = knownAttributes;
+  const Presence kept = known != nullptr ? *known : LookUp(keptPath, &keptAttributes);
   if (kept == Presence::kFailed) return CopyFailed(fromPath, keptPath);
   if (MoveIntoPlace(fromPath, keptPath, kept, keptAttributes)) return Outcome::kDone;
   if (GetLastError() == ERROR_NOT_SAME_DEVICE) {
@@ -179,7 +180,7 @@ bool KeptFilePath(WideString &out, const WideString &differenceRoot, const WCHAR
 
 Outcome SaveToDifference(const WideString &destRoot, const WideString &differenceRoot,
                          const WCHAR *path, bool logOpen, LinkCheck &links, KeptVersions &kept,
-                         SaveBy &by, bool *moved) {
+                         SaveBy &by, bool *moved, WideString *wantedAt) {
   if (moved != nullptr) *moved = false;
   WideString fromPath;
   WideString toPath;
@@ -189,11 +190,14 @@ Outcome SaveToDifference(const WideString &destRoot, const WideString &differenc
   DWORD targetAttributes = 0;
   const Presence target = LookUp(toPath, &targetAttributes);
   if (target == Presence::kFailed) return CopyFailed(fromPath, toPath);
+  if (wantedAt != nullptr) *wantedAt = toPath;
   if (by == SaveBy::kMove) {
-    if (target == Presence::kAbsent && !EnsureFolderPath(toPath))
+    // Known absent: only the folders above it are looked at.
+    if (target == Presence::kAbsent && !EnsureFoldersAbove(toPath))
       return CopyFailed(fromPath, toPath);
     bool otherVolume = false;
-    const Outcome saved = MoveToDifference(fromPath, toPath, otherVolume);
+    const Outcome saved =
+        MoveToDifference(fromPath, toPath, otherVolume, &target, targetAttributes);
     if (!otherVolume) {
       if (saved == Outcome::kDone && moved != nullptr) *moved = true;
       return saved;

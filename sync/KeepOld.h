@@ -77,10 +77,11 @@ enum class SaveBy { kMove, kCopy };
 // folder before it is deleted, at KeptFilePath (with one version, over an
 // older saved copy of the same path). kFailed comes after the copy error
 // box. `moved` (if given) tells whether the file went there by a move, so
-// that nothing is left to delete.
+// that nothing is left to delete. `wantedAt` (if given) gets the kept path
+// once the save comes to make the folders above it, as far as it can.
 Outcome SaveToDifference(const WideString &destRoot, const WideString &differenceRoot,
                          const WCHAR *path, bool logOpen, LinkCheck &links, KeptVersions &kept,
-                         SaveBy &by, bool *moved = nullptr);
+                         SaveBy &by, bool *moved = nullptr, WideString *wantedAt = nullptr);
 
 // A replacement of the destination's file by the source's, in two parts: the
 // part that writes only temporary files (a worker may do it ahead of the
