@@ -674,6 +674,7 @@ Outcome SourcePass(const RunOptions &run, RunState &state) {
 struct DeletionWork {
   WideString path;               // the destination file's relative path
   std::vector<WideString> made;  // the folders its worker made, the outermost first
+  bool failed = false;           // a call of its worker failed: its save fails in its turn
   std::atomic<int> stop{0};
   bool done = false;  // under DeletionBoard::lock
 };
@@ -685,16 +686,16 @@ struct DeletionBoard {
 };
 
 // A worker's part of a deletion: the folders above the file's kept path, made
-// unless a folder along it in the difference folder is a link (the save then
-// fails in its turn, with its box).
-void MakeKeptFolders(const RunOptions &run, RunState &state, DeletionWork &work) {
+// unless a folder along it in the difference folder is a link. Any of its
+// calls that fails fails the file's save in its turn, with the save's box,
+// so that no failure goes untold.
+void MakeKeptFolders(const RunOptions &run, RunState &state, bool logOpen, DeletionWork &work) {
   WideString keptPath;
   LinkCheck links;
-  if (!KeptFilePath(keptPath, run.differenceRoot, work.path.c_str(), state.logOpen, state.kept,
-                    false) ||
-      PassesThroughLink(links, run.differenceRoot, work.path.c_str()))
-    return;
-  EnsureFoldersAbove(keptPath, &work.made);
+  work.failed =
+      !KeptFilePath(keptPath, run.differenceRoot, work.path.c_str(), logOpen, state.kept, false) ||
+      PassesThroughLink(links, run.differenceRoot, work.path.c_str()) ||
+      !EnsureFoldersAbove(keptPath, &work.made);
 }
 
 // The state of one deletion pass with workers.
@@ -709,8 +710,10 @@ struct DeletionAhead {
   // wanted: a folder above one stays when the files after a stop are dropped.
   std::vector<WideString> wanted;
 
+  bool logOpen;  // the run's, read once on this thread
+
   DeletionAhead(const RunOptions &options, RunState &shared, int workers)
-      : run(options), state(shared), pool(workers), next(DestFiles.next) {}
+      : run(options), state(shared), pool(workers), next(DestFiles.next), logOpen(shared.logOpen) {}
 
   // Hands the files after the one in its turn to the workers, as far as 512 ahead.
   void Fill() {
@@ -721,7 +724,7 @@ struct DeletionAhead {
       DeletionAhead *shared = this;
       pool.Submit(
           [job, shared] {
-            if (!job->stop) MakeKeptFolders(shared->run, shared->state, *job);
+            if (!job->stop) MakeKeptFolders(shared->run, shared->state, shared->logOpen, *job);
             bool awaited;
             {
               std::lock_guard<std::mutex> hold(shared->board.lock);
@@ -772,8 +775,8 @@ struct DeletionAhead {
 // One file of the deletion pass, in its turn: its report line, its save and
 // deletion, its log line and the overall step. `wantedAt` gets the kept path
 // once the save wanted its folders; `failed`, whether the file stays.
-Outcome DeleteOne(const RunOptions &run, RunState &state, int m, int total, WideString &wantedAt,
-                  bool &failed) {
+Outcome DeleteOne(const RunOptions &run, RunState &state, int m, int total, bool failedAhead,
+                  WideString &wantedAt, bool &failed) {
   const WideString &destRoot = run.destinationRoot;
   const WideString &differenceRoot = run.differenceRoot;
   EntryRecord *d = DestFiles.next;
@@ -781,8 +784,9 @@ Outcome DeleteOne(const RunOptions &run, RunState &state, int m, int total, Wide
   bool kept = true;
   bool moved = false;  // saved by a move: nothing is left to delete
   if (!differenceRoot.empty() && !run.preview) {
-    Outcome saved = SaveToDifference(destRoot, differenceRoot, EntryPath(d), state.logOpen,
-                                     state.links, state.kept, state.saveBy, &moved, &wantedAt);
+    Outcome saved =
+        SaveToDifference(destRoot, differenceRoot, EntryPath(d), state.logOpen, state.links,
+                         state.kept, state.saveBy, &moved, &wantedAt, failedAhead);
     kept = saved != Outcome::kFailed;
     if (!kept && !run.keepGoing) return Outcome::kFailed;
     if (CancelFlag && !moved) return Outcome::kCancelled;
@@ -828,7 +832,7 @@ Outcome DeletionPass(const RunOptions &run, RunState &state) {
     }
     WideString wantedAt;
     bool failed = false;
-    ended = DeleteOne(run, state, m, total, wantedAt, failed);
+    ended = DeleteOne(run, state, m, total, work && work->failed, wantedAt, failed);
     if (ahead && !wantedAt.empty() && (failed || ended != Outcome::kDone))
       ahead->wanted.push_back(wantedAt);
     if (ahead && wantedAt.empty() && !work->made.empty()) {

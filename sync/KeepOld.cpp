@@ -57,16 +57,20 @@ bool FoldersReady(const WideString &path, std::vector<WideString> *made, bool ab
 // Moves the destination's file at fromPath to keptPath in the difference
 // folder, over an older saved copy. kDone when moved; kFailed after the copy
 // error box that names the two; `otherVolume` when the move cannot be made
-// within one volume (nothing changed then, no box). `known`, when given, is
-// what a lookup of keptPath just found (with its attributes).
+// within one volume (nothing changed then, no box). `known`, when given,
+// holds what lookups of the kept path (and of its leftover) found just
+// before; a kept path found absent that is there all the same (made since
+// by someone else) is looked up again, as it would have been.
 Outcome MoveToDifference(const WideString &fromPath, const WideString &keptPath, bool &otherVolume,
-                         const Presence *known = nullptr, DWORD knownAttributes = 0) {
+                         const KnownKept *known = nullptr) {
   otherVolume = false;
   // A leftover of an earlier save of this path goes first, as a copy's
   // write removes its own.
   const WideString leftover = PartialPathOf(keptPath);
   DWORD leftoverAttributes = 0;
-  switch (LookUp(leftover, &leftoverAttributes)) {
+  const bool leftoverKnown = known != nullptr && known->leftoverKnown;
+  if (leftoverKnown) leftoverAttributes = known->leftoverAttributes;
+  switch (leftoverKnown ? known->leftover : LookUp(leftover, &leftoverAttributes)) {
     case Presence::kAbsent:
       break;
     case Presence::kPresent:
@@ -75,10 +79,17 @@ Outcome MoveToDifference(const WideString &fromPath, const WideString &keptPath,
     case Presence::kFailed:
       return CopyFailed(fromPath, keptPath);
   }
-  DWORD keptAttributes = knownAttributes;
-  const Presence kept = known != nullptr ? *known : LookUp(keptPath, &keptAttributes);
+  DWORD keptAttributes = known != nullptr ? known->keptAttributes : 0;
+  Presence kept = known != nullptr ? known->kept : LookUp(keptPath, &keptAttributes);
   if (kept == Presence::kFailed) return CopyFailed(fromPath, keptPath);
-  if (MoveIntoPlace(fromPath, keptPath, kept, keptAttributes)) return Outcome::kDone;
+  bool moved = MoveIntoPlace(fromPath, keptPath, kept, keptAttributes);
+  if (!moved && known != nullptr && kept == Presence::kAbsent &&
+      (GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS)) {
+    kept = LookUp(keptPath, &keptAttributes);
+    if (kept == Presence::kFailed) return CopyFailed(fromPath, keptPath);
+    moved = MoveIntoPlace(fromPath, keptPath, kept, keptAttributes);
+  }
+  if (moved) return Outcome::kDone;
   if (GetLastError() == ERROR_NOT_SAME_DEVICE) {
     otherVolume = true;
     return Outcome::kFailed;
@@ -102,10 +113,12 @@ bool PassesThroughLink(LinkCheck &links, const WideString &root, const WCHAR *pa
   for (size_t at = prefix.find('\\', root.size()); at != WideString::npos && at < folderEnd;
        at = prefix.find('\\', at + 1)) {
     folder.assign(prefix, 0, at);
+    if (links.clearedAlong.count(folder) != 0) continue;
     DWORD attributes = 0;
     switch (LookUp(folder, &attributes)) {
       case Presence::kPresent:
         if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return true;
+        links.clearedAlong.insert(folder);
         break;
       case Presence::kAbsent:
         break;
@@ -180,13 +193,14 @@ bool KeptFilePath(WideString &out, const WideString &differenceRoot, const WCHAR
 
 Outcome SaveToDifference(const WideString &destRoot, const WideString &differenceRoot,
                          const WCHAR *path, bool logOpen, LinkCheck &links, KeptVersions &kept,
-                         SaveBy &by, bool *moved, WideString *wantedAt) {
+                         SaveBy &by, bool *moved, WideString *wantedAt, bool failedAhead) {
   if (moved != nullptr) *moved = false;
   WideString fromPath;
   WideString toPath;
   bool fits = JoinPath(fromPath, destRoot, path);
   fits &= KeptFilePath(toPath, differenceRoot, path, logOpen, kept);
-  if (!fits || PassesThroughLink(links, differenceRoot, path)) return CopyFailed(fromPath, toPath);
+  if (!fits || failedAhead || PassesThroughLink(links, differenceRoot, path))
+    return CopyFailed(fromPath, toPath);
   DWORD targetAttributes = 0;
   const Presence target = LookUp(toPath, &targetAttributes);
   if (target == Presence::kFailed) return CopyFailed(fromPath, toPath);
@@ -196,8 +210,10 @@ Outcome SaveToDifference(const WideString &destRoot, const WideString &differenc
     if (target == Presence::kAbsent && !EnsureFoldersAbove(toPath))
       return CopyFailed(fromPath, toPath);
     bool otherVolume = false;
-    const Outcome saved =
-        MoveToDifference(fromPath, toPath, otherVolume, &target, targetAttributes);
+    KnownKept known;
+    known.kept = target;
+    known.keptAttributes = targetAttributes;
+    const Outcome saved = MoveToDifference(fromPath, toPath, otherVolume, &known);
     if (!otherVolume) {
       if (saved == Outcome::kDone && moved != nullptr) *moved = true;
       return saved;
@@ -243,7 +259,15 @@ Outcome PrepareReplacement(const WideString &sourceRoot, const WideString &destR
     // Its folder ends in a backslash, so the folder itself is made too.
     if (!FoldersReady(r.keptPath.substr(0, r.keptPath.rfind('\\') + 1), made))
       return CopyFailed(r.fromPath, r.toPath);
-    if (by == SaveBy::kCopy) {
+    if (by == SaveBy::kMove) {
+      // What the move into the difference folder needs to know, looked up
+      // here, off the run's thread: no other file of the run saves there.
+      r.known.leftoverKnown = true;
+      r.known.leftover = LookUp(PartialPathOf(r.keptPath), &r.known.leftoverAttributes);
+      if (r.known.leftover != Presence::kFailed)
+        r.known.kept = LookUp(r.keptPath, &r.known.keptAttributes);
+      r.knownKept = true;
+    } else {
       r.keptTarget = LookUp(r.keptPath, &r.keptAttributes);
       Outcome saved =
           r.keptTarget == Presence::kFailed
@@ -302,7 +326,8 @@ Outcome PlaceReplacement(Replacement &r, SaveBy &by) {
       }
     } else {
       bool otherVolume = false;
-      Outcome saved = MoveToDifference(r.toPath, r.keptPath, otherVolume);
+      Outcome saved =
+          MoveToDifference(r.toPath, r.keptPath, otherVolume, r.knownKept ? &r.known : nullptr);
       if (otherVolume) {
         // The difference folder is on another volume after all: the old
         // version is copied there, whole and on the disk, as from now on.
