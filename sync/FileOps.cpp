@@ -534,6 +534,6 @@ bool EnsureFolderPath(const WideString &path, std::vector<WideString> *made) {
   return MakeFolders(path, LookAtFolderPath(path), made);
 }
 
-bool EnsureFoldersAbove(const WideString &path) {
-  return MakeFolders(path, LookAtFoldersAbove(path), nullptr);
+bool EnsureFoldersAbove(const WideString &path, std::vector<WideString> *made) {
+  return MakeFolders(path, LookAtFoldersAbove(path), made);
 }

@@ -122,6 +122,6 @@ bool EnsureFolderPath(const WideString &path, std::vector<WideString> *made = nu
 // destination's list): the path itself is not looked up, which costs a
 // file system a read of its whole folder for a name that is not there.
 FolderPath LookAtFoldersAbove(const WideString &path);
-bool EnsureFoldersAbove(const WideString &path);
+bool EnsureFoldersAbove(const WideString &path, std::vector<WideString> *made = nullptr);
 
 #endif

@@ -198,9 +198,8 @@ struct FileWork {
   int equal = 1;
   Outcome prepared = Outcome::kDone;
   Replacement replacement;
-  // Its worker found a folder missing, and the run's thread made it, in order.
-  bool madeFolders = false;
-  // The folders made for it when it was decided, the outermost first.
+  // The folders made for it (by its worker, or in its turn), the outermost
+  // first: after a stop, those of the files dropped go again (DropAhead).
   std::vector<WideString> madeAhead;
   bool failed = false;  // failed at its turn, and the run went on
 
@@ -221,10 +220,11 @@ struct FileWork {
 };
 
 // The worker's part of a file: the comparison, then the replacement's
-// first part (sync/KeepOld.h). It changes nothing that has a real name.
+// first part (sync/KeepOld.h). It changes nothing that has a real name but
+// the folders that the file's new version and its kept one need.
 // `links` is the run's link check when it runs on the run's thread in the
 // order, else null (the run's thread made the check).
-void WorkOnFile(const RunOptions &run, FileWork &work, LinkCheck *links, bool mayCreateFolders) {
+void WorkOnFile(const RunOptions &run, FileWork &work, LinkCheck *links) {
   work.compared = Outcome::kDone;
   work.equal = 1;
   work.prepared = Outcome::kDone;
@@ -246,7 +246,7 @@ void WorkOnFile(const RunOptions &run, FileWork &work, LinkCheck *links, bool ma
   // does a file whose copy a stop cut short.
   work.prepared = PrepareReplacement(
       run.sourceRoot, run.destinationRoot, run.differenceRoot, EntryPath(work.s), work.logOpen,
-      links, work.throughLink, *work.kept, work.saveBy, mayCreateFolders, work.replacement,
+      links, work.throughLink, *work.kept, work.saveBy, &work.madeAhead, work.replacement,
       work.counterpart == nullptr, StagedPathOf(*work.staging, work.n));
 }
 
@@ -332,6 +332,10 @@ struct SourcePassState {
   // itself stays when that file is dropped, since on one thread the file
   // that failed would have made it.
   std::vector<WideString> folderOfFailed;
+  // The folders that the worker of a file stopped by CANCEL made before the
+  // stop was seen: its part is done again from the step that saw it, which
+  // may end before them, so they are dropped as those of the files after it.
+  std::vector<WideString> madeByStopped;
 
   SourcePassState(const RunOptions &options, RunState &shared)
       : run(options), state(shared), sources(LearnSources()), scanSkips(shared.sourceSkips) {
@@ -431,9 +435,11 @@ void AwaitWorker(SourcePassState &pass, FileWork &work) {
   hold.unlock();
   if (stopFrom < 0) return;
   DiscardReplacement(work.replacement);
+  for (WideString &folder : work.madeAhead) pass.madeByStopped.push_back(std::move(folder));
+  work.madeAhead.clear();
   ReplaySteps replay(shownSteps, stopFrom);
   SetThreadSteps(&replay);
-  WorkOnFile(pass.run, work, nullptr, true);
+  WorkOnFile(pass.run, work, nullptr);
   SetThreadSteps(nullptr);
 }
 
@@ -460,7 +466,7 @@ Outcome FinishFile(SourcePassState &pass, FileWork &work) {
   }
   if (work.NeedsWork()) {
     if (!work.submitted) {
-      WorkOnFile(run, work, &state.links, true);
+      WorkOnFile(run, work, &state.links);
     } else {
       AwaitWorker(pass, work);
     }
@@ -475,14 +481,6 @@ Outcome FinishFile(SourcePassState &pass, FileWork &work) {
   if (!same && !run.preview) {
     Replacement &r = work.replacement;
     Outcome replaced = work.prepared;
-    if (replaced == Outcome::kDone && r.deferred) {
-      // A folder to make: the file's part is done here, in the order.
-      work.madeFolders = true;
-      replaced =
-          PrepareReplacement(run.sourceRoot, run.destinationRoot, run.differenceRoot, EntryPath(s),
-                             work.logOpen, nullptr, work.throughLink, state.kept, work.saveBy, true,
-                             r, work.counterpart == nullptr, StagedPathOf(*work.staging, n));
-    }
     NoteReplacement(r, state.kept, EntryPath(s));
     // A stop seen while the new version was written: nothing of the file
     // is put in place, and its temporary files go.
@@ -535,64 +533,6 @@ uint32_t FolderGroup(const EntryRecord *s) {
   return hash;
 }
 
-// With workers, the folders that a file's copy needs (its own, or its old
-// version's in the difference folder) are made when it is decided, on the
-// run's thread and in the order, so that its worker finds them there. A
-// stop removes those that the files after it made and nothing filled
-// (DropAhead). The folder last made or found is remembered for the next
-// files, which are mostly in the same folder.
-struct FoldersAhead {
-  WideString destination;
-  WideString difference;
-};
-
-// A box of the run's thread kept for the file's turn in the order.
-class HeldBoxes : public BoxHolder {
- public:
-  explicit HeldBoxes(FileWork &work) : work_(work) {}
-  void Hold(const char *caption, const WideString &text) override {
-    FileWork::Event event;
-    event.box = true;
-    event.caption = caption;
-    event.text = text;
-    work_.events.push_back(std::move(event));
-  }
-
- private:
-  FileWork &work_;
-};
-
-// False when a folder cannot be made: the file then fails at its turn with
-// the copy's box, as its copy fails on one thread when its folder cannot be
-// made, and goes to no worker.
-bool MakeFoldersAhead(SourcePassState &pass, FileWork &work, FoldersAhead &ready) {
-  const size_t end = FolderPartOf(work.s);
-  if (end == 0) return true;  // the root, which is there
-  const WideString folder(EntryPath(work.s), end);
-  const bool newCopy = work.counterpart == nullptr;
-  if (!newCopy && pass.run.differenceRoot.empty()) return true;
-  WideString &known = newCopy ? ready.destination : ready.difference;
-  if (known == folder) return true;
-  WideString path;
-  if (!JoinPath(path, newCopy ? pass.run.destinationRoot : pass.run.differenceRoot, folder.c_str()))
-    return true;  // too long: the worker fails it, with its box
-  if (EnsureFolderPath(path, &work.madeAhead)) {
-    known = folder;
-    return true;
-  }
-  WideString from, to;
-  JoinPath(from, pass.run.sourceRoot, EntryPath(work.s));
-  JoinPath(to, pass.run.destinationRoot, EntryPath(work.s));
-  HeldBoxes held(work);
-  HoldBoxesOnThisThread(&held);
-  ShowCopyError(from, to);
-  HoldBoxesOnThisThread(nullptr);
-  work.prepared = Outcome::kFailed;
-  work.submitted = true;
-  work.done = true;
-  return false;
-}
-
 // Hands a file's worker's part to the pool.
 void Submit(SourcePassState &pass, FileWork &work) {
   work.submitted = true;
@@ -604,7 +544,7 @@ void Submit(SourcePassState &pass, FileWork &work) {
         if (!job->stop) {
           SetThreadSteps(&steps);
           HoldBoxesOnThisThread(&steps);
-          WorkOnFile(shared->run, *job, nullptr, false);
+          WorkOnFile(shared->run, *job, nullptr);
           HoldBoxesOnThisThread(nullptr);
           SetThreadSteps(nullptr);
         }
@@ -619,25 +559,24 @@ void Submit(SourcePassState &pass, FileWork &work) {
       FolderGroup(work.s));
 }
 
-// Files whose worker found a folder missing did nothing; once the run's
-// thread has made folders, in order, they go to the workers again. Without
-// this, every file of a new folder that was handed out before its first file
-// came up would be copied on the run's thread.
-void RetryDeferred(SourcePassState &pass, std::deque<std::unique_ptr<FileWork>> &ahead) {
-  std::vector<FileWork *> again;
-  {
-    std::lock_guard<std::mutex> hold(pass.board.lock);
-    for (auto &work : ahead) {
-      if (!work->submitted || !work->done || work->stop || work->prepared != Outcome::kDone ||
-          !work->replacement.deferred)
-        continue;
-      // Nothing it recorded has been shown yet: the file starts over.
-      work->done = false;
-      work->events.clear();
-      again.push_back(work.get());
-    }
-  }
-  for (FileWork *work : again) Submit(pass, *work);
+// Removes folders made ahead for files that were not done, the innermost
+// first (by the length of their paths: workers make them in any order). One
+// that holds anything stays, and so does one above a path in `needed` (each
+// ending in a backslash, or a file's): a file that failed or stopped in its
+// turn needed it, and on one thread that file would have made it.
+void RemoveFoldersMade(std::vector<const WideString *> &made,
+                       const std::vector<WideString> &needed) {
+  std::stable_sort(made.begin(), made.end(),
+                   [](const WideString *a, const WideString *b) { return a->size() > b->size(); });
+  auto above = [&needed](const WideString &folder) {
+    for (const WideString &path : needed)
+      if (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+          path[folder.size()] == '\\')
+        return true;
+    return false;
+  };
+  for (const WideString *folder : made)
+    if (!above(*folder)) RemoveDirectoryW(folder->c_str());
 }
 
 // The files after the one that ended the pass: their workers stop, and what
@@ -654,19 +593,11 @@ void DropAhead(SourcePassState &pass, std::deque<std::unique_ptr<FileWork>> &ahe
   }
   hold.unlock();
   for (auto &work : ahead) DiscardReplacement(work->replacement);
-  // The folders made for them, the innermost first; one that holds anything
-  // stays, and so does one that a file that failed needed.
-  auto needed = [&pass](const WideString &folder) {
-    for (const WideString &failed : pass.folderOfFailed)
-      if (failed.size() > folder.size() && failed.compare(0, folder.size(), folder) == 0 &&
-          failed[folder.size()] == '\\')
-        return true;
-    return false;
-  };
-  for (auto work = ahead.rbegin(); work != ahead.rend(); ++work) {
-    for (auto folder = (*work)->madeAhead.rbegin(); folder != (*work)->madeAhead.rend(); ++folder)
-      if (!needed(*folder)) RemoveDirectoryW(folder->c_str());
-  }
+  std::vector<const WideString *> made;
+  for (const WideString &folder : pass.madeByStopped) made.push_back(&folder);
+  for (auto &work : ahead)
+    for (const WideString &folder : work->madeAhead) made.push_back(&folder);
+  RemoveFoldersMade(made, pass.folderOfFailed);
   ahead.clear();
 }
 
@@ -707,7 +638,6 @@ Outcome SourcePass(const RunOptions &run, RunState &state) {
   const size_t mostWorking = static_cast<size_t>(workers) * 32;
   const uint64_t mostBytesAhead =
       pass.pool ? MostBytesAhead(workers, FreeBytesOf(run.destinationRoot)) : 0;
-  FoldersAhead ready;
   std::deque<std::unique_ptr<FileWork>> ahead;
   size_t working = 0;  // of those ahead, the ones given to a worker
   uint64_t bytesAhead = 0;
@@ -724,12 +654,9 @@ Outcome SourcePass(const RunOptions &run, RunState &state) {
       if (!ahead.empty() && IsFolderRecord(next)) break;
       std::unique_ptr<FileWork> work = DecideFile(pass, next, n);
       if (pass.pool && work->NeedsWork()) {
-        bool foldersReady = true;
-        if (!work->sameByRecord && work->mayReplace) {
+        if (!work->sameByRecord && work->mayReplace)
           work->throughLink = PassesThroughLink(state.links, run.destinationRoot, EntryPath(next));
-          if (!work->throughLink) foldersReady = MakeFoldersAhead(pass, *work, ready);
-        }
-        if (foldersReady) Submit(pass, *work);
+        Submit(pass, *work);
         ++working;
         bytesAhead += next->size;
       }
@@ -747,53 +674,190 @@ Outcome SourcePass(const RunOptions &run, RunState &state) {
     ended = FinishFile(pass, *work);
     if (pass.pool && (ended != Outcome::kDone || work->failed)) NoteFailedFolders(pass, *work);
     if (ended != Outcome::kDone) break;
-    if (work->madeFolders) RetryDeferred(pass, ahead);
   }
   DropAhead(pass, ahead);
   pass.pool.reset();
   return ended;
 }
 
+// A file of the deletion pass whose old version is saved into the
+// difference folder: a worker makes the folders that its kept path needs
+// ahead of its turn (they change no real name of the destination), and the
+// run's thread saves and deletes it in its turn.
+struct DeletionWork {
+  WideString path;               // the destination file's relative path
+  std::vector<WideString> made;  // the folders its worker made, the outermost first
+  bool failed = false;           // a call of its worker failed: its save fails in its turn
+  std::atomic<int> stop{0};
+  bool done = false;  // under DeletionBoard::lock
+};
+
+struct DeletionBoard {
+  std::mutex lock;
+  std::condition_variable changed;
+  const DeletionWork *awaited = nullptr;
+};
+
+// A worker's part of a deletion: the folders above the file's kept path, made
+// unless a folder along it in the difference folder is a link. Any of its
+// calls that fails fails the file's save in its turn, with the save's box,
+// so that no failure goes untold.
+void MakeKeptFolders(const RunOptions &run, RunState &state, bool logOpen, DeletionWork &work) {
+  WideString keptPath;
+  LinkCheck links;
+  work.failed =
+      !KeptFilePath(keptPath, run.differenceRoot, work.path.c_str(), logOpen, state.kept, false) ||
+      PassesThroughLink(links, run.differenceRoot, work.path.c_str()) ||
+      !EnsureFoldersAbove(keptPath, &work.made);
+}
+
+// The state of one deletion pass with workers.
+struct DeletionAhead {
+  const RunOptions &run;
+  RunState &state;
+  WorkerPool pool;
+  DeletionBoard board;
+  std::deque<std::unique_ptr<DeletionWork>> ahead;
+  const EntryRecord *next = nullptr;
+  // The kept paths of the files whose saves failed after their folders were
+  // wanted: a folder above one stays when the files after a stop are dropped.
+  std::vector<WideString> wanted;
+
+  bool logOpen;  // the run's, read once on this thread
+
+  DeletionAhead(const RunOptions &options, RunState &shared, int workers)
+      : run(options), state(shared), pool(workers), next(DestFiles.next), logOpen(shared.logOpen) {}
+
+  // Hands the files after the one in its turn to the workers, as far as 512 ahead.
+  void Fill() {
+    while (next != nullptr && ahead.size() < kMostAhead) {
+      auto work = std::make_unique<DeletionWork>();
+      work->path.assign(EntryPath(next), static_cast<size_t>(EntryPathLength(next)));
+      DeletionWork *job = work.get();
+      DeletionAhead *shared = this;
+      pool.Submit(
+          [job, shared] {
+            if (!job->stop) MakeKeptFolders(shared->run, shared->state, shared->logOpen, *job);
+            bool awaited;
+            {
+              std::lock_guard<std::mutex> hold(shared->board.lock);
+              job->done = true;
+              awaited = shared->board.awaited == job;
+            }
+            if (awaited) shared->board.changed.notify_one();
+          },
+          FolderGroup(next));
+      ahead.push_back(std::move(work));
+      next = next->next;
+    }
+  }
+
+  // Waits until the worker of the file in its turn is done, and takes it.
+  std::unique_ptr<DeletionWork> Take() {
+    std::unique_ptr<DeletionWork> work = std::move(ahead.front());
+    ahead.pop_front();
+    std::unique_lock<std::mutex> hold(board.lock);
+    board.awaited = work.get();
+    board.changed.wait(hold, [&work] { return work->done; });
+    board.awaited = nullptr;
+    return work;
+  }
+
+  // After the file that ended the pass: the workers ahead stop and are
+  // waited for, and the folders made for the files after it go again,
+  // deepest first, when empty and wanted by no file before.
+  void Drop() {
+    for (auto &work : ahead) work->stop = 1;
+    {
+      std::unique_lock<std::mutex> hold(board.lock);
+      for (auto &work : ahead) {
+        DeletionWork *job = work.get();
+        board.awaited = job;
+        board.changed.wait(hold, [job] { return job->done; });
+        board.awaited = nullptr;
+      }
+    }
+    std::vector<const WideString *> made;
+    for (auto &work : ahead)
+      for (const WideString &folder : work->made) made.push_back(&folder);
+    RemoveFoldersMade(made, wanted);
+    ahead.clear();
+  }
+};
+
+// One file of the deletion pass, in its turn: its report line, its save and
+// deletion, its log line and the overall step. `wantedAt` gets the kept path
+// once the save wanted its folders; `failed`, whether the file stays.
+Outcome DeleteOne(const RunOptions &run, RunState &state, int m, int total, bool failedAhead,
+                  WideString &wantedAt, bool &failed) {
+  const WideString &destRoot = run.destinationRoot;
+  const WideString &differenceRoot = run.differenceRoot;
+  EntryRecord *d = DestFiles.next;
+  AppendItemLine("%7d：%s\r\n", m, EntryPath(d));
+  bool kept = true;
+  bool moved = false;  // saved by a move: nothing is left to delete
+  if (!differenceRoot.empty() && !run.preview) {
+    Outcome saved =
+        SaveToDifference(destRoot, differenceRoot, EntryPath(d), state.logOpen, state.links,
+                         state.kept, state.saveBy, &moved, &wantedAt, failedAhead);
+    kept = saved != Outcome::kFailed;
+    if (!kept && !run.keepGoing) return Outcome::kFailed;
+    if (CancelFlag && !moved) return Outcome::kCancelled;
+  }
+  WideString destPath;
+  if (!JoinPath(destPath, destRoot, EntryPath(d))) return Outcome::kFailed;
+  if (kept) {
+    FileDeleteLine(m, EntryPath(d));
+    DWORD attributes = 0;
+    if (!run.preview && !moved &&
+        (LookUp(destPath, &attributes) != Presence::kPresent ||
+         !DeleteFileForced(destPath, attributes))) {
+      if (!run.keepGoing) {
+        FileDeleteErrorLine(EntryPath(d));
+        return Outcome::kFailed;
+      }
+      kept = false;
+    }
+  }
+  failed = !kept;
+  if (!kept) FileFailLine(m, EntryPath(d));
+  RemoveEntry(d);
+  if (SetOverallProgress(ItemPosition(m, total))) return Outcome::kCancelled;
+  return Outcome::kDone;
+}
+
 // Saves (with a difference folder) and deletes every file left in DestFiles.
 // A preview only writes the lines; with keepGoing a file that cannot be saved
 // or deleted gets a failure line and stays.
 Outcome DeletionPass(const RunOptions &run, RunState &state) {
-  const WideString &destRoot = run.destinationRoot;
-  const WideString &differenceRoot = run.differenceRoot;
-  WideString destPath;
   int total = CountEntries(DestFiles.next);
   if (total == 0) return Outcome::kDone;
+  const int workers = WorkerCountOf(run);
+  std::unique_ptr<DeletionAhead> ahead;
+  if (workers > 1 && !run.differenceRoot.empty() && !run.preview)
+    ahead = std::make_unique<DeletionAhead>(run, state, workers);
+  Outcome ended = Outcome::kDone;
   for (int m = 1; DestFiles.next != nullptr; ++m) {
-    EntryRecord *d = DestFiles.next;
-    AppendItemLine("%7d：%s\r\n", m, EntryPath(d));
-    bool kept = true;
-    bool moved = false;  // saved by a move: nothing is left to delete
-    if (!differenceRoot.empty() && !run.preview) {
-      Outcome saved = SaveToDifference(destRoot, differenceRoot, EntryPath(d), state.logOpen,
-                                       state.links, state.kept, state.saveBy, &moved);
-      kept = saved != Outcome::kFailed;
-      if (!kept && !run.keepGoing) return Outcome::kFailed;
-      if (CancelFlag && !moved) return Outcome::kCancelled;
+    std::unique_ptr<DeletionWork> work;
+    if (ahead) {
+      ahead->Fill();
+      work = ahead->Take();
     }
-    if (!JoinPath(destPath, destRoot, EntryPath(d))) return Outcome::kFailed;
-    if (kept) {
-      FileDeleteLine(m, EntryPath(d));
-      DWORD attributes = 0;
-      if (!run.preview && !moved &&
-          (LookUp(destPath, &attributes) != Presence::kPresent ||
-           !DeleteFileForced(destPath, attributes))) {
-        if (!run.keepGoing) {
-          FileDeleteErrorLine(EntryPath(d));
-          return Outcome::kFailed;
-        }
-        kept = false;
-      }
+    WideString wantedAt;
+    bool failed = false;
+    ended = DeleteOne(run, state, m, total, work && work->failed, wantedAt, failed);
+    if (ahead && !wantedAt.empty() && (failed || ended != Outcome::kDone))
+      ahead->wanted.push_back(wantedAt);
+    if (ahead && wantedAt.empty() && !work->made.empty()) {
+      // Its save never came to its folders: on one thread none was made.
+      std::vector<const WideString *> made;
+      for (const WideString &folder : work->made) made.push_back(&folder);
+      RemoveFoldersMade(made, ahead->wanted);
     }
-    if (!kept) FileFailLine(m, EntryPath(d));
-    RemoveEntry(d);
-    if (SetOverallProgress(ItemPosition(m, total))) return Outcome::kCancelled;
+    if (ended != Outcome::kDone) break;
   }
-  return Outcome::kDone;
+  if (ahead) ahead->Drop();
+  return ended;
 }
 
 }  // namespace

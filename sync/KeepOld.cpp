@@ -47,36 +47,30 @@ Outcome CopyInto(const WideString &fromPath, const WideString &toPath, Presence 
   return copied;
 }
 
-// Whether the folders along `path` (up to its last backslash) are there:
-// made when `mayCreate`, else only looked at, and a missing one sets
-// `deferred` (it is made on the run's thread, in the run's order). With
-// `absent` the path is known not to be there and is not looked up itself.
-bool FoldersReady(const WideString &path, bool mayCreate, bool &deferred, bool absent = false) {
-  if (mayCreate) return absent ? EnsureFoldersAbove(path) : EnsureFolderPath(path);
-  switch (absent ? LookAtFoldersAbove(path) : LookAtFolderPath(path)) {
-    case FolderPath::kThere:
-      return true;
-    case FolderPath::kMissing:
-      deferred = true;
-      return false;
-    case FolderPath::kFails:
-      break;
-  }
-  return false;
+// Makes the folders along `path` (up to its last backslash) that are not
+// there; each one made is added to `made` (when given), the outermost first.
+// With `absent` the path is known not to be there and is not looked up itself.
+bool FoldersReady(const WideString &path, std::vector<WideString> *made, bool absent = false) {
+  return absent ? EnsureFoldersAbove(path, made) : EnsureFolderPath(path, made);
 }
 
 // Moves the destination's file at fromPath to keptPath in the difference
 // folder, over an older saved copy. kDone when moved; kFailed after the copy
 // error box that names the two; `otherVolume` when the move cannot be made
-// within one volume (nothing changed then, no box).
-Outcome MoveToDifference(const WideString &fromPath, const WideString &keptPath,
-                         bool &otherVolume) {
+// within one volume (nothing changed then, no box). `known`, when given,
+// holds what lookups of the kept path (and of its leftover) found just
+// before; a kept path found absent that is there all the same (made since
+// by someone else) is looked up again, as it would have been.
+Outcome MoveToDifference(const WideString &fromPath, const WideString &keptPath, bool &otherVolume,
+                         const KnownKept *known = nullptr) {
   otherVolume = false;
   // A leftover of an earlier save of this path goes first, as a copy's
   // write removes its own.
   const WideString leftover = PartialPathOf(keptPath);
   DWORD leftoverAttributes = 0;
-  switch (LookUp(leftover, &leftoverAttributes)) {
+  const bool leftoverKnown = known != nullptr && known->leftoverKnown;
+  if (leftoverKnown) leftoverAttributes = known->leftoverAttributes;
+  switch (leftoverKnown ? known->leftover : LookUp(leftover, &leftoverAttributes)) {
     case Presence::kAbsent:
       break;
     case Presence::kPresent:
@@ -85,10 +79,17 @@ Outcome MoveToDifference(const WideString &fromPath, const WideString &keptPath,
     case Presence::kFailed:
       return CopyFailed(fromPath, keptPath);
   }
-  DWORD keptAttributes = 0;
-  const Presence kept = LookUp(keptPath, &keptAttributes);
+  DWORD keptAttributes = known != nullptr ? known->keptAttributes : 0;
+  Presence kept = known != nullptr ? known->kept : LookUp(keptPath, &keptAttributes);
   if (kept == Presence::kFailed) return CopyFailed(fromPath, keptPath);
-  if (MoveIntoPlace(fromPath, keptPath, kept, keptAttributes)) return Outcome::kDone;
+  bool moved = MoveIntoPlace(fromPath, keptPath, kept, keptAttributes);
+  if (!moved && known != nullptr && kept == Presence::kAbsent &&
+      (GetLastError() == ERROR_ALREADY_EXISTS || GetLastError() == ERROR_FILE_EXISTS)) {
+    kept = LookUp(keptPath, &keptAttributes);
+    if (kept == Presence::kFailed) return CopyFailed(fromPath, keptPath);
+    moved = MoveIntoPlace(fromPath, keptPath, kept, keptAttributes);
+  }
+  if (moved) return Outcome::kDone;
   if (GetLastError() == ERROR_NOT_SAME_DEVICE) {
     otherVolume = true;
     return Outcome::kFailed;
@@ -112,10 +113,12 @@ bool PassesThroughLink(LinkCheck &links, const WideString &root, const WCHAR *pa
   for (size_t at = prefix.find('\\', root.size()); at != WideString::npos && at < folderEnd;
        at = prefix.find('\\', at + 1)) {
     folder.assign(prefix, 0, at);
+    if (links.clearedAlong.count(folder) != 0) continue;
     DWORD attributes = 0;
     switch (LookUp(folder, &attributes)) {
       case Presence::kPresent:
         if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return true;
+        links.clearedAlong.insert(folder);
         break;
       case Presence::kAbsent:
         break;
@@ -190,21 +193,27 @@ bool KeptFilePath(WideString &out, const WideString &differenceRoot, const WCHAR
 
 Outcome SaveToDifference(const WideString &destRoot, const WideString &differenceRoot,
                          const WCHAR *path, bool logOpen, LinkCheck &links, KeptVersions &kept,
-                         SaveBy &by, bool *moved) {
+                         SaveBy &by, bool *moved, WideString *wantedAt, bool failedAhead) {
   if (moved != nullptr) *moved = false;
   WideString fromPath;
   WideString toPath;
   bool fits = JoinPath(fromPath, destRoot, path);
   fits &= KeptFilePath(toPath, differenceRoot, path, logOpen, kept);
-  if (!fits || PassesThroughLink(links, differenceRoot, path)) return CopyFailed(fromPath, toPath);
+  if (!fits || failedAhead || PassesThroughLink(links, differenceRoot, path))
+    return CopyFailed(fromPath, toPath);
   DWORD targetAttributes = 0;
   const Presence target = LookUp(toPath, &targetAttributes);
   if (target == Presence::kFailed) return CopyFailed(fromPath, toPath);
+  if (wantedAt != nullptr) *wantedAt = toPath;
   if (by == SaveBy::kMove) {
-    if (target == Presence::kAbsent && !EnsureFolderPath(toPath))
+    // Known absent: only the folders above it are looked at.
+    if (target == Presence::kAbsent && !EnsureFoldersAbove(toPath))
       return CopyFailed(fromPath, toPath);
     bool otherVolume = false;
-    const Outcome saved = MoveToDifference(fromPath, toPath, otherVolume);
+    KnownKept known;
+    known.kept = target;
+    known.keptAttributes = targetAttributes;
+    const Outcome saved = MoveToDifference(fromPath, toPath, otherVolume, &known);
     if (!otherVolume) {
       if (saved == Outcome::kDone && moved != nullptr) *moved = true;
       return saved;
@@ -218,7 +227,7 @@ Outcome SaveToDifference(const WideString &destRoot, const WideString &differenc
 Outcome PrepareReplacement(const WideString &sourceRoot, const WideString &destRoot,
                            const WideString &differenceRoot, const WCHAR *path, bool logOpen,
                            LinkCheck *links, bool throughLink, KeptVersions &kept, SaveBy by,
-                           bool mayCreateFolders, Replacement &r, bool unlisted,
+                           std::vector<WideString> *made, Replacement &r, bool unlisted,
                            const WideString &staged) {
   r = Replacement();
   r.sourceRoot = &sourceRoot;
@@ -248,10 +257,17 @@ Outcome PrepareReplacement(const WideString &sourceRoot, const WideString &destR
       return CopyFailed(r.fromPath, r.toPath);
     r.noteKept = kept.versions > 1;
     // Its folder ends in a backslash, so the folder itself is made too.
-    if (!FoldersReady(r.keptPath.substr(0, r.keptPath.rfind('\\') + 1), mayCreateFolders,
-                      r.deferred))
-      return r.deferred ? Outcome::kDone : CopyFailed(r.fromPath, r.toPath);
-    if (by == SaveBy::kCopy) {
+    if (!FoldersReady(r.keptPath.substr(0, r.keptPath.rfind('\\') + 1), made))
+      return CopyFailed(r.fromPath, r.toPath);
+    if (by == SaveBy::kMove) {
+      // What the move into the difference folder needs to know, looked up
+      // here, off the run's thread: no other file of the run saves there.
+      r.known.leftoverKnown = true;
+      r.known.leftover = LookUp(PartialPathOf(r.keptPath), &r.known.leftoverAttributes);
+      if (r.known.leftover != Presence::kFailed)
+        r.known.kept = LookUp(r.keptPath, &r.known.keptAttributes);
+      r.knownKept = true;
+    } else {
       r.keptTarget = LookUp(r.keptPath, &r.keptAttributes);
       Outcome saved =
           r.keptTarget == Presence::kFailed
@@ -264,8 +280,7 @@ Outcome PrepareReplacement(const WideString &sourceRoot, const WideString &destR
     }
   }
   if (r.target == Presence::kAbsent) {
-    if (!FoldersReady(r.toPath, mayCreateFolders, r.deferred, true))
-      return r.deferred ? Outcome::kDone : CopyFailed(r.fromPath, r.toPath);
+    if (!FoldersReady(r.toPath, made, true)) return CopyFailed(r.fromPath, r.toPath);
   } else if (!Readable(r.fromPath)) {
     return CopyFailed(r.fromPath, r.toPath);
   }
@@ -287,7 +302,7 @@ Outcome ReplaceAgain(Replacement &r, SaveBy &by) {
   const WideString path = r.toPath.substr(r.destRoot->size());
   Replacement second;
   Outcome done = PrepareReplacement(*r.sourceRoot, *r.destRoot, *r.differenceRoot, path.c_str(),
-                                    r.logOpen, nullptr, false, *r.kept, by, true, second);
+                                    r.logOpen, nullptr, false, *r.kept, by, nullptr, second);
   NoteReplacement(second, *r.kept, path.c_str());
   if (done == Outcome::kDone) {
     done = PlaceReplacement(second, by);
@@ -311,7 +326,8 @@ Outcome PlaceReplacement(Replacement &r, SaveBy &by) {
       }
     } else {
       bool otherVolume = false;
-      Outcome saved = MoveToDifference(r.toPath, r.keptPath, otherVolume);
+      Outcome saved =
+          MoveToDifference(r.toPath, r.keptPath, otherVolume, r.knownKept ? &r.known : nullptr);
       if (otherVolume) {
         // The difference folder is on another volume after all: the old
         // version is copied there, whole and on the disk, as from now on.
@@ -371,7 +387,7 @@ Outcome ReplaceKeepingOld(const WideString &sourceRoot, const WideString &destRo
                           LinkCheck &links, KeptVersions &kept, SaveBy &by, FileTimes *carried) {
   Replacement r;
   Outcome prepared = PrepareReplacement(sourceRoot, destRoot, differenceRoot, path, logOpen, &links,
-                                        false, kept, by, true, r);
+                                        false, kept, by, nullptr, r);
   NoteReplacement(r, kept, path);
   if (prepared != Outcome::kDone) {
     KeepSavedCopy(r);

@@ -5,6 +5,7 @@
 #define TWINMIRROR_SYNC_KEEPOLD_H
 
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 #include "base/Outcome.h"
@@ -38,12 +39,15 @@ class KeptVersions {
 };
 
 // The folders found free of links during one run: the folder (root and
-// relative folder, up to its last backslash) that the last check cleared.
-// The files of one folder come one after the other, so most checks are
-// answered from it. The run driver makes one for each run, so nothing learnt
-// in an earlier run is trusted.
+// relative folder, up to its last backslash) that the last check cleared,
+// and every folder along a path that a check found there and no link. The
+// files of one folder come one after the other, so most checks are answered
+// from the first; the files that a run changes are spread over many folders,
+// which share the folders above them. The run driver makes one for each run,
+// so nothing learnt in an earlier run is trusted.
 struct LinkCheck {
   WideString clearedFolder;
+  std::unordered_set<WideString> clearedAlong;
 };
 
 // Whether a folder along the relative path (a file's or a folder's), below
@@ -73,14 +77,29 @@ bool KeptFilePath(WideString &out, const WideString &differenceRoot, const WCHAR
 // a copy instead and turns `by` to kCopy for the rest of the run.
 enum class SaveBy { kMove, kCopy };
 
+// What lookups found at a kept path (and at the leftover of an earlier save
+// there) just before its old version is moved there.
+struct KnownKept {
+  Presence kept = Presence::kAbsent;
+  DWORD keptAttributes = 0;
+  bool leftoverKnown = false;
+  Presence leftover = Presence::kAbsent;
+  DWORD leftoverAttributes = 0;
+};
+
 // Saves the destination's file at the relative path into the difference
 // folder before it is deleted, at KeptFilePath (with one version, over an
 // older saved copy of the same path). kFailed comes after the copy error
 // box. `moved` (if given) tells whether the file went there by a move, so
-// that nothing is left to delete.
+// that nothing is left to delete. `wantedAt` (if given) gets the kept path
+// once the save comes to make the folders above it, as far as it can.
+// `failedAhead`: the folders above the kept path could not be made ahead
+// (or a check before them failed), and the save fails as its own check
+// would, with its box.
 Outcome SaveToDifference(const WideString &destRoot, const WideString &differenceRoot,
                          const WCHAR *path, bool logOpen, LinkCheck &links, KeptVersions &kept,
-                         SaveBy &by, bool *moved = nullptr);
+                         SaveBy &by, bool *moved = nullptr, WideString *wantedAt = nullptr,
+                         bool failedAhead = false);
 
 // A replacement of the destination's file by the source's, in two parts: the
 // part that writes only temporary files (a worker may do it ahead of the
@@ -97,11 +116,11 @@ struct Replacement {
   bool keep = false;  // the target's version goes to the difference folder
   Presence keptTarget = Presence::kAbsent;
   DWORD keptAttributes = 0;
+  // A save by move: what the first part found at the kept path.
+  KnownKept known;
+  bool knownKept = false;
   PreparedCopy saved;  // a save by copy: the old version, beside its kept place
   PreparedCopy copy;   // the new version, beside the target
-  // A folder had to be made (only the run's thread makes them, in order):
-  // nothing was done, and the run's thread prepares the file again.
-  bool deferred = false;
   // The kept path is a new version's, to be noted (NoteReplacement).
   bool noteKept = false;
   // The destination's list has no file of this path: the target was taken
@@ -121,8 +140,9 @@ struct Replacement {
 // The first part. Steps and stops go through the calling thread's sink
 // (ThreadStep, ThreadStopped). The link check is made here with `links`, or
 // when that is null, `throughLink` is what the run's thread found. The kept
-// path is decided here (KeptFilePath), and noted by NoteReplacement. Without
-// `mayCreateFolders` a missing folder defers the file (see above). kFailed
+// path is decided here (KeptFilePath), and noted by NoteReplacement. The
+// folders that the new version and the kept one need are made here; each
+// one made is added to `made` (when given), the outermost first. kFailed
 // comes after the copy error box, kCancelled and kFailed leave no temporary
 // file, but for a saved copy that stays prepared (KeepSavedCopy). With
 // `unlisted` (the destination's list has no file of the path) the target is
@@ -133,7 +153,7 @@ struct Replacement {
 Outcome PrepareReplacement(const WideString &sourceRoot, const WideString &destRoot,
                            const WideString &differenceRoot, const WCHAR *path, bool logOpen,
                            LinkCheck *links, bool throughLink, KeptVersions &kept, SaveBy by,
-                           bool mayCreateFolders, Replacement &r, bool unlisted = false,
+                           std::vector<WideString> *made, Replacement &r, bool unlisted = false,
                            const WideString &staged = WideString());
 // On the run's thread, in the run's order, after the first part: notes the
 // path of a new version that it decided on, as KeptFilePath would have.

@@ -376,6 +376,70 @@ TEST(ParallelRunTest, ANearlyFullDestinationBoundsTheCopiesUnderWay) {
   }
 }
 
+// A world of files that only the destination has, each in folders that the
+// difference folder lacks: the deletion pass's workers make those folders
+// ahead of the files' turns.
+void MakeDeletionWorld(const TempDir &dir, int files) {
+  const Roots roots = FreshRoots(dir.path(), dir.hostPath());
+  // As many files that stay, so that the run asks nothing about the deletions.
+  for (int i = 0; i < files; ++i) {
+    const std::string name = "same\\s" + std::to_string(i) + ".txt";
+    Put(roots.source + name, "the same", TimeAt(1));
+    Put(roots.dest + name, "the same", TimeAt(1));
+  }
+  for (int i = 0; i < files; ++i)
+    Put(roots.dest + "g" + std::to_string(i % 3) + "\\h" + std::to_string(i) + "\\x.txt",
+        "extra " + std::to_string(i), TimeAt(100 + i));
+  tmtest::ResetFaults();
+}
+
+// CANCEL at every pump and a failure at every move of a run that mostly
+// deletes: with workers ahead, the folders made for the files after the stop
+// go again, and the run leaves what one thread leaves.
+TEST(ParallelRunTest, ADeletionPassStoppedAnywhereLeavesTheFoldersOneThreadLeaves) {
+  TempDir dir;
+  constexpr int kFiles = 16;
+  MakeDeletionWorld(dir, kFiles);
+  RunOptions serial = Options(dir);
+  serial.threads = 1;
+  ASSERT_TRUE(RunToTheEnd(serial).Finished());
+  const int moves = tmtest::FileCallsMade(tmtest::FileCall::kMove);
+  ASSERT_GE(moves, kFiles);
+  MakeDeletionWorld(dir, kFiles);
+  const Seen whole = RunWith(dir, Options(dir), 1);
+  ASSERT_TRUE(whole.ended);
+  struct Stop {
+    std::string name;
+    int cancelAt = 0;
+    int failedMove = 0;
+  };
+  std::vector<Stop> stops;
+  constexpr int kPoints = 12;
+  for (int point = 0; point < kPoints; ++point) {
+    const int at = 1 + point * (whole.pumps - 2) / (kPoints - 1);
+    stops.push_back({"CANCEL at pump " + std::to_string(at), at, 0});
+  }
+  for (int n = 1; n <= moves; n += 1 + moves / 8)
+    stops.push_back({"move " + std::to_string(n) + " fails", 0, n});
+  for (const Stop &stop : stops) {
+    SCOPED_TRACE(stop.name);
+    Seen seen[2];
+    for (int k = 0; k < 2; ++k) {
+      MakeDeletionWorld(dir, kFiles);
+      if (stop.failedMove)
+        tmtest::FailNthCall(tmtest::FileCall::kMove, stop.failedMove, ERROR_ACCESS_DENIED);
+      seen[k] = RunWith(dir, Options(dir), k == 0 ? 1 : 8, stop.cancelAt);
+    }
+    const Seen &one = seen[0], &many = seen[1];
+    EXPECT_EQ(many.report, one.report);
+    EXPECT_EQ(many.boxes, one.boxes);
+    EXPECT_EQ(many.log, one.log);
+    EXPECT_TRUE(many.dest == one.dest) << Differences(many.dest, one.dest);
+    EXPECT_TRUE(many.diff == one.diff) << Differences(many.diff, one.diff);
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
 // The inode of a host file, 0 when there is none.
 ino_t InodeOf(const std::string &hostPath) {
   struct stat st;
