@@ -1,19 +1,25 @@
 #include "scan/EntryList.h"
 
 #include <stddef.h>
+#include <stdlib.h>
 #include <string.h>
 
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "base/Names.h"
 
-EntryLink SourceFiles;
-EntryLink SourceFolders;
-EntryLink DestFiles;
-EntryLink DestFolders;
-EntryLink Leftovers;
+namespace entryrefs {
+std::atomic<uintptr_t> Bases[kSlots];
+}  // namespace entryrefs
+
+EntryList SourceFiles;
+EntryList SourceFolders;
+EntryList DestFiles;
+EntryList DestFolders;
+EntryList Leftovers;
 int32_t SourceFileCount;
 int32_t SourceFolderCount;
 int32_t DestFileCount;
@@ -31,9 +37,44 @@ namespace {
 constexpr size_t kBlockBytes = 64 * 1024;
 constexpr size_t kAlign = alignof(EntryRecord);
 constexpr uint32_t kHashStart = 2166136261u;
+static_assert(kAlign == 8 && kBlockBytes == (size_t{8} << entryrefs::kOffsetBits),
+              "a reference's offset counts 8-byte units of a block");
+
+// The table's slots: the first few for anchors, the rest for blocks. A free
+// slot holds the next free one, shifted and marked odd (an address is
+// even). Taken and given back under one lock; read without it by whoever
+// reads records, which the lists' own hand-over orders after the write.
+constexpr uint32_t kAnchorSlots = 1024;
+std::mutex slotLock;
+uint32_t nextAnchorSlot = 1;  // slot 0 is never used: reference 0 is none
+uint32_t nextBlockSlot = kAnchorSlots;
+uint32_t freeAnchorSlots = 0;
+uint32_t freeBlockSlots = 0;
+uint32_t blockSlotLimit = entryrefs::kSlots;
+
+uint32_t TakeSlot(uint32_t &freeSlots, uint32_t &next, uint32_t limit, uintptr_t base) {
+  std::lock_guard<std::mutex> hold(slotLock);
+  uint32_t slot = freeSlots;
+  if (slot != 0) {
+    freeSlots = static_cast<uint32_t>(entryrefs::Bases[slot].load(std::memory_order_relaxed) >> 1);
+  } else {
+    if (next >= limit) return 0;
+    slot = next++;
+  }
+  entryrefs::Bases[slot].store(base, std::memory_order_relaxed);
+  return slot;
+}
+
+void GiveSlot(uint32_t &freeSlots, uint32_t slot) {
+  std::lock_guard<std::mutex> hold(slotLock);
+  entryrefs::Bases[slot].store((static_cast<uintptr_t>(freeSlots) << 1) | 1,
+                               std::memory_order_relaxed);
+  freeSlots = slot;
+}
 
 struct Block {
   std::atomic<uint32_t> live;
+  uint32_t slot;
 };
 
 constexpr size_t kBlockHeader = (sizeof(Block) + kAlign - 1) / kAlign * kAlign;
@@ -42,15 +83,25 @@ Block *BlockOf(const void *item) {
   return reinterpret_cast<Block *>(reinterpret_cast<uintptr_t>(item) & ~(kBlockBytes - 1));
 }
 
+// A block and its slot; none when either is not to be had (then as when the
+// memory is not: ERROR_NOT_ENOUGH_MEMORY).
 Block *NewBlock(size_t bytes) {
   void *memory = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
   if (memory == nullptr) return nullptr;
-  return new (memory) Block{{1}};
+  const uint32_t slot =
+      TakeSlot(freeBlockSlots, nextBlockSlot, blockSlotLimit, reinterpret_cast<uintptr_t>(memory));
+  if (slot == 0) {
+    VirtualFree(memory, 0, MEM_RELEASE);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  return new (memory) Block{{1}, slot};
 }
 
 void Release(const void *item) {
   Block *block = BlockOf(item);
   if (block->live.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    GiveSlot(freeBlockSlots, block->slot);
     block->~Block();
     VirtualFree(block, 0, MEM_RELEASE);
   }
@@ -161,6 +212,13 @@ bool FollowChain(FolderChain &chain, const WCHAR *path, size_t end) {
   return true;
 }
 
+// Where a record's name begins: its fixed fields without the padding that
+// sizeof would add after the name's start.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+constexpr size_t kNameOffset = offsetof(EntryRecord, name);
+#pragma GCC diagnostic pop
+
 void FreeRecord(EntryRecord *record) {
   ReleaseFolder(record->parent);
   record->~EntryRecord();
@@ -168,6 +226,34 @@ void FreeRecord(EntryRecord *record) {
 }
 
 }  // namespace
+
+uint32_t entryrefs::RefTo(const void *item) {
+  const Block *block = BlockOf(item);
+  const uintptr_t offset = reinterpret_cast<uintptr_t>(item) - reinterpret_cast<uintptr_t>(block);
+  return (block->slot << kOffsetBits) | static_cast<uint32_t>(offset >> 3);
+}
+
+uint32_t entryrefs::RefTo(const EntryLink *link) {
+  if (link->prev.raw() == kAnchorMark) return static_cast<const EntryList *>(link)->self;
+  return RefTo(static_cast<const void *>(link));
+}
+
+EntryList::EntryList() {
+  const uint32_t slot =
+      TakeSlot(freeAnchorSlots, nextAnchorSlot, kAnchorSlots, reinterpret_cast<uintptr_t>(this));
+  // More anchors at once than the program ever makes: a fault of the program.
+  if (slot == 0) abort();
+  self = slot << entryrefs::kOffsetBits;
+  prev.SetRaw(entryrefs::kAnchorMark);
+}
+
+EntryList::~EntryList() { GiveSlot(freeAnchorSlots, self >> entryrefs::kOffsetBits); }
+
+void LimitEntryBlocks(uint32_t blocks) {
+  std::lock_guard<std::mutex> hold(slotLock);
+  blockSlotLimit =
+      blocks < entryrefs::kSlots - kAnchorSlots ? kAnchorSlots + blocks : entryrefs::kSlots;
+}
 
 EntryRecord *NewEntry(EntryLink *tail, const WCHAR *path, size_t length,
                       const WIN32_FIND_DATAW *data) {
@@ -182,7 +268,7 @@ EntryRecord *NewEntry(EntryLink *tail, const WCHAR *path, size_t length,
   bool narrow = true;
   for (size_t i = nameStart; i < length && narrow; ++i) narrow = path[i] < 0x80;
   void *memory = (folder ? Cutters.folders : Cutters.files)
-                     .Cut(sizeof(EntryRecord) + nameLength * (narrow ? 1 : sizeof(WCHAR)));
+                     .Cut(kNameOffset + nameLength * (narrow ? 1 : sizeof(WCHAR)));
   if (memory == nullptr) return nullptr;
   EntryRecord *record = new (memory) EntryRecord;
   record->next = nullptr;
