@@ -46,30 +46,39 @@ static_assert(kAlign == 8 && kBlockBytes == (size_t{8} << entryrefs::kOffsetBits
 // reads records, which the lists' own hand-over orders after the write.
 constexpr uint32_t kAnchorSlots = 1024;
 std::mutex slotLock;
-uint32_t nextAnchorSlot = 1;  // slot 0 is never used: reference 0 is none
-uint32_t nextBlockSlot = kAnchorSlots;
-uint32_t freeAnchorSlots = 0;
-uint32_t freeBlockSlots = 0;
-uint32_t blockSlotLimit = entryrefs::kSlots;
 
-uint32_t TakeSlot(uint32_t &freeSlots, uint32_t &next, uint32_t limit, uintptr_t base) {
+struct Slots {
+  uint32_t next;  // never taken yet from here on
+  uint32_t end;
+  uint32_t free = 0;
+  uint32_t held = 0;
+  uint32_t most = UINT32_MAX;  // a limit for tests
+};
+Slots anchorSlots{1, kAnchorSlots};  // slot 0 is never used: reference 0 is none
+Slots blockSlots{kAnchorSlots, entryrefs::kSlots};
+
+// A slot for the item at `base`, or 0 when none is left.
+uint32_t TakeSlot(Slots &slots, uintptr_t base) {
   std::lock_guard<std::mutex> hold(slotLock);
-  uint32_t slot = freeSlots;
+  if (slots.held >= slots.most) return 0;
+  uint32_t slot = slots.free;
   if (slot != 0) {
-    freeSlots = static_cast<uint32_t>(entryrefs::Bases[slot].load(std::memory_order_relaxed) >> 1);
+    slots.free = static_cast<uint32_t>(entryrefs::Bases[slot].load(std::memory_order_relaxed) >> 1);
   } else {
-    if (next >= limit) return 0;
-    slot = next++;
+    if (slots.next >= slots.end) return 0;
+    slot = slots.next++;
   }
+  ++slots.held;
   entryrefs::Bases[slot].store(base, std::memory_order_relaxed);
   return slot;
 }
 
-void GiveSlot(uint32_t &freeSlots, uint32_t slot) {
+void GiveSlot(Slots &slots, uint32_t slot) {
   std::lock_guard<std::mutex> hold(slotLock);
-  entryrefs::Bases[slot].store((static_cast<uintptr_t>(freeSlots) << 1) | 1,
+  entryrefs::Bases[slot].store((static_cast<uintptr_t>(slots.free) << 1) | 1,
                                std::memory_order_relaxed);
-  freeSlots = slot;
+  slots.free = slot;
+  --slots.held;
 }
 
 struct Block {
@@ -88,8 +97,7 @@ Block *BlockOf(const void *item) {
 Block *NewBlock(size_t bytes) {
   void *memory = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
   if (memory == nullptr) return nullptr;
-  const uint32_t slot =
-      TakeSlot(freeBlockSlots, nextBlockSlot, blockSlotLimit, reinterpret_cast<uintptr_t>(memory));
+  const uint32_t slot = TakeSlot(blockSlots, reinterpret_cast<uintptr_t>(memory));
   if (slot == 0) {
     VirtualFree(memory, 0, MEM_RELEASE);
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -101,7 +109,7 @@ Block *NewBlock(size_t bytes) {
 void Release(const void *item) {
   Block *block = BlockOf(item);
   if (block->live.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    GiveSlot(freeBlockSlots, block->slot);
+    GiveSlot(blockSlots, block->slot);
     block->~Block();
     VirtualFree(block, 0, MEM_RELEASE);
   }
@@ -239,20 +247,18 @@ uint32_t entryrefs::RefTo(const EntryLink *link) {
 }
 
 EntryList::EntryList() {
-  const uint32_t slot =
-      TakeSlot(freeAnchorSlots, nextAnchorSlot, kAnchorSlots, reinterpret_cast<uintptr_t>(this));
+  const uint32_t slot = TakeSlot(anchorSlots, reinterpret_cast<uintptr_t>(this));
   // More anchors at once than the program ever makes: a fault of the program.
   if (slot == 0) abort();
   self = slot << entryrefs::kOffsetBits;
   prev.SetRaw(entryrefs::kAnchorMark);
 }
 
-EntryList::~EntryList() { GiveSlot(freeAnchorSlots, self >> entryrefs::kOffsetBits); }
+EntryList::~EntryList() { GiveSlot(anchorSlots, self >> entryrefs::kOffsetBits); }
 
-void LimitEntryBlocks(uint32_t blocks) {
+void LimitNewEntryBlocks(uint32_t more) {
   std::lock_guard<std::mutex> hold(slotLock);
-  blockSlotLimit =
-      blocks < entryrefs::kSlots - kAnchorSlots ? kAnchorSlots + blocks : entryrefs::kSlots;
+  blockSlots.most = more < UINT32_MAX - blockSlots.held ? blockSlots.held + more : UINT32_MAX;
 }
 
 EntryRecord *NewEntry(EntryLink *tail, const WCHAR *path, size_t length,

@@ -117,10 +117,11 @@ extern int32_t SourceFolderCount;
 extern int32_t DestFileCount;
 extern int32_t DestFolderCount;
 
-// Lets the lists hold at most `blocks` memory blocks of records and folders
-// at once, fewer than their references can tell apart (for tests of the
-// limit). A record beyond it is not made, as when memory runs out.
-void LimitEntryBlocks(uint32_t blocks);
+// Lets the lists take at most `more` memory blocks of records and folders
+// beyond those they hold now, so that a test meets the limit of what their
+// references can tell apart (UINT32_MAX: no limit but that one). A record
+// beyond it is not made, as when memory runs out (ERROR_NOT_ENOUGH_MEMORY).
+void LimitNewEntryBlocks(uint32_t more);
 
 // Appends a record for the relative `path` after `tail`. The folders of its
 // path are shared with the records appended before it on this thread.

@@ -238,4 +238,38 @@ TEST(EntryList, ListsFilledOnTwoThreadsAtOnce) {
   FreeEntryList(b.next, 0, 0, nullptr);
 }
 
+// Past the blocks that the references can tell apart, a record is not made
+// and the error is the one of memory running out; the records made before
+// it keep their paths, and freed blocks make room again.
+TEST(EntryList, RecordsPastTheBlockLimitAreRefused) {
+  std::thread([] {
+    const std::vector<std::string> paths = TreePaths(400, 60);
+    const WIN32_FIND_DATAW none = {};
+    EntryList anchor;
+    LimitNewEntryBlocks(3);
+    EntryLink *tail = &anchor;
+    size_t made = 0;
+    DWORD error = ERROR_SUCCESS;
+    for (; made < paths.size(); ++made) {
+      const WideString wide = Widen(paths[made].c_str());
+      EntryRecord *record = NewEntry(tail, wide.c_str(), wide.size(), &none);
+      if (record == nullptr) {
+        error = GetLastError();
+        break;
+      }
+      tail = record;
+    }
+    LimitNewEntryBlocks(UINT32_MAX);
+    EXPECT_GT(made, 0u);
+    ASSERT_LT(made, paths.size());
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_EQ(Paths(anchor), std::vector<std::string>(paths.begin(), paths.begin() + made));
+    FreeEntryList(anchor.next, 0, 0, nullptr);
+    anchor.next = nullptr;
+    Fill(&anchor, paths);
+    EXPECT_EQ(Paths(anchor), paths);
+    FreeEntryList(anchor.next, 0, 0, nullptr);
+  }).join();
+}
+
 }  // namespace
