@@ -232,6 +232,16 @@ class Bench:
                 return f"Twinmirror left {len(bad)} file differences; difference folder {kept} files"
             return check
 
+        # Beyond 100k files only the no-change run is measured: it is the one
+        # the table's target compares with 100k, and the rest would add many minutes.
+        big = files > 100000
+        if big:
+            mirror(src, dst)
+            self.job(f"{label}/nochange",
+                     self.native(self.tools(src, dst, diff, work, unattended=True), src, dst, diff,
+                                 work), reps,
+                     lambda: fresh(diff), check_mirror(src), warm=[src, dst])
+            return
         self.job(f"{label}/first", self.native(self.tools(src, dst, diff, work, cp=True), src,
                                                dst, diff, work), reps,
                  lambda: fresh(dst, diff), check_mirror(src), warm=[src])

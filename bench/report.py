@@ -53,7 +53,8 @@ Measured from {started} to {finished} by `{command}`, on {code}.
   `copy_file_range`, which no program that reads and writes can do). For the
   first mirror of a tree the floor is only the listing, so there its ratio
   says little; compare with cp -a.
-- Median of {reps} runs (3 for the content comparison and the 300k tree);
+- Median of {reps} runs (3 for the content comparison); of the 300k tree only
+  the no-change run, which its target needs, 3 times;
   the tools take turns, each repetition starting with the next one; each run
   is capped at {timeout} s.
 - Warm page cache: each job first reads its trees once, untimed, and nothing

@@ -4,7 +4,7 @@
 # Twinmirror, rsync, cp -a and the floor side by side, prints the table and
 # writes bench/RESULTS.md and bench/results.png.
 #
-#   bench/run.sh [--300k] [--no-large] [--reps N] [--sizes 10000,100000]
+#   bench/run.sh [--no-300k] [--no-large] [--reps N] [--sizes 10000,100000,300000]
 #   bench/run.sh --wine [--reps N] [--sizes 10000] [--wine-budget S]
 #   bench/run.sh --per-folder [--wine] [--reps N] [--sizes 1000,5000,20000,50000]
 #               [--wine-budget S]
@@ -44,14 +44,15 @@ wine_budget=600
 per_folder=0
 command_line="bench/run.sh${*:+ $*}"
 usage() {
-  echo "usage: bench/run.sh [--300k] [--no-large] [--reps N] [--sizes LIST]" >&2
+  echo "usage: bench/run.sh [--no-300k] [--no-large] [--reps N] [--sizes LIST]" >&2
   echo "       bench/run.sh --wine [--reps N] [--sizes LIST] [--wine-budget S]" >&2
   echo "       bench/run.sh --per-folder [--wine] [--reps N] [--sizes LIST] [--wine-budget S]" >&2
   exit 2
 }
 while [ $# -gt 0 ]; do
   case "$1" in
-    --300k) sizes="${sizes:-10000,100000},300000" ;;
+    --300k) ;;  # the default now; kept for old command lines
+    --no-300k) sizes="${sizes:-10000,100000}" ;;
     --no-large) large=0 ;;
     --reps) reps="$2"; shift ;;
     --sizes) sizes="$2"; shift ;;
@@ -70,7 +71,7 @@ elif [ "$wine" = 1 ]; then
   sizes="${sizes:-10000}"
   large=0
 else
-  sizes="${sizes:-10000,100000}"
+  sizes="${sizes:-10000,100000,300000}"
 fi
 
 mkdir -p "$base"
