@@ -189,6 +189,9 @@ class Bench:
         if self.args.against:
             tools["before"] = ([self.args.against, src, dst, diff, "--workdir", work]
                                + (["--compare"] if compare else []))
+            if "before_serial" in self.args.tools.split(","):
+                # The other build with one worker; only when asked for by name.
+                tools["before_serial"] = ["env", "TWINMIRROR_BENCH_THREADS=1"] + tools["before"]
         return tools
 
     def per_folder(self, files):
@@ -298,7 +301,8 @@ class Bench:
         base = os.path.join(self.args.base, "large")
         src, dst, diff, work = (os.path.join(base, n) for n in ("src", "dst", "diff", "work"))
         os.makedirs(work, exist_ok=True)
-        self.job("large/first", self.tools(src, dst, diff, work, cp=True, floor=COPY_BYTES),
+        self.job("large/first", self.native(self.tools(src, dst, diff, work, cp=True,
+                                                       floor=COPY_BYTES), src, dst, diff, work),
                  self.args.reps, lambda: fresh(dst, diff),
                  lambda: f"Twinmirror left {len(file_differences(src, dst))} file differences",
                  warm=[src])
@@ -325,7 +329,8 @@ def main():
     parser.add_argument("--against", help="another bench_runner, measured as \"before\"")
     parser.add_argument("--jobs", default="", help="only these jobs of a size (first,nochange,...)")
     parser.add_argument("--tools", default="",
-                        help="only these tools (twinmirror,serial,unattended,before,rsync,...)")
+                        help="only these tools (twinmirror,serial,unattended,before,before_serial,"
+                        "rsync,...)")
     args = parser.parse_args()
     if args.wine and not args.per_folder and not args.floor:
         parser.error("--wine needs --floor")

@@ -6,6 +6,14 @@
 #
 #   bench/wine_run.sh BENCH_DIR COMMAND [ARGS...]
 #
+# On a display that has no X resources (a bare Xvfb: no RESOURCE_MANAGER
+# property on its root window, no ~/.Xdefaults), one harmless resource is set
+# before the first Wine program opens it. Without any, Xlib looks for
+# ~/.Xdefaults anew at every XGetDefault, and Wine's X11 driver asks it for
+# its font settings at every font selection: three failed file lookups each
+# time, tens of thousands a run, which a desktop session, whose resources are
+# always loaded, never pays.
+#
 # The prefix lies in a temporary folder in BENCH_DIR; it is removed at the
 # end, its server and the server's socket folder too. The command gets
 # TWINMIRROR_WINEPREFIX and TWINMIRROR_WINE_CRLF=lf, which scripts/wine-run
@@ -47,6 +55,10 @@ export TWINMIRROR_WINEPREFIX=$prefix TWINMIRROR_WINE_CRLF=lf
 # pipe stays open after it has ended.
 rc=0
 "$repo/scripts/with-display.sh" bash -c '
+  if command -v xprop >/dev/null && xprop -root RESOURCE_MANAGER 2>&1 | grep -q "not found"; then
+    xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "twinmirror.bench: 1
+"
+  fi
   WINEPREFIX=$TWINMIRROR_WINEPREFIX WINEARCH=win64 wineserver -p </dev/null >/dev/null 2>&1
   "$1" cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
   shift

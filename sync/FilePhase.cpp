@@ -684,15 +684,18 @@ void NoteFailedFolders(SourcePassState &pass, const FileWork &work) {
 
 // Files decided ahead of the one being finished, and how much of their work
 // may be under way: enough to keep every worker busy, little enough that
-// memory and the temporary files stay small.
+// memory and the temporary files stay small. The bytes are 512 MiB a worker,
+// so that large files are copied side by side too: copies of different files
+// run in parallel in the file system, the chunks of one file's copy do not.
 constexpr size_t kMostAhead = 512;
-constexpr uint64_t kMostBytesAhead = 512ull * 1024 * 1024;
+constexpr uint64_t kMostBytesAheadPerWorker = 512ull * 1024 * 1024;
 
 Outcome SourcePass(const RunOptions &run, RunState &state) {
   SourcePassState pass(run, state);
   const int workers = WorkerCountOf(run);
   if (workers > 1) pass.pool = std::make_unique<WorkerPool>(workers);
   const size_t mostWorking = static_cast<size_t>(workers) * 32;
+  const uint64_t mostBytesAhead = static_cast<uint64_t>(workers) * kMostBytesAheadPerWorker;
   FoldersAhead ready;
   std::deque<std::unique_ptr<FileWork>> ahead;
   size_t working = 0;  // of those ahead, the ones given to a worker
@@ -703,7 +706,7 @@ Outcome SourcePass(const RunOptions &run, RunState &state) {
   for (;;) {
     // One at a time on one thread; with workers, as far ahead as allowed.
     while (next != nullptr && (pass.pool ? ahead.size() < kMostAhead && working < mostWorking &&
-                                               (working == 0 || bytesAhead < kMostBytesAhead)
+                                               (working == 0 || bytesAhead < mostBytesAhead)
                                          : ahead.empty())) {
       // A folder that the scan left out waits until the files before it are
       // done (DecideFile).
