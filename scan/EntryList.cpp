@@ -1,19 +1,25 @@
 #include "scan/EntryList.h"
 
 #include <stddef.h>
+#include <stdlib.h>
 #include <string.h>
 
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "base/Names.h"
 
-EntryLink SourceFiles;
-EntryLink SourceFolders;
-EntryLink DestFiles;
-EntryLink DestFolders;
-EntryLink Leftovers;
+namespace entryrefs {
+std::atomic<uintptr_t> Bases[kSlots];
+}  // namespace entryrefs
+
+EntryList SourceFiles;
+EntryList SourceFolders;
+EntryList DestFiles;
+EntryList DestFolders;
+EntryList Leftovers;
 int32_t SourceFileCount;
 int32_t SourceFolderCount;
 int32_t DestFileCount;
@@ -31,9 +37,53 @@ namespace {
 constexpr size_t kBlockBytes = 64 * 1024;
 constexpr size_t kAlign = alignof(EntryRecord);
 constexpr uint32_t kHashStart = 2166136261u;
+static_assert(kAlign == 8 && kBlockBytes == (size_t{8} << entryrefs::kOffsetBits),
+              "a reference's offset counts 8-byte units of a block");
+
+// The table's slots: the first few for anchors, the rest for blocks. A free
+// slot holds the next free one, shifted and marked odd (an address is
+// even). Taken and given back under one lock; read without it by whoever
+// reads records, which the lists' own hand-over orders after the write.
+constexpr uint32_t kAnchorSlots = 1024;
+std::mutex slotLock;
+
+struct Slots {
+  uint32_t next;  // never taken yet from here on
+  uint32_t end;
+  uint32_t free = 0;
+  uint32_t held = 0;
+  uint32_t most = UINT32_MAX;  // a limit for tests
+};
+Slots anchorSlots{1, kAnchorSlots};  // slot 0 is never used: reference 0 is none
+Slots blockSlots{kAnchorSlots, entryrefs::kSlots};
+
+// A slot for the item at `base`, or 0 when none is left.
+uint32_t TakeSlot(Slots &slots, uintptr_t base) {
+  std::lock_guard<std::mutex> hold(slotLock);
+  if (slots.held >= slots.most) return 0;
+  uint32_t slot = slots.free;
+  if (slot != 0) {
+    slots.free = static_cast<uint32_t>(entryrefs::Bases[slot].load(std::memory_order_relaxed) >> 1);
+  } else {
+    if (slots.next >= slots.end) return 0;
+    slot = slots.next++;
+  }
+  ++slots.held;
+  entryrefs::Bases[slot].store(base, std::memory_order_relaxed);
+  return slot;
+}
+
+void GiveSlot(Slots &slots, uint32_t slot) {
+  std::lock_guard<std::mutex> hold(slotLock);
+  entryrefs::Bases[slot].store((static_cast<uintptr_t>(slots.free) << 1) | 1,
+                               std::memory_order_relaxed);
+  slots.free = slot;
+  --slots.held;
+}
 
 struct Block {
   std::atomic<uint32_t> live;
+  uint32_t slot;
 };
 
 constexpr size_t kBlockHeader = (sizeof(Block) + kAlign - 1) / kAlign * kAlign;
@@ -42,15 +92,24 @@ Block *BlockOf(const void *item) {
   return reinterpret_cast<Block *>(reinterpret_cast<uintptr_t>(item) & ~(kBlockBytes - 1));
 }
 
+// A block and its slot; none when either is not to be had (then as when the
+// memory is not: ERROR_NOT_ENOUGH_MEMORY).
 Block *NewBlock(size_t bytes) {
   void *memory = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
   if (memory == nullptr) return nullptr;
-  return new (memory) Block{{1}};
+  const uint32_t slot = TakeSlot(blockSlots, reinterpret_cast<uintptr_t>(memory));
+  if (slot == 0) {
+    VirtualFree(memory, 0, MEM_RELEASE);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  return new (memory) Block{{1}, slot};
 }
 
 void Release(const void *item) {
   Block *block = BlockOf(item);
   if (block->live.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    GiveSlot(blockSlots, block->slot);
     block->~Block();
     VirtualFree(block, 0, MEM_RELEASE);
   }
@@ -161,6 +220,13 @@ bool FollowChain(FolderChain &chain, const WCHAR *path, size_t end) {
   return true;
 }
 
+// Where a record's name begins: its fixed fields without the padding that
+// sizeof would add after the name's start.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+constexpr size_t kNameOffset = offsetof(EntryRecord, name);
+#pragma GCC diagnostic pop
+
 void FreeRecord(EntryRecord *record) {
   ReleaseFolder(record->parent);
   record->~EntryRecord();
@@ -168,6 +234,32 @@ void FreeRecord(EntryRecord *record) {
 }
 
 }  // namespace
+
+uint32_t entryrefs::RefTo(const void *item) {
+  const Block *block = BlockOf(item);
+  const uintptr_t offset = reinterpret_cast<uintptr_t>(item) - reinterpret_cast<uintptr_t>(block);
+  return (block->slot << kOffsetBits) | static_cast<uint32_t>(offset >> 3);
+}
+
+uint32_t entryrefs::RefTo(const EntryLink *link) {
+  if (link->prev.raw() == kAnchorMark) return static_cast<const EntryList *>(link)->self;
+  return RefTo(static_cast<const void *>(link));
+}
+
+EntryList::EntryList() {
+  const uint32_t slot = TakeSlot(anchorSlots, reinterpret_cast<uintptr_t>(this));
+  // More anchors at once than the program ever makes: a fault of the program.
+  if (slot == 0) abort();
+  self = slot << entryrefs::kOffsetBits;
+  prev.SetRaw(entryrefs::kAnchorMark);
+}
+
+EntryList::~EntryList() { GiveSlot(anchorSlots, self >> entryrefs::kOffsetBits); }
+
+void LimitNewEntryBlocks(uint32_t more) {
+  std::lock_guard<std::mutex> hold(slotLock);
+  blockSlots.most = more < UINT32_MAX - blockSlots.held ? blockSlots.held + more : UINT32_MAX;
+}
 
 EntryRecord *NewEntry(EntryLink *tail, const WCHAR *path, size_t length,
                       const WIN32_FIND_DATAW *data) {
@@ -182,7 +274,7 @@ EntryRecord *NewEntry(EntryLink *tail, const WCHAR *path, size_t length,
   bool narrow = true;
   for (size_t i = nameStart; i < length && narrow; ++i) narrow = path[i] < 0x80;
   void *memory = (folder ? Cutters.folders : Cutters.files)
-                     .Cut(sizeof(EntryRecord) + nameLength * (narrow ? 1 : sizeof(WCHAR)));
+                     .Cut(kNameOffset + nameLength * (narrow ? 1 : sizeof(WCHAR)));
   if (memory == nullptr) return nullptr;
   EntryRecord *record = new (memory) EntryRecord;
   record->next = nullptr;

@@ -2,6 +2,7 @@
 #ifndef TWINMIRROR_SCAN_ENTRYLIST_H
 #define TWINMIRROR_SCAN_ENTRYLIST_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <atomic>
@@ -9,13 +10,71 @@
 #include "platform.h"
 
 struct EntryRecord;
+struct EntryLink;
+struct PathFolder;
 
-// The two link words that a record starts with. A list's anchor is a bare
-// EntryLink, so the first record's prev points at it and removing the head
-// needs no special case.
+// Records, their folders and list anchors refer to one another by 32-bit
+// references: the number of the memory block an item lies in (a slot in a
+// table of blocks) and its offset there in 8-byte units. 0 is none; an
+// anchor's `prev` is kAnchorMark, which also reads as none.
+namespace entryrefs {
+constexpr uint32_t kOffsetBits = 13;  // 8-byte units in a 64 KiB block
+constexpr uint32_t kSlots = 1u << (32 - kOffsetBits);
+constexpr uint32_t kAnchorMark = 0xFFFFFFFFu;
+extern std::atomic<uintptr_t> Bases[kSlots];
+
+inline void *Address(uint32_t ref) {
+  if (ref == 0 || ref == kAnchorMark) return nullptr;
+  return reinterpret_cast<char *>(Bases[ref >> kOffsetBits].load(std::memory_order_relaxed)) +
+         (static_cast<uintptr_t>(ref & ((1u << kOffsetBits) - 1)) << 3);
+}
+uint32_t RefTo(const void *item);       // an item cut from a block
+uint32_t RefTo(const EntryLink *link);  // a record or an anchor
+inline uint32_t RefTo(const EntryRecord *record) {
+  return RefTo(static_cast<const void *>(record));
+}
+inline uint32_t RefTo(const PathFolder *folder) { return RefTo(static_cast<const void *>(folder)); }
+}  // namespace entryrefs
+
+// A 32-bit reference that reads and writes as a pointer.
+template <typename T>
+class EntryRef {
+ public:
+  EntryRef() = default;
+  EntryRef(T *item) : raw_(item != nullptr ? entryrefs::RefTo(item) : 0) {}  // NOLINT
+  EntryRef &operator=(T *item) {
+    raw_ = item != nullptr ? entryrefs::RefTo(item) : 0;
+    return *this;
+  }
+  operator T *() const { return static_cast<T *>(entryrefs::Address(raw_)); }  // NOLINT
+  T *operator->() const { return *this; }
+  friend bool operator==(const EntryRef &a, const T *b) { return static_cast<T *>(a) == b; }
+  friend bool operator==(const EntryRef &a, std::nullptr_t) {
+    return static_cast<T *>(a) == nullptr;
+  }
+  uint32_t raw() const { return raw_; }
+  void SetRaw(uint32_t raw) { raw_ = raw; }
+
+ private:
+  uint32_t raw_ = 0;
+};
+
+// The two link words that a record starts with. A list's anchor
+// (EntryList) starts with them too, so the first record's prev refers to it
+// and removing the head needs no special case.
 struct EntryLink {
-  EntryLink *prev;
-  EntryRecord *next;
+  EntryRef<EntryLink> prev;
+  EntryRef<EntryRecord> next;
+};
+
+// A list's anchor. It holds a slot of the table of blocks for itself, so
+// that records can refer to it; it is neither copied nor moved.
+struct EntryList : EntryLink {
+  EntryList();
+  ~EntryList();
+  EntryList(const EntryList &) = delete;
+  EntryList &operator=(const EntryList &) = delete;
+  uint32_t self;
 };
 
 // A folder that records' paths pass through: its name ending in a backslash,
@@ -31,7 +90,7 @@ struct PathFolder {
   WCHAR name[];
 };
 
-// One record in an arena block: the fixed fields, the folder it lies in (null
+// One record in an arena block: the fixed fields, the folder it lies in (none
 // at the top), and its own name as the file system spells it (a folder's
 // name ends in a backslash): one byte a unit when every unit is below 0x80
 // (`narrowName`), else UTF-16. Its relative path is the folder's path and
@@ -40,23 +99,29 @@ struct EntryRecord : EntryLink {
   uint64_t size;
   FILETIME lastWriteTime;
   DWORD attributes;
+  EntryRef<const PathFolder> parent;
   uint16_t nameLength;  // in units
   uint8_t narrowName;
-  const PathFolder *parent;
   alignas(WCHAR) unsigned char name[];
 };
 
-extern EntryLink SourceFiles;
-extern EntryLink SourceFolders;
-extern EntryLink DestFiles;
-extern EntryLink DestFolders;
+extern EntryList SourceFiles;
+extern EntryList SourceFolders;
+extern EntryList DestFiles;
+extern EntryList DestFolders;
 // Files that the destination scan set aside by their name as the leftovers
 // of unfinished copies; the run settles them after the scan.
-extern EntryLink Leftovers;
+extern EntryList Leftovers;
 extern int32_t SourceFileCount;
 extern int32_t SourceFolderCount;
 extern int32_t DestFileCount;
 extern int32_t DestFolderCount;
+
+// Lets the lists take at most `more` memory blocks of records and folders
+// beyond those they hold now, so that a test meets the limit of what their
+// references can tell apart (UINT32_MAX: no limit but that one). A record
+// beyond it is not made, as when memory runs out (ERROR_NOT_ENOUGH_MEMORY).
+void LimitNewEntryBlocks(uint32_t more);
 
 // Appends a record for the relative `path` after `tail`. The folders of its
 // path are shared with the records appended before it on this thread.
@@ -70,7 +135,8 @@ void FreeEntryList(EntryRecord *first, int32_t start, int32_t total, int (*progr
 int CountEntries(const EntryRecord *first);
 
 inline int32_t EntryPathLength(const EntryRecord *record) {
-  return (record->parent != nullptr ? record->parent->pathLength : 0) + record->nameLength;
+  const PathFolder *parent = record->parent;
+  return (parent != nullptr ? parent->pathLength : 0) + record->nameLength;
 }
 // The record's relative path, NUL-terminated, in one of a few buffers of the
 // calling thread that later calls reuse in turn: valid until the fourth call

@@ -1,5 +1,7 @@
 #include "scan/ListingAhead.h"
 
+#include <string>
+
 #include "base/Handles.h"
 #include "base/LongPaths.h"
 
@@ -9,25 +11,28 @@ namespace {
 // entries, so that memory stays small.
 constexpr size_t kMostAsked = 256;
 
-ListedEntry EntryOf(const WIN32_FIND_DATAW &data) {
-  return ListedEntry{data.dwFileAttributes, data.ftCreationTime,       data.ftLastAccessTime,
-                     data.ftLastWriteTime,  data.nFileSizeHigh,        data.nFileSizeLow,
-                     data.dwReserved0,      WideString(data.cFileName)};
+void AddEntry(FolderEntries &out, const WIN32_FIND_DATAW &data) {
+  const size_t units = std::char_traits<WCHAR>::length(data.cFileName);
+  out.entries.push_back(
+      ListedEntry{data.dwFileAttributes, data.ftCreationTime, data.ftLastAccessTime,
+                  data.ftLastWriteTime, data.nFileSizeHigh, data.nFileSizeLow, data.dwReserved0,
+                  static_cast<uint32_t>(out.names.size()), static_cast<uint32_t>(units)});
+  out.names.append(data.cFileName, units);
 }
 
 }  // namespace
 
-void ListedEntry::Fill(WIN32_FIND_DATAW &data) const {
+void FolderEntries::Fill(const ListedEntry &entry, WIN32_FIND_DATAW &data) const {
   data = WIN32_FIND_DATAW();
-  data.dwFileAttributes = attributes;
-  data.ftCreationTime = creation;
-  data.ftLastAccessTime = lastAccess;
-  data.ftLastWriteTime = lastWrite;
-  data.nFileSizeHigh = sizeHigh;
-  data.nFileSizeLow = sizeLow;
-  data.dwReserved0 = reserved0;
-  const size_t units = name.size() < MAX_PATH - 1 ? name.size() : MAX_PATH - 1;
-  name.copy(data.cFileName, units);
+  data.dwFileAttributes = entry.attributes;
+  data.ftCreationTime = entry.creation;
+  data.ftLastAccessTime = entry.lastAccess;
+  data.ftLastWriteTime = entry.lastWrite;
+  data.nFileSizeHigh = entry.sizeHigh;
+  data.nFileSizeLow = entry.sizeLow;
+  data.dwReserved0 = entry.reserved0;
+  const size_t units = entry.nameLength < MAX_PATH - 1 ? entry.nameLength : MAX_PATH - 1;
+  names.copy(data.cFileName, units, entry.nameStart);
   data.cFileName[units] = 0;
 }
 
@@ -41,7 +46,7 @@ void ReadListing(const WideString &pattern, FolderEntries &out) {
   }
   out.opened = true;
   do {
-    out.entries.push_back(EntryOf(data));
+    AddEntry(out, data);
   } while (FindNextFileW(search.get(), &data));
   out.error = GetLastError();
 }
@@ -52,7 +57,7 @@ std::vector<WideString> PatternsBelow(const WideString &root, const WideString &
   std::vector<WideString> below;
   for (const ListedEntry &entry : listing.entries) {
     if (!entry.IsFolder()) continue;
-    const WideString &name = entry.name;
+    const WideString name = listing.NameOf(entry);
     if (name == WTEXT(".") || name == WTEXT("..")) continue;
     if (!enterLinks && (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) continue;
     const WideString inner = relative + name + WTEXT("\\");

@@ -4,6 +4,8 @@
 #ifndef TWINMIRROR_SCAN_LISTINGAHEAD_H
 #define TWINMIRROR_SCAN_LISTINGAHEAD_H
 
+#include <stdint.h>
+
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -16,7 +18,9 @@
 #include "platform.h"
 
 // One entry of a listing: what a search gives of it but the short name,
-// without the room of a whole WIN32_FIND_DATAW.
+// without the room of a whole WIN32_FIND_DATAW. Its name lies in its
+// listing's `names`, so that a listing takes two blocks of memory, not one
+// an entry.
 struct ListedEntry {
   DWORD attributes;
   FILETIME creation;
@@ -25,11 +29,10 @@ struct ListedEntry {
   DWORD sizeHigh;
   DWORD sizeLow;
   DWORD reserved0;  // the reparse tag of a link
-  WideString name;
+  uint32_t nameStart;
+  uint32_t nameLength;
 
   bool IsFolder() const { return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
-  // The entry as FindNextFileW gives it.
-  void Fill(WIN32_FIND_DATAW &data) const;
 };
 
 // One folder's listing. `opened` false: FindFirstFileW failed (`error` why);
@@ -39,6 +42,13 @@ struct FolderEntries {
   bool opened = false;
   DWORD error = ERROR_SUCCESS;
   std::vector<ListedEntry> entries;
+  WideString names;  // the entries' names, one after another
+
+  WideString NameOf(const ListedEntry &entry) const {
+    return names.substr(entry.nameStart, entry.nameLength);
+  }
+  // The entry as FindNextFileW gives it.
+  void Fill(const ListedEntry &entry, WIN32_FIND_DATAW &data) const;
 };
 
 // Reads a folder's whole listing on the calling thread.

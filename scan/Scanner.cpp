@@ -315,7 +315,7 @@ Outcome ScanLevelAhead(ScanContext &scan, const WideString &relative, const Wide
   WideString previousFolder;
   WIN32_FIND_DATAW data;
   for (const ListedEntry &listed : listing.entries) {
-    listed.Fill(data);
+    listing.Fill(listed, data);
     Outcome entry = listed.IsFolder() ? ScanSubfolder(scan, none, relative, data, previousFolder)
                                       : ScanFile(scan, none, relative, data);
     if (entry != Outcome::kDone) return entry;

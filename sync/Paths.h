@@ -27,7 +27,7 @@ struct PathIndex {
   // A record with its hash and the link of its bucket's chain together, so
   // that a step along a chain reads one place.
   struct Slot {
-    EntryRecord *record;
+    EntryRef<EntryRecord> record;
     uint32_t hash;
     uint32_t next;  // next slot + 1 in the same bucket, or 0
   };

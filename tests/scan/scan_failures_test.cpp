@@ -43,8 +43,8 @@ void Put(const std::string &hostPath, const std::string &bytes = "x") {
 }
 
 struct Scan {
-  EntryLink files = {};
-  EntryLink folders = {};
+  EntryList files;
+  EntryList folders;
   int32_t fileCount = -1;
   int32_t folderCount = -1;
   Outcome result = Outcome::kCancelled;

@@ -45,8 +45,8 @@ int Progress(int count) {
 
 // One scan into two fresh lists, freed afterwards.
 struct Scan {
-  EntryLink files = {};
-  EntryLink folders = {};
+  EntryList files;
+  EntryList folders;
   int32_t fileCount = -1;
   int32_t folderCount = -1;
   Outcome result = Outcome::kFailed;

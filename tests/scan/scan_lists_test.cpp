@@ -61,7 +61,7 @@ TEST(EntryRecord, TakesItsFieldsFromTheFindData) {
       {"", FindData(0, 7, FILE_ATTRIBUTE_NORMAL, 0, 0), 7},
   };
   for (const Case &c : cases) {
-    EntryLink anchor = {};
+    EntryList anchor;
     WideString path = Widen(c.path);
     EntryRecord *record = NewEntry(&anchor, path.c_str(), path.size(), &c.data);
     ASSERT_NE(record, nullptr);
@@ -80,7 +80,7 @@ TEST(EntryRecord, TakesItsFieldsFromTheFindData) {
 }
 
 TEST(EntryList, AppendsInOrderAndCounts) {
-  EntryLink anchor = {};
+  EntryList anchor;
   EXPECT_EQ(CountEntries(anchor.next), 0);
   Fill(&anchor, {"a.txt"});
   EXPECT_EQ(CountEntries(anchor.next), 1);
@@ -104,7 +104,7 @@ TEST(EntryList, RemovesAnyRecordThroughTheSameLinks) {
       {2, {"a", "b"}},
   };
   for (const Case &c : cases) {
-    EntryLink anchor = {};
+    EntryList anchor;
     Fill(&anchor, {"a", "b", "c"});
     EntryRecord *victim = anchor.next;
     for (int i = 0; i < c.index; ++i) victim = victim->next;
@@ -114,14 +114,14 @@ TEST(EntryList, RemovesAnyRecordThroughTheSameLinks) {
     FreeEntryList(anchor.next, 0, 2, nullptr);
   }
 
-  EntryLink anchor = {};
+  EntryList anchor;
   Fill(&anchor, {"only"});
   RemoveEntry(anchor.next);
   EXPECT_EQ(anchor.next, nullptr);
 }
 
 TEST(EntryList, RemoveLeavesARecordWithoutPrevAlone) {
-  EntryLink anchor = {};
+  EntryList anchor;
   Fill(&anchor, {"a", "b"});
   EntryRecord *first = anchor.next;
   first->prev = nullptr;
@@ -146,7 +146,7 @@ TEST(EntryList, FreeReportsEachRecordFromItsOffset) {
       {1, 2147483646, 2147483647, {9999}},
   };
   for (const Case &c : cases) {
-    EntryLink anchor = {};
+    EntryList anchor;
     Fill(&anchor, std::vector<std::string>(c.records, "f"));
     Positions.clear();
     FreeEntryList(anchor.next, c.start, c.total, RecordPosition);
@@ -175,8 +175,8 @@ std::vector<std::string> TreePaths(int folders, int filesPerFolder) {
 
 TEST(EntryList, KeepsPathsAndOrderAcrossManyBlocks) {
   const std::vector<std::string> paths = TreePaths(400, 60);
-  EntryLink anchor = {};
-  EntryLink other = {};
+  EntryList anchor;
+  EntryList other;
   Fill(&anchor, paths);
   ASSERT_EQ(Paths(anchor), paths);
   // Every third record goes, every fifth of the rest moves to the other
@@ -214,7 +214,7 @@ TEST(EntryList, ComposesLongNamesAndTheLongestPath) {
   const WideString cases[] = {name, WTEXT("a\\") + name, longest, longest.substr(0, 256 * 3)};
   const WIN32_FIND_DATAW none = {};
   for (const WideString &path : cases) {
-    EntryLink anchor = {};
+    EntryList anchor;
     EntryRecord *record = NewEntry(&anchor, path.c_str(), path.size(), &none);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(EntryPathLength(record), static_cast<int32_t>(path.size()));
@@ -227,7 +227,7 @@ TEST(EntryList, ComposesLongNamesAndTheLongestPath) {
 // frees them.
 TEST(EntryList, ListsFilledOnTwoThreadsAtOnce) {
   const std::vector<std::string> paths = TreePaths(100, 40);
-  EntryLink a = {}, b = {};
+  EntryList a, b;
   std::thread first([&] { Fill(&a, paths); });
   std::thread second([&] { Fill(&b, paths); });
   first.join();
@@ -236,6 +236,40 @@ TEST(EntryList, ListsFilledOnTwoThreadsAtOnce) {
   EXPECT_EQ(Paths(b), paths);
   FreeEntryList(a.next, 0, 0, nullptr);
   FreeEntryList(b.next, 0, 0, nullptr);
+}
+
+// Past the blocks that the references can tell apart, a record is not made
+// and the error is the one of memory running out; the records made before
+// it keep their paths, and freed blocks make room again.
+TEST(EntryList, RecordsPastTheBlockLimitAreRefused) {
+  std::thread([] {
+    const std::vector<std::string> paths = TreePaths(400, 60);
+    const WIN32_FIND_DATAW none = {};
+    EntryList anchor;
+    LimitNewEntryBlocks(3);
+    EntryLink *tail = &anchor;
+    size_t made = 0;
+    DWORD error = ERROR_SUCCESS;
+    for (; made < paths.size(); ++made) {
+      const WideString wide = Widen(paths[made].c_str());
+      EntryRecord *record = NewEntry(tail, wide.c_str(), wide.size(), &none);
+      if (record == nullptr) {
+        error = GetLastError();
+        break;
+      }
+      tail = record;
+    }
+    LimitNewEntryBlocks(UINT32_MAX);
+    EXPECT_GT(made, 0u);
+    ASSERT_LT(made, paths.size());
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_EQ(Paths(anchor), std::vector<std::string>(paths.begin(), paths.begin() + made));
+    FreeEntryList(anchor.next, 0, 0, nullptr);
+    anchor.next = nullptr;
+    Fill(&anchor, paths);
+    EXPECT_EQ(Paths(anchor), paths);
+    FreeEntryList(anchor.next, 0, 0, nullptr);
+  }).join();
 }
 
 }  // namespace

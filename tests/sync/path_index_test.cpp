@@ -36,8 +36,8 @@ class PathIndexTest : public ::testing::Test {
     for (const WideString &p : paths) tail = NewEntry(tail, p.c_str(), p.size(), &data);
   }
 
-  EntryLink list_{nullptr, nullptr};
-  EntryLink queries_{nullptr, nullptr};
+  EntryList list_;
+  EntryList queries_;
 };
 
 TEST_F(PathIndexTest, FindsTheFirstMatchInListOrderAsRecordsLeave) {
@@ -120,7 +120,7 @@ TEST(PathsMatchTest, FoldsAsciiCapitalsAndNeverATrailByte) {
   WIN32_FIND_DATAW data;
   memset(&data, 0, sizeof data);
   for (const Case &c : cases) {
-    EntryLink list{nullptr, nullptr};
+    EntryList list;
     WideString wideA = Widen(c.a);
     WideString wideB = Widen(c.b);
     EntryRecord *a = NewEntry(&list, wideA.c_str(), wideA.size(), &data);
@@ -156,7 +156,7 @@ TEST(PathsMatchTest, AgreesWithTheSystemsOrdinalComparison) {
   for (const Case &c : cases) {
     WideString wideA = c.a;
     WideString wideB = c.b;
-    EntryLink list{nullptr, nullptr};
+    EntryList list;
     EntryRecord *a = NewEntry(&list, wideA.c_str(), wideA.size(), &data);
     EntryRecord *b = NewEntry(a, wideB.c_str(), wideB.size(), &data);
     int system = CompareStringOrdinal(wideA.c_str(), static_cast<int>(wideA.size()), wideB.c_str(),
