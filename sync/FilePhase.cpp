@@ -6,11 +6,13 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -684,18 +686,27 @@ void NoteFailedFolders(SourcePassState &pass, const FileWork &work) {
 
 // Files decided ahead of the one being finished, and how much of their work
 // may be under way: enough to keep every worker busy, little enough that
-// memory and the temporary files stay small. The bytes are 512 MiB a worker,
-// so that large files are copied side by side too: copies of different files
-// run in parallel in the file system, the chunks of one file's copy do not.
+// memory and the temporary files stay small. The bytes are 512 MiB a worker
+// (MostBytesAhead), so that large files are copied side by side too: copies
+// of different files run in parallel in the file system, the chunks of one
+// file's copy do not.
 constexpr size_t kMostAhead = 512;
-constexpr uint64_t kMostBytesAheadPerWorker = 512ull * 1024 * 1024;
+
+// The space free on the destination's volume, once per pass; none when the
+// volume does not say.
+std::optional<uint64_t> FreeBytesOf(const WideString &destinationRoot) {
+  ULARGE_INTEGER free;
+  if (!GetDiskFreeSpaceExW(destinationRoot.c_str(), &free, nullptr, nullptr)) return std::nullopt;
+  return static_cast<uint64_t>(free.QuadPart);
+}
 
 Outcome SourcePass(const RunOptions &run, RunState &state) {
   SourcePassState pass(run, state);
   const int workers = WorkerCountOf(run);
   if (workers > 1) pass.pool = std::make_unique<WorkerPool>(workers);
   const size_t mostWorking = static_cast<size_t>(workers) * 32;
-  const uint64_t mostBytesAhead = static_cast<uint64_t>(workers) * kMostBytesAheadPerWorker;
+  const uint64_t mostBytesAhead =
+      pass.pool ? MostBytesAhead(workers, FreeBytesOf(run.destinationRoot)) : 0;
   FoldersAhead ready;
   std::deque<std::unique_ptr<FileWork>> ahead;
   size_t working = 0;  // of those ahead, the ones given to a worker
@@ -786,6 +797,13 @@ Outcome DeletionPass(const RunOptions &run, RunState &state) {
 }
 
 }  // namespace
+
+uint64_t MostBytesAhead(int workers, std::optional<uint64_t> freeBytes) {
+  constexpr uint64_t kPerWorker = 512ull * 1024 * 1024;
+  if (!freeBytes) return kPerWorker;
+  const uint64_t byWorkers = static_cast<uint64_t>(workers) * kPerWorker;
+  return std::min(byWorkers, *freeBytes / 4);
+}
 
 Outcome SyncFiles(const RunOptions &run, RunState &state) {
   FileSectionBanner();

@@ -76,6 +76,21 @@ struct FILETIME {
   DWORD dwHighDateTime;
 };
 
+// An unsigned 64-bit count in two halves or whole (little-endian, as on
+// Windows).
+union ULARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    DWORD HighPart;
+  };
+  struct {
+    DWORD LowPart;
+    DWORD HighPart;
+  } u;
+  ULONGLONG QuadPart;
+};
+typedef ULARGE_INTEGER *PULARGE_INTEGER;
+
 struct SYSTEMTIME {
   WORD wYear;
   WORD wMonth;

@@ -473,6 +473,36 @@ TEST_F(Faults, AFolderCanStandForTheRootOfAVolumeOfAnotherKind) {
   }
 }
 
+// The free space read fails on its own count, which kAny's neither moves
+// nor fails; a limit shows fewer free bytes, never more than there are.
+TEST_F(Faults, TheFreeSpaceReadFailsOnItsOwnAndCanShowANearlyFullVolume) {
+  const WString folder = platformtest::Plain(dir_);
+  ULARGE_INTEGER caller{}, total{}, free{};
+  ASSERT_TRUE(GetDiskFreeSpaceExW(folder.c_str(), &caller, &total, &free));
+  const uint64_t realFree = free.QuadPart;
+  tmtest::FailNthCall(FileCall::kAny, 1, ERROR_IO_DEVICE);
+  EXPECT_TRUE(GetDiskFreeSpaceExW(folder.c_str(), &caller, nullptr, nullptr));
+  EXPECT_EQ(tmtest::FileCallsMade(FileCall::kAny), 0);
+  EXPECT_FALSE(tmtest::FaultFired());
+  tmtest::FailNthCall(FileCall::kFreeSpace, 2, ERROR_IO_DEVICE);
+  EXPECT_TRUE(GetDiskFreeSpaceExW(folder.c_str(), &caller, nullptr, nullptr));
+  EXPECT_FALSE(GetDiskFreeSpaceExW(folder.c_str(), &caller, nullptr, nullptr));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_IO_DEVICE);
+  EXPECT_EQ(tmtest::FiredKind(), FileCall::kFreeSpace);
+  EXPECT_EQ(tmtest::FileCallsMade(FileCall::kFreeSpace), 2);
+  EXPECT_EQ(tmtest::FileCallsMade(FileCall::kAny), 0);
+  tmtest::ResetFaults();
+
+  tmtest::LimitFreeSpace(4096);
+  ASSERT_TRUE(GetDiskFreeSpaceExW(folder.c_str(), &caller, &total, &free));
+  EXPECT_EQ(caller.QuadPart, std::min<uint64_t>(4096, realFree));
+  EXPECT_EQ(free.QuadPart, std::min<uint64_t>(4096, realFree));
+  EXPECT_GT(total.QuadPart, 4096u);
+  tmtest::LimitFreeSpace(UINT64_MAX);
+  ASSERT_TRUE(GetDiskFreeSpaceExW(folder.c_str(), nullptr, nullptr, &free));
+  EXPECT_LT(free.QuadPart, UINT64_MAX);
+}
+
 TEST_F(Faults, ResetDisarmsEverything) {
   ASSERT_TRUE(platformtest::WriteBytes(path_, "x"));
   tmtest::FailNthCall(FileCall::kOpen, 1, ERROR_ACCESS_DENIED);

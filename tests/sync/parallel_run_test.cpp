@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -282,6 +285,94 @@ TEST(ParallelRunTest, AFailureAnywhereStopsManyWorkersWhereOneThreadStops) {
       EXPECT_EQ(Partials(many.diff), std::vector<std::string>());
       if (::testing::Test::HasFailure()) return;
     }
+  }
+}
+
+// The bytes under way ahead: 512 MiB a worker, at most a quarter of the
+// volume's free space, 512 MiB in all when the free space is not known.
+TEST(ParallelRunTest, TheBytesAheadAreBoundByTheWorkersAndTheFreeSpace) {
+  constexpr uint64_t kMiB = 1024 * 1024;
+  const struct {
+    int workers;
+    std::optional<uint64_t> free;
+    uint64_t most;
+  } cases[] = {
+      {8, 1000000 * kMiB, 4096 * kMiB},
+      {8, 8192 * kMiB, 2048 * kMiB},
+      {2, 8192 * kMiB, 1024 * kMiB},
+      {8, 3, 0},
+      {8, 0, 0},
+      {8, std::nullopt, 512 * kMiB},
+      {2, std::nullopt, 512 * kMiB},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(MostBytesAhead(c.workers, c.free), c.most)
+        << c.workers << " workers, " << (c.free ? std::to_string(*c.free) : "unknown") << " free";
+}
+
+// On a nearly full destination the workers copy no further ahead than the
+// free space allows: a file's temporary copy (seen from its flush until it
+// is moved into place) is under way beside at most as many others as a
+// quarter of the free space holds, one at a time when it holds none. The
+// run leaves what a serial run leaves, and so does one whose free space
+// cannot be read.
+TEST(ParallelRunTest, ANearlyFullDestinationBoundsTheCopiesUnderWay) {
+  constexpr int kFiles = 40;
+  constexpr size_t kSize = 64 * 1024;
+  TempDir dir;
+  auto makeWorld = [&dir] {
+    const Roots roots = FreshRoots(dir.path(), dir.hostPath());
+    for (int i = 0; i < kFiles; ++i) {
+      const std::string name = "d" + std::to_string(i % 3) + "\\f" + std::to_string(i) + ".bin";
+      Put(roots.source + name, std::string(kSize, static_cast<char>('a' + i % 26)), TimeAt(20));
+      Put(roots.dest + name, "old " + std::to_string(i), TimeAt(10));
+    }
+    tmtest::ResetFaults();
+  };
+  makeWorld();
+  const Seen one = RunWith(dir, Options(dir), 1);
+  ASSERT_TRUE(one.ended);
+  const struct {
+    const char *name;
+    std::function<void()> arm;
+    size_t mostUnderWay;  // 0: not bounded by the free space
+  } cases[] = {
+      {"no room to spare", [] { tmtest::LimitFreeSpace(3); }, 1},
+      {"room for two ahead", [] { tmtest::LimitFreeSpace(8 * kSize); }, 2},
+      {"the free space unread",
+       [] { tmtest::FailNthCall(tmtest::FileCall::kFreeSpace, 1, ERROR_ACCESS_DENIED); }, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    makeWorld();
+    c.arm();
+    tmtest::RecordFileEvents(true);
+    const Seen many = RunWith(dir, Options(dir), 8);
+    const std::vector<tmtest::FileEvent> events = tmtest::RecordedFileEvents();
+    EXPECT_EQ(tmtest::FileCallsMade(tmtest::FileCall::kFreeSpace), 1);
+    tmtest::ResetFaults();
+    std::set<std::string> underWay;
+    size_t most = 0, flushed = 0;
+    for (const tmtest::FileEvent &event : events) {
+      if (!snapshot::IsPartial(event.path)) continue;
+      if (event.kind == tmtest::FileCall::kFlush) {
+        underWay.insert(event.path);
+        most = std::max(most, underWay.size());
+        ++flushed;
+      } else if (event.kind == tmtest::FileCall::kMove) {
+        underWay.erase(event.path);
+      }
+    }
+    EXPECT_EQ(flushed, static_cast<size_t>(kFiles));
+    EXPECT_TRUE(underWay.empty());
+    if (c.mostUnderWay != 0) {
+      EXPECT_LE(most, c.mostUnderWay);
+    }
+    EXPECT_EQ(many.report, one.report);
+    EXPECT_EQ(many.boxes, one.boxes);
+    EXPECT_EQ(many.log, one.log);
+    EXPECT_TRUE(many.dest == one.dest) << Differences(many.dest, one.dest);
+    EXPECT_TRUE(many.diff == one.diff) << Differences(many.diff, one.diff);
   }
 }
 

@@ -308,6 +308,10 @@ void NoteFlush(int fd);
 // The same for reading a folder to look a name up (kLookUpFolder), counted
 // on its own.
 DWORD LookUpFault();
+// The same for GetDiskFreeSpaceExW (kFreeSpace), and the free bytes that it
+// shows for `bytes` free: fewer when a test limits them.
+DWORD FreeSpaceFault();
+uint64_t FreeSpaceShown(uint64_t bytes);
 // A path whose last name is not in this host folder was resolved.
 void NoteMissingName(const std::string &hostFolder);
 // How many of `wanted` bytes still fit on the "disk"; takes them.

@@ -5,10 +5,12 @@
 // "FAT" or "FAT32" (by its count of clusters, as FAT's own rule tells them
 // apart) where the kernel says vfat or msdos, or for a fusefat mount;
 // "exFAT" for exfat; "NTFS" for anything else. Wine knows only its drives'
-// roots (every path answers Z:\ there).
+// roots (every path answers Z:\ there). GetDiskFreeSpaceExW answers a
+// folder's volume's space from statvfs.
 #include <stdio.h>
 #include <string.h>
 #include <sys/statfs.h>
+#include <sys/statvfs.h>
 
 #include <string>
 #include <vector>
@@ -179,5 +181,32 @@ BOOL GetVolumeInformationW(LPCWSTR root, LPWSTR volumeName, DWORD volumeNameSize
   if (fileSystemFlags)
     *fileSystemFlags = FILE_CASE_PRESERVED_NAMES | FILE_UNICODE_ON_DISK |
                        (ntfs ? FILE_CASE_SENSITIVE_SEARCH | FILE_PERSISTENT_ACLS : 0);
+  return TRUE;
+}
+
+// Any folder names its volume. The space free to the caller leaves out what
+// the file system keeps back for its administrator; the free space in all
+// counts it (Wine answers the caller's free space for both). A folder that
+// is not there fails as Wine fails it: its last name missing with
+// ERROR_FILE_NOT_FOUND, a folder on the way with ERROR_PATH_NOT_FOUND, a
+// file with ERROR_DIRECTORY ("name\\" for a file: ERROR_INVALID_NAME).
+BOOL GetDiskFreeSpaceExW(LPCWSTR folder, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total,
+                         PULARGE_INTEGER totalFree) {
+  if (DWORD error = FreeSpaceFault()) return Fail(error);
+  WinPath path(folder ? folder : u"Z:\\");  // none: the root of the current drive
+  if (path.units().empty()) return Fail(ERROR_PATH_NOT_FOUND);
+  std::string host;
+  FileInfo info;
+  int missing = 0;
+  if (DWORD error = MapPath(path, host, &info, &missing)) return Fail(error);
+  if (missing) return Fail(ErrorFromErrno(missing));
+  if (!info.isDirectory)
+    return Fail(path.EndsWithSeparator() ? ERROR_INVALID_NAME : ERROR_DIRECTORY);
+  struct statvfs fs;
+  if (statvfs(host.c_str(), &fs) != 0) return FailErrno();
+  const uint64_t unit = fs.f_frsize ? fs.f_frsize : fs.f_bsize;
+  if (freeToCaller) freeToCaller->QuadPart = FreeSpaceShown((uint64_t)fs.f_bavail * unit);
+  if (total) total->QuadPart = (uint64_t)fs.f_blocks * unit;
+  if (totalFree) totalFree->QuadPart = FreeSpaceShown((uint64_t)fs.f_bfree * unit);
   return TRUE;
 }

@@ -203,6 +203,11 @@ BOOL GetVolumeInformationW(LPCWSTR root, LPWSTR volumeName, DWORD volumeNameSize
                            LPDWORD serialNumber, LPDWORD maxComponentLength,
                            LPDWORD fileSystemFlags, LPWSTR fileSystemName,
                            DWORD fileSystemNameSize);
+// The space of the volume that holds a folder (any folder, not only a root;
+// none: the current drive's root): free for the caller, in all, and free in
+// all; any of them may be left out.
+BOOL GetDiskFreeSpaceExW(LPCWSTR folder, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total,
+                         PULARGE_INTEGER totalFree);
 
 // Code pages 932 (also CP_ACP, CP_OEMCP, CP_THREAD_ACP) and CP_UTF8. Code
 // page 932 is converted without best-fit characters, as with

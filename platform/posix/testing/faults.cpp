@@ -20,7 +20,7 @@ using tmtest::FileCall;
 
 namespace {
 
-constexpr int kKinds = (int)FileCall::kLookUpFolder + 1;
+constexpr int kKinds = (int)FileCall::kFreeSpace + 1;
 
 // One counted fault: the call numbered `at` fails (and, when persistent,
 // every one after it).
@@ -45,6 +45,8 @@ struct Faults {
   FileCall firedKind = FileCall::kAny;
   bool diskLimited = false;
   uint64_t diskLeft = 0;
+  bool freeLimited = false;
+  uint64_t mostFree = 0;
   std::vector<std::string> vanishing;  // host paths
   bool roundWriteTimes = false;
   std::string shiftedFolder;  // host path; empty: no shift
@@ -139,7 +141,8 @@ const char *FileCallName(FileCall kind) {
                                              "move",
                                              "volume",
                                              "any",
-                                             "look up in folder"};
+                                             "look up in folder",
+                                             "free space"};
   return kNames[(int)kind];
 }
 
@@ -147,6 +150,12 @@ void DiskFullAfter(uint64_t bytes) {
   std::lock_guard<std::mutex> lock(faultLock);
   faults.diskLimited = true;
   faults.diskLeft = bytes;
+}
+
+void LimitFreeSpace(uint64_t bytes) {
+  std::lock_guard<std::mutex> lock(faultLock);
+  faults.freeLimited = true;
+  faults.mostFree = bytes;
 }
 
 void VanishBeforeOpen(const char *windowsPath) { ArmVanishing(windowsPath); }
@@ -261,16 +270,29 @@ void NoteMissingName(const std::string &hostFolder) {
   if (!faults.missingFolder.empty() && hostFolder == faults.missingFolder) ++faults.missingNames;
 }
 
-DWORD LookUpFault() {
+namespace {
+
+// A call of a kind that kAny does not count: counted and armed on its own.
+DWORD FaultOfOwnKind(FileCall kind) {
   std::lock_guard<std::mutex> lock(faultLock);
-  const int kind = (int)FileCall::kLookUpFolder;
-  faults.calls[kind]++;
-  DWORD error = faults.counted[kind].Next();
+  faults.calls[(int)kind]++;
+  DWORD error = faults.counted[(int)kind].Next();
   if (error && !faults.fired) {
     faults.fired = true;
-    faults.firedKind = FileCall::kLookUpFolder;
+    faults.firedKind = kind;
   }
   return error;
+}
+
+}  // namespace
+
+DWORD LookUpFault() { return FaultOfOwnKind(FileCall::kLookUpFolder); }
+
+DWORD FreeSpaceFault() { return FaultOfOwnKind(FileCall::kFreeSpace); }
+
+uint64_t FreeSpaceShown(uint64_t bytes) {
+  std::lock_guard<std::mutex> lock(faultLock);
+  return faults.freeLimited && faults.mostFree < bytes ? faults.mostFree : bytes;
 }
 
 uint64_t TakeDiskSpace(uint64_t wanted) {

@@ -44,6 +44,10 @@ enum class FileCall {
   // knows of it from before, not on the call alone, so it is counted and
   // armed on its own and moves no count that a sweep numbers its calls by.
   kLookUpFolder,
+  // Not one of kAny's either: GetDiskFreeSpaceExW. The run reads it once to
+  // bound its work ahead and, when it fails, takes a fixed bound instead, so
+  // its failure leaves nothing to report; it is armed on its own.
+  kFreeSpace,
 };
 
 enum class FaultMode {
@@ -85,6 +89,10 @@ int MissingNamesCounted();
 // stream) that goes beyond them writes what fits, then fails with
 // ERROR_DISK_FULL, as a real full disk does.
 void DiskFullAfter(uint64_t bytes);
+
+// GetDiskFreeSpaceExW answers at most `bytes` free (for the caller and in
+// all) on every volume: a destination that is nearly full.
+void LimitFreeSpace(uint64_t bytes);
 
 // The file or folder (with everything in it) at this Windows path is
 // deleted right before the next CreateFileA/W, FindFirstFileA/W (searching
