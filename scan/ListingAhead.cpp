@@ -1,5 +1,6 @@
 #include "scan/ListingAhead.h"
 
+#include <iterator>
 #include <string>
 
 #include "base/Handles.h"
@@ -7,8 +8,9 @@
 
 namespace {
 
-// Listings asked for and not yet taken, at most: each holds a folder's
-// entries, so that memory stays small.
+// Listings queued, being read or read ahead and not yet taken, at most: each
+// holds a folder's entries, so that memory stays small. The others asked for
+// wait with their patterns only.
 constexpr size_t kMostAsked = 256;
 
 void AddEntry(FolderEntries &out, const WIN32_FIND_DATAW &data) {
@@ -79,37 +81,96 @@ ListingAhead::~ListingAhead() {
   {
     std::lock_guard<std::mutex> hold(lock_);
     closing_ = true;
-    queue_.clear();
+    queued_.clear();
+    waiting_.clear();
   }
   wake_.notify_all();
   for (std::thread &thread : threads_) thread.join();
 }
 
-void ListingAhead::AskLocked(const std::vector<WideString> &patterns) {
-  // The first of them, as many as there is room for, the first in front.
-  const size_t room = asked_.size() < kMostAsked ? kMostAsked - asked_.size() : 0;
-  for (size_t i = patterns.size() < room ? patterns.size() : room; i-- > 0;) {
-    if (asked_.emplace(patterns[i], Asked()).second) queue_.push_front(patterns[i]);
+void ListingAhead::BalanceLocked() {
+  while (!waiting_.empty()) {
+    auto first = waiting_.begin();
+    if (held_ >= kMostAsked) {
+      // Full: a waiting listing that the scan needs sooner than the last
+      // one with room takes that one's room.
+      if (queued_.empty() || !(first->first < std::prev(queued_.end())->first)) break;
+      auto last = std::prev(queued_.end());
+      asked_.find(*last->second)->second.queued = false;
+      waiting_.insert(queued_.extract(last));
+      --held_;
+      first = waiting_.begin();
+    }
+    asked_.find(*first->second)->second.queued = true;
+    queued_.insert(waiting_.extract(first));
+    ++held_;
   }
+}
+
+void ListingAhead::AskLocked(const Place &parent, const std::vector<WideString> &patterns) {
+  for (size_t i = 0; i < patterns.size(); ++i) {
+    auto added = asked_.try_emplace(patterns[i]);
+    if (!added.second) continue;
+    Asked &asked = added.first->second;
+    asked.place = parent;
+    asked.place.push_back(static_cast<uint32_t>(i));
+    waiting_.emplace(asked.place, &added.first->first);
+  }
+  BalanceLocked();
 }
 
 void ListingAhead::Ask(const std::vector<WideString> &patterns) {
   {
     std::lock_guard<std::mutex> hold(lock_);
-    AskLocked(patterns);
+    AskLocked(lastTaken_, patterns);
   }
   wake_.notify_all();
+}
+
+void ListingAhead::EraseLocked(std::unordered_map<WideString, Asked>::iterator it) {
+  asked_.erase(it);
+  --held_;
+  BalanceLocked();
+}
+
+std::vector<WideString> ListingAhead::Read(const WideString &pattern, FolderEntries &listing) {
+  ReadListing(pattern, listing);
+  if (!listing.opened) return {};
+  return PatternsBelow(
+      root_, pattern.substr(root_.size(), pattern.size() - root_.size() - pattern_.size()), listing,
+      enterLinks_, pattern_, enters_);
 }
 
 bool ListingAhead::Take(const WideString &pattern, FolderEntries &out) {
   std::unique_lock<std::mutex> hold(lock_);
   auto it = asked_.find(pattern);
-  if (it == asked_.end()) return false;
-  // One not begun is next in line (the scan takes its folders in the order
-  // they are asked for, last asked first), so a helper begins it now.
-  done_.wait(hold, [&] { return it->second.done; });
-  out = std::move(it->second.listing);
-  asked_.erase(it);
+  if (it == asked_.end()) {
+    // Read by the caller (the root): the folders it asks for next are
+    // placed after those of any such listing before it.
+    lastTaken_ = Place{unasked_++};
+    return false;
+  }
+  Asked &asked = it->second;
+  lastTaken_ = asked.place;
+  if (!asked.begun) {
+    // No helper has begun it: it is read here, at once.
+    (asked.queued ? queued_ : waiting_).erase(asked.place);
+    if (asked.queued) --held_;
+    asked_.erase(it);
+    BalanceLocked();
+    hold.unlock();
+    const std::vector<WideString> below = Read(pattern, out);
+    hold.lock();
+    AskLocked(lastTaken_, below);
+    hold.unlock();
+    wake_.notify_all();
+    return true;
+  }
+  done_.wait(hold, [&] { return asked.done; });
+  out = std::move(asked.listing);
+  EraseLocked(it);
+  hold.unlock();
+  wake_.notify_all();
   return true;
 }
 
@@ -118,46 +179,49 @@ void ListingAhead::Drop(const std::vector<WideString> &patterns) {
   for (const WideString &pattern : patterns) {
     auto it = asked_.find(pattern);
     if (it == asked_.end()) continue;
-    if (!it->second.begun) {
-      for (auto queued = queue_.begin(); queued != queue_.end(); ++queued) {
-        if (*queued == pattern) {
-          queue_.erase(queued);
-          break;
-        }
+    Asked &asked = it->second;
+    if (!asked.begun) {
+      (asked.queued ? queued_ : waiting_).erase(asked.place);
+      if (!asked.queued) {
+        asked_.erase(it);
+        continue;
       }
     } else {
-      done_.wait(hold, [&] { return it->second.done; });
+      done_.wait(hold, [&] { return asked.done; });
     }
-    asked_.erase(it);
+    EraseLocked(it);
   }
+  hold.unlock();
+  wake_.notify_all();
 }
 
 void ListingAhead::Work() {
   for (;;) {
     WideString pattern;
+    Place place;
     {
       std::unique_lock<std::mutex> hold(lock_);
-      wake_.wait(hold, [this] { return closing_ || !queue_.empty(); });
+      wake_.wait(hold, [this] { return closing_ || !queued_.empty(); });
       if (closing_) break;
-      pattern = std::move(queue_.front());
-      queue_.pop_front();
-      asked_[pattern].begun = true;
+      // The first in the scan's order.
+      auto first = queued_.begin();
+      pattern = *first->second;
+      place = first->first;
+      queued_.erase(first);
+      Asked &asked = asked_.find(pattern)->second;
+      asked.queued = false;
+      asked.begun = true;
     }
     FolderEntries listing;
-    ReadListing(pattern, listing);
-    std::vector<WideString> below;
-    if (listing.opened)
-      below = PatternsBelow(
-          root_, pattern.substr(root_.size(), pattern.size() - root_.size() - pattern_.size()),
-          listing, enterLinks_, pattern_, enters_);
+    const std::vector<WideString> below = Read(pattern, listing);
     {
       std::lock_guard<std::mutex> hold(lock_);
-      Asked &asked = asked_[pattern];
+      Asked &asked = asked_.find(pattern)->second;
       asked.listing = std::move(listing);
       asked.done = true;
-      AskLocked(below);
+      AskLocked(place, below);
     }
     done_.notify_all();
-    if (!below.empty()) wake_.notify_all();
+    wake_.notify_all();
   }
 }

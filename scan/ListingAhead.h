@@ -7,8 +7,9 @@
 #include <stdint.h>
 
 #include <condition_variable>
-#include <deque>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -78,32 +79,52 @@ class ListingAhead {
   ListingAhead(const ListingAhead &) = delete;
   ListingAhead &operator=(const ListingAhead &) = delete;
 
-  // Asks for the listings of these search patterns, to be read before any
-  // asked earlier (a scan goes depth first: the folders that it asks for
-  // last, it takes first); the first of them is read first. Ignored while
-  // too many listings are asked for and not taken.
+  // Asks for the listings of these search patterns, the subfolders (in the
+  // scan's order) of the listing taken last (or last not found).
+  // The helpers read the asked listings in the scan's order, as many ahead
+  // of it as there is room for; the rest wait for room.
   void Ask(const std::vector<WideString> &patterns);
-  // The listing of `pattern`: waits until a helper has read it. False when
-  // it was not asked for: the caller reads it itself.
+  // The listing of `pattern`: waits until a helper has read it, or reads it
+  // on the calling thread when no helper has begun it (asking for the
+  // folders below it, as a helper does). False when it was not asked for:
+  // the caller reads it itself.
   bool Take(const WideString &pattern, FolderEntries &out);
   // Forgets the listings of these patterns that were not taken (a folder
   // left out after all), waiting for one that a helper is reading.
   void Drop(const std::vector<WideString> &patterns);
 
  private:
+  // A folder's place in the scan's order: the indexes of the subfolders
+  // that lead to it from the root, which sort as the scan takes them.
+  using Place = std::vector<uint32_t>;
+  // Not begun, by place: the listings that have room (`queued_`) come
+  // before the ones waiting for it (`waiting_`) in the scan's order.
+  using ByPlace = std::map<Place, const WideString *>;
   struct Asked {
+    Place place;
+    bool queued = false;  // in queued_; in waiting_ while neither this nor begun
     bool begun = false;
     bool done = false;
     FolderEntries listing;
   };
   void Work();
-  void AskLocked(const std::vector<WideString> &patterns);
+  void AskLocked(const Place &parent, const std::vector<WideString> &patterns);
+  // Gives the room to the first listings in the scan's order that are not begun.
+  void BalanceLocked();
+  // Reads a listing; gives the patterns of the folders below it.
+  std::vector<WideString> Read(const WideString &pattern, FolderEntries &listing);
+  // Ends an entry that holds room.
+  void EraseLocked(std::unordered_map<WideString, Asked>::iterator it);
 
   std::mutex lock_;
   std::condition_variable wake_;  // a listing asked for, or closing
   std::condition_variable done_;  // a listing read
-  std::deque<WideString> queue_;  // not begun, the next first
   std::unordered_map<WideString, Asked> asked_;
+  ByPlace queued_;
+  ByPlace waiting_;
+  size_t held_ = 0;  // entries in queued_, begun or done
+  Place lastTaken_;
+  uint32_t unasked_ = 0;  // listings taken that were not asked for
   bool closing_ = false;
   WideString root_;
   bool enterLinks_;
