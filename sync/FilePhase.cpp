@@ -282,13 +282,11 @@ class WorkerSteps : public StepSink, public BoxHolder {
 
  private:
   void Post(FileWork::Event event) {
-    bool awaited;
-    {
-      std::lock_guard<std::mutex> hold(board_.lock);
-      work_.events.push_back(std::move(event));
-      awaited = board_.awaited == &work_;
-    }
-    if (awaited) board_.changed.notify_one();
+    // Told under the lock: once the run's thread has what it waits for, no
+    // worker touches the board again.
+    std::lock_guard<std::mutex> hold(board_.lock);
+    work_.events.push_back(std::move(event));
+    if (board_.awaited == &work_) board_.changed.notify_one();
   }
   FileWork &work_;
   Board &board_;
@@ -325,8 +323,8 @@ struct SourcePassState {
   // left shows "checking : -", as an empty list does on one thread.
   int destLeft = 0;
   int destOnFat = -1;  // asked of the volume at the first file too large for FAT
+  Board board;         // before the pool, so that the pool's workers end first
   std::unique_ptr<WorkerPool> pool;
-  Board board;
   // The folders (destination's and difference folder's) of the files that
   // failed or ended the pass at their turn: one that a later file made for
   // itself stays when that file is dropped, since on one thread the file
@@ -548,13 +546,9 @@ void Submit(SourcePassState &pass, FileWork &work) {
           HoldBoxesOnThisThread(nullptr);
           SetThreadSteps(nullptr);
         }
-        bool awaited;
-        {
-          std::lock_guard<std::mutex> hold(shared->board.lock);
-          job->done = true;
-          awaited = shared->board.awaited == job;
-        }
-        if (awaited) shared->board.changed.notify_one();
+        std::lock_guard<std::mutex> hold(shared->board.lock);
+        job->done = true;
+        if (shared->board.awaited == job) shared->board.changed.notify_one();
       },
       FolderGroup(work.s));
 }
@@ -715,8 +709,8 @@ void MakeKeptFolders(const RunOptions &run, RunState &state, bool logOpen, Delet
 struct DeletionAhead {
   const RunOptions &run;
   RunState &state;
+  DeletionBoard board;  // before the pool, so that the pool's workers end first
   WorkerPool pool;
-  DeletionBoard board;
   std::deque<std::unique_ptr<DeletionWork>> ahead;
   const EntryRecord *next = nullptr;
   // The kept paths of the files whose saves failed after their folders were
@@ -738,13 +732,11 @@ struct DeletionAhead {
       pool.Submit(
           [job, shared] {
             if (!job->stop) MakeKeptFolders(shared->run, shared->state, shared->logOpen, *job);
-            bool awaited;
-            {
-              std::lock_guard<std::mutex> hold(shared->board.lock);
-              job->done = true;
-              awaited = shared->board.awaited == job;
-            }
-            if (awaited) shared->board.changed.notify_one();
+            // Told under the lock: once the run's thread sees the file done,
+            // no worker touches the board again.
+            std::lock_guard<std::mutex> hold(shared->board.lock);
+            job->done = true;
+            if (shared->board.awaited == job) shared->board.changed.notify_one();
           },
           FolderGroup(next));
       ahead.push_back(std::move(work));
