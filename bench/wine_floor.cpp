@@ -101,25 +101,6 @@ void CopyBytes(const std::wstring &from, const std::wstring &to, Totals &totals,
   CloseHandle(in);
 }
 
-// Copies the tree below from into to, which exists.
-void CopyTree(const std::wstring &from, const std::wstring &to, Totals &totals) {
-  WIN32_FIND_DATAW data;
-  HANDLE search = FindFirstFileW((from + L"\\*").c_str(), &data);
-  if (search == INVALID_HANDLE_VALUE) return Fail(totals, "FindFirstFileW", from);
-  do {
-    if (IsDots(data.cFileName)) continue;
-    const std::wstring source = from + L"\\" + data.cFileName;
-    const std::wstring target = to + L"\\" + data.cFileName;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      if (!CreateDirectoryW(target.c_str(), nullptr)) Fail(totals, "CreateDirectoryW", target);
-      CopyTree(source, target, totals);
-    } else {
-      CopyBytes(source, target, totals);
-    }
-  } while (FindNextFileW(search, &data));
-  FindClose(search);
-}
-
 // The tree's folders (made at once) and files (source, target), depth first.
 void CollectTree(const std::wstring &from, const std::wstring &to,
                  std::vector<std::pair<std::wstring, std::wstring>> &files, Totals &totals) {
@@ -138,6 +119,14 @@ void CollectTree(const std::wstring &from, const std::wstring &to,
     }
   } while (FindNextFileW(search, &data));
   FindClose(search);
+}
+
+// Copies the tree below from into to, which exists: its folders first,
+// then its files one after another.
+void CopyTree(const std::wstring &from, const std::wstring &to, Totals &totals) {
+  std::vector<std::pair<std::wstring, std::wstring>> files;
+  CollectTree(from, to, files, totals);
+  for (const auto &file : files) CopyBytes(file.first, file.second, totals);
 }
 
 // The copy by `threads` threads, each copy put in place in list order when
