@@ -24,6 +24,7 @@ int32_t SourceFileCount;
 int32_t SourceFolderCount;
 int32_t DestFileCount;
 int32_t DestFolderCount;
+int32_t DestUnlistedCount = 0;
 
 namespace {
 
@@ -286,6 +287,7 @@ EntryRecord *NewEntry(EntryLink *tail, const WCHAR *path, size_t length,
     memcpy(record->name, path + nameStart, nameLength * sizeof(WCHAR));
   }
   record->narrowName = narrow;
+  record->flags = 0;
   record->nameLength = static_cast<uint16_t>(nameLength);
   record->size = (static_cast<uint64_t>(data->nFileSizeHigh) << 32) | data->nFileSizeLow;
   record->attributes = data->dwFileAttributes;

@@ -102,8 +102,14 @@ struct EntryRecord : EntryLink {
   EntryRef<const PathFolder> parent;
   uint16_t nameLength;  // in units
   uint8_t narrowName;
+  uint8_t flags;  // kSameInDestination
   alignas(WCHAR) unsigned char name[];
 };
+
+// A source file's flag: the destination's first file of its path was the
+// same in its path's spelling, size, last-write time and attributes, and
+// was not kept in the destination's list (the scans' pairing took it).
+constexpr uint8_t kSameInDestination = 1;
 
 extern EntryList SourceFiles;
 extern EntryList SourceFolders;
@@ -116,6 +122,10 @@ extern int32_t SourceFileCount;
 extern int32_t SourceFolderCount;
 extern int32_t DestFileCount;
 extern int32_t DestFolderCount;
+// The destination's files that the scans' pairing left out of DestFiles
+// (kSameInDestination) and that the file phase has not yet come to: with
+// the list, the files that a destination list would still hold.
+extern int32_t DestUnlistedCount;
 
 // Lets the lists take at most `more` memory blocks of records and folders
 // beyond those they hold now, so that a test meets the limit of what their

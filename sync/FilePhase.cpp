@@ -312,6 +312,20 @@ class ReplaySteps : public StepSink {
   int calls_ = 0;
 };
 
+// Stands for a destination file that the scans' pairing left unlisted: in
+// no list, so taking it out of its list does nothing.
+EntryRecord UnlistedCounterpart{};
+
+// Takes a file's counterpart out of the destination's list when the file is
+// done; an unlisted one leaves the count of those.
+void TakeOutCounterpart(const FileWork &work) {
+  if (work.counterpart == &UnlistedCounterpart) {
+    --DestUnlistedCount;
+  } else if (work.counterpart != nullptr) {
+    RemoveEntry(work.counterpart);
+  }
+}
+
 // The state of one source pass.
 struct SourcePassState {
   const RunOptions &run;
@@ -339,6 +353,9 @@ struct SourcePassState {
       : run(options), state(shared), sources(LearnSources()), scanSkips(shared.sourceSkips) {
     BuildPathIndex(index, DestFiles.next, INT32_MAX);
     destLeft = CountEntries(DestFiles.next);
+    // A destination file that the scans' pairing took is one not matched yet.
+    for (const EntryRecord *s = SourceFiles.next; s != nullptr; s = s->next)
+      if (s->flags & kSameInDestination) ++destLeft;
   }
 };
 
@@ -380,7 +397,15 @@ std::unique_ptr<FileWork> DecideFile(SourcePassState &pass, const EntryRecord *s
   if (work->skipReason != nullptr || !work->destListEmpty) {
     // A file left out: its counterpart, if any, is neither replaced nor
     // deleted; one that is not is replaced or the same, and not deleted.
-    if (EntryRecord *d = FindInIndex(pass.index, s, hash)) {
+    if (s->flags & kSameInDestination) {
+      // Its counterpart, the same in all, was never listed: the source's
+      // record tells all of it, and there is no record to take out.
+      work->matched = work->skipReason == nullptr;
+      work->counterpart = &UnlistedCounterpart;
+      work->destSpelling.assign(EntryPath(s), static_cast<size_t>(EntryPathLength(s)));
+      work->sameByRecord = true;
+      --pass.destLeft;
+    } else if (EntryRecord *d = FindInIndex(pass.index, s, hash)) {
       work->matched = work->skipReason == nullptr;
       work->counterpart = d;
       work->destSpelling.assign(EntryPath(d), static_cast<size_t>(EntryPathLength(d)));
@@ -451,7 +476,7 @@ Outcome FinishFile(SourcePassState &pass, FileWork &work) {
   const int n = work.n;
   if (work.skipReason != nullptr) {
     AppendItemLine("%7d：%s　（%s）\r\n", n, EntryPath(s), work.skipReason);
-    if (work.counterpart != nullptr) RemoveEntry(work.counterpart);
+    TakeOutCounterpart(work);
     FileSkipLine(n, EntryPath(s), work.skipReason);
     return SetOverallProgress(ItemPosition(n, SourceFileCount)) ? Outcome::kCancelled
                                                                 : Outcome::kDone;
@@ -475,7 +500,7 @@ Outcome FinishFile(SourcePassState &pass, FileWork &work) {
     if (work.compared == Outcome::kCancelled) return Outcome::kCancelled;
   }
   const bool same = work.Same();
-  if (same) RemoveEntry(work.counterpart);
+  if (same) TakeOutCounterpart(work);
   if (!same && !run.preview) {
     Replacement &r = work.replacement;
     Outcome replaced = work.prepared;
@@ -497,7 +522,7 @@ Outcome FinishFile(SourcePassState &pass, FileWork &work) {
       if (!run.keepGoing) return Outcome::kFailed;
       work.failed = true;
       // The counterpart stays as it is: neither replaced nor deleted.
-      if (work.counterpart != nullptr) RemoveEntry(work.counterpart);
+      TakeOutCounterpart(work);
       FileFailLine(n, EntryPath(s));
       return SetOverallProgress(ItemPosition(n, SourceFileCount)) ? Outcome::kCancelled
                                                                   : Outcome::kDone;
@@ -506,7 +531,7 @@ Outcome FinishFile(SourcePassState &pass, FileWork &work) {
     if (!CheckCopiedTimes(run.sourceRoot, run.destinationRoot, EntryPath(s), r.copy.times))
       return Outcome::kFailed;
   }
-  if (!same && work.counterpart != nullptr) RemoveEntry(work.counterpart);
+  if (!same) TakeOutCounterpart(work);
   FileEntryLine(n,
                 same           ? LogLine::kSame
                 : work.matched ? LogLine::kUpdate
