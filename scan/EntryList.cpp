@@ -25,6 +25,7 @@ int32_t SourceFolderCount;
 int32_t DestFileCount;
 int32_t DestFolderCount;
 int32_t DestUnlistedCount = 0;
+int32_t SourceFreedCount = 0;
 
 namespace {
 

@@ -108,7 +108,9 @@ struct EntryRecord : EntryLink {
 
 // A source file's flag: the destination's first file of its path was the
 // same in its path's spelling, size, last-write time and attributes, and
-// was not kept in the destination's list (the scans' pairing took it).
+// was not kept in the destination's list (the scans' pairing took it). A
+// source folder's: the destination has a folder of its path, not kept in
+// the destination's list.
 constexpr uint8_t kSameInDestination = 1;
 
 extern EntryList SourceFiles;
@@ -126,6 +128,9 @@ extern int32_t DestFolderCount;
 // (kSameInDestination) and that the file phase has not yet come to: with
 // the list, the files that a destination list would still hold.
 extern int32_t DestUnlistedCount;
+// The source's files that the file phase freed once done with them: with
+// the list, the files that the source list held.
+extern int32_t SourceFreedCount;
 
 // Lets the lists take at most `more` memory blocks of records and folders
 // beyond those they hold now, so that a test meets the limit of what their

@@ -104,6 +104,7 @@ struct ScanContext {
   int32_t fileCount = 0;
   int32_t folderCount = 0;
   int32_t unlisted = 0;
+  std::vector<std::pair<int32_t, int32_t>> unlistedFolders;
   // The entries left out by the request's exclusions so far.
   int32_t excludedCount = 0;
   // The path of the file being recorded, kept from file to file so that its
@@ -275,6 +276,26 @@ void Offer(ScanContext &scan) {
   }
 }
 
+// The same for the folder record just appended.
+void OfferFolder(ScanContext &scan, EntryRecord *folder) {
+  if (!scan.request.pairsDestination) {
+    scan.request.pairing->SourceFolderListed(folder);
+    return;
+  }
+  if (!scan.request.pairing->DestinationFolderListed(folder)) return;
+  scan.folderTail = folder->prev;
+  RemoveEntry(folder);
+  std::vector<std::pair<int32_t, int32_t>> &runs = scan.unlistedFolders;
+  if (!runs.empty() && runs.back().second + 1 == scan.folderCount) {
+    runs.back().second = scan.folderCount;
+  } else {
+    runs.emplace_back(scan.folderCount, scan.folderCount);
+  }
+  if (scan.request.marks == nullptr) return;
+  scan.request.marks->folders.pop_back();
+  scan.request.marks->droppedFolders.emplace_back(scan.folderCount, scan.fileCount);
+}
+
 // Appends one file's record; answers as ScanSubfolder does. A leftover of an
 // unfinished copy goes to its own list, when the scan sets those aside.
 Outcome ScanFile(ScanContext &scan, ScopedSearch &search, const WideString &relative,
@@ -387,11 +408,10 @@ Outcome ScanLevel(ScanContext &scan, const WideString &relative) {
   if (!scan.request.recurse || relative.empty()) return Outcome::kDone;
   if (!AppendRecord(scan.folderTail, relative, kNoFindData)) return FailLevel(search, pattern);
   if (scan.request.marks != nullptr) scan.request.marks->folders.push_back(scan.fileCount);
-  if (scan.excludedCount != excludedBefore) {
-    EntryRecord *folder = static_cast<EntryRecord *>(scan.folderTail);
-    folder->attributes = kFolderHoldsExcluded;
-  }
+  EntryRecord *folder = static_cast<EntryRecord *>(scan.folderTail);
+  if (scan.excludedCount != excludedBefore) folder->attributes = kFolderHoldsExcluded;
   ++scan.folderCount;
+  if (scan.request.pairing != nullptr) OfferFolder(scan, folder);
   return Outcome::kDone;
 }
 
@@ -415,6 +435,7 @@ Outcome ScanFolder(const ScanRequest &request, ScanResult &result) {
   Outcome listed = ScanLevel(scan, WideString());
   // The files taken out stand among those listed, however the scan ended.
   result.unlisted = scan.unlisted;
+  result.unlistedFolders = std::move(scan.unlistedFolders);
   if (listed == Outcome::kFailed) return listed;
   result.fileCount = scan.fileCount;
   result.folderCount = scan.folderCount;
@@ -470,6 +491,17 @@ void CutScanAt(const ScanRequest &request, const ScanMarks &marks, int32_t files
   for (const std::pair<int32_t, int32_t> &taken : marks.dropped)
     if (taken.first <= files) result.unlisted += std::min(taken.second, files) - taken.first + 1;
   result.folderCount = KeepMarked(request.folders, marks.folders, files);
+  result.unlistedFolders.clear();
+  for (const std::pair<int32_t, int32_t> &taken : marks.droppedFolders) {
+    if (taken.second >= files) break;
+    ++result.folderCount;
+    std::vector<std::pair<int32_t, int32_t>> &runs = result.unlistedFolders;
+    if (!runs.empty() && runs.back().second + 1 == taken.first) {
+      runs.back().second = taken.first;
+    } else {
+      runs.emplace_back(taken.first, taken.first);
+    }
+  }
   if (request.leftovers != nullptr) KeepMarked(request.leftovers, marks.leftovers, files);
   result.begun = true;
 }

@@ -31,6 +31,9 @@ struct ScanMarks {
   // The files that a pairing took out of the list: runs of their numbers
   // (first, last), in order.
   std::vector<std::pair<int32_t, int32_t>> dropped;
+  // The folders that it took out: each one's number among the folders and
+  // its mark.
+  std::vector<std::pair<int32_t, int32_t>> droppedFolders;
 };
 
 // Pairs the files of the two scans of a run while both are listed. The
@@ -45,6 +48,9 @@ class ScanPairing {
   virtual void SourceListed(EntryRecord *record, bool mayStandIn) = 0;
   // A file of the destination, in list order: true when it is taken out.
   virtual bool DestinationListed(const EntryRecord *record) = 0;
+  // The same for a folder's record (not for a link that is not entered).
+  virtual void SourceFolderListed(EntryRecord *record) = 0;
+  virtual bool DestinationFolderListed(const EntryRecord *record) = 0;
 };
 
 struct ScanRequest {
@@ -108,8 +114,10 @@ struct ScanResult {
   // way, 0 when it failed.
   int32_t fileCount = 0;
   int32_t folderCount = 0;
-  // Of the files, those that the destination's pairing took out of the list.
+  // Of the files, those that the destination's pairing took out of the list;
+  // of the folders, the numbers of those it took out, in runs (first, last).
   int32_t unlisted = 0;
+  std::vector<std::pair<int32_t, int32_t>> unlistedFolders;
   // Whether the listing began: false when a stop came before its first
   // search (CancelFlag already set, or the progress call with 0 stopped it).
   bool begun = false;

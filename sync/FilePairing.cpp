@@ -115,6 +115,22 @@ bool FilePairing::DestinationListed(const EntryRecord *record) {
   return false;
 }
 
+void FilePairing::SourceFolderListed(EntryRecord *record) {
+  const uint32_t hash = PathHash(record);
+  std::lock_guard<std::mutex> hold(lock_);
+  if (!destEnded_) sourceFolders_.Insert(record, hash, 0);
+}
+
+bool FilePairing::DestinationFolderListed(const EntryRecord *record) {
+  const uint32_t hash = PathHash(record);
+  std::lock_guard<std::mutex> hold(lock_);
+  const uint32_t at = sourceFolders_.Find(record, hash);
+  if (at == 0) return false;
+  EntryRecord *source = sourceFolders_.slots[at - 1].record;
+  source->flags |= kSameInDestination;
+  return true;
+}
+
 void FilePairing::SourceEnded() {
   std::lock_guard<std::mutex> hold(lock_);
   sourceEnded_ = true;
@@ -126,4 +142,5 @@ void FilePairing::DestinationEnded() {
   destEnded_ = true;
   sources_.Clear();
   kept_.Clear();
+  sourceFolders_.Clear();
 }

@@ -1,5 +1,5 @@
-// The pairing of the source's and the destination's files while both trees
-// are listed. A destination file that is the same as the first source file
+// The pairing of the source's and the destination's files and folders while
+// both trees are listed. A destination file that is the same as the first source file
 // of its path (spelling, size, last-write time, attributes) is left out of
 // the destination's list, and that source file is flagged
 // kSameInDestination: the run need not hold the destination's record of
@@ -22,6 +22,11 @@ class FilePairing : public ScanPairing {
  public:
   void SourceListed(EntryRecord *record, bool mayStandIn) override;
   bool DestinationListed(const EntryRecord *record) override;
+  // A destination folder whose path the source lists too (in any letter
+  // case) is left out; the source's folder is flagged kSameInDestination.
+  // The folder phase asks of folders only whether the other tree has one.
+  void SourceFolderListed(EntryRecord *record) override;
+  bool DestinationFolderListed(const EntryRecord *record) override;
   // The source scan ended, however it ended: the destination no longer
   // waits for its files.
   void SourceEnded();
@@ -56,6 +61,7 @@ class FilePairing : public ScanPairing {
   std::condition_variable moved_;
   Table sources_;  // source files that no destination file has taken
   Table kept_;     // destination files kept: a later file of their path pairs in the phase
+  Table sourceFolders_;
   int32_t sourceCount_ = 0;
   int32_t destCount_ = 0;
   int32_t wakeAt_ = 0;

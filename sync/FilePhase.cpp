@@ -127,25 +127,47 @@ class ScanSkips {
   size_t next_ = 0;
 };
 
-// What the pass needs of every source file, in list order: its hash, and
-// whether it differs only in letter case from a file listed before it
-// (possible in a case-sensitive folder). An index of the source files finds
-// those and is freed before the pass, which then holds one index, not two.
+// What the pass needs of every source file, in list order: whether it
+// differs only in letter case from a file listed before it (possible in a
+// case-sensitive folder). Only files whose paths' hashes repeat can, so
+// the sorted hashes find those, and only they are compared.
 struct SourceFacts {
-  std::vector<uint32_t> hashes;
   std::vector<bool> repeated;
 };
 
 SourceFacts LearnSources() {
-  PathIndex sources;
-  BuildPathIndex(sources, SourceFiles.next, INT32_MAX);
   SourceFacts facts;
-  facts.hashes.reserve(sources.slots.size());
-  facts.repeated.reserve(sources.slots.size());
-  for (const PathIndex::Slot &slot : sources.slots) {
-    facts.hashes.push_back(slot.hash);
-    facts.repeated.push_back(FindInIndex(sources, slot.record, slot.hash) != slot.record);
-  }
+  std::vector<uint32_t> hashes;
+  for (const EntryRecord *s = SourceFiles.next; s != nullptr; s = s->next)
+    hashes.push_back(PathHash(s));
+  facts.repeated.assign(hashes.size(), false);
+  std::vector<uint32_t> sorted = hashes;
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<uint32_t> shared;  // the hashes of more than one file
+  for (size_t i = 1; i < sorted.size(); ++i)
+    if (sorted[i] == sorted[i - 1] && (shared.empty() || shared.back() != sorted[i]))
+      shared.push_back(sorted[i]);
+  std::vector<uint32_t>().swap(sorted);
+  if (shared.empty()) return facts;
+  // The files of a shared hash, each compared with those before it.
+  struct Candidate {
+    uint32_t hash;
+    size_t k;
+    const EntryRecord *record;
+  };
+  std::vector<Candidate> candidates;
+  size_t k = 0;
+  for (const EntryRecord *s = SourceFiles.next; s != nullptr; s = s->next, ++k)
+    if (std::binary_search(shared.begin(), shared.end(), hashes[k]))
+      candidates.push_back(Candidate{hashes[k], k, s});
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Candidate &a, const Candidate &b) { return a.hash < b.hash; });
+  for (size_t i = 0; i < candidates.size(); ++i)
+    for (size_t j = i; j-- > 0 && candidates[j].hash == candidates[i].hash;)
+      if (PathsMatch(candidates[i].record, candidates[j].record)) {
+        facts.repeated[candidates[i].k] = true;
+        break;
+      }
   return facts;
 }
 
@@ -176,6 +198,7 @@ struct FileWork {
   int n = 0;
   const EntryRecord *s = nullptr;
   const char *skipReason = nullptr;  // set: left out by its name or size
+  bool scanSkipped = false;          // its record is one the scan left out
   bool destListEmpty = false;        // no destination file left: "checking : -"
   bool matched = false;
   // The destination record it matched (or, when left out, its counterpart):
@@ -374,8 +397,9 @@ std::unique_ptr<FileWork> DecideFile(SourcePassState &pass, const EntryRecord *s
   work->s = s;
   // The facts cover every source file, in list order.
   const size_t k = static_cast<size_t>(n - 1);
-  const uint32_t hash = pass.sources.hashes[k];
+  const uint32_t hash = PathHash(s);
   work->skipReason = pass.scanSkips.ReasonFor(s);
+  work->scanSkipped = work->skipReason != nullptr;
   if (work->skipReason != nullptr && IsFolderRecord(s)) {
     for (EntryRecord *d = DestFiles.next; d != nullptr;) {
       EntryRecord *next = d->next;
@@ -693,6 +717,12 @@ Outcome SourcePass(const RunOptions &run, RunState &state) {
     ended = FinishFile(pass, *work);
     if (pass.pool && (ended != Outcome::kDone || work->failed)) NoteFailedFolders(pass, *work);
     if (ended != Outcome::kDone) break;
+    // Nothing after the file's turn reads its record, but for one that the
+    // scan left out (the folder phase reads those): it is freed now.
+    if (!work->scanSkipped) {
+      RemoveEntry(const_cast<EntryRecord *>(work->s));
+      ++SourceFreedCount;
+    }
   }
   DropAhead(pass, ahead);
   pass.pool.reset();

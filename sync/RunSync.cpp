@@ -415,6 +415,10 @@ RunEnd RunPhases(const RunOptions &run, const Exclusions &exclusions, RunState &
   DestFileCount = dest.fileCount;
   DestFolderCount = dest.folderCount;
   DestUnlistedCount = dest.unlisted;
+  state.unlistedFolderCount = 0;
+  for (const std::pair<int32_t, int32_t> &run : dest.unlistedFolders)
+    state.unlistedFolderCount += run.second - run.first + 1;
+  state.unlistedFolders = std::move(dest.unlistedFolders);
   FlushProgress();
   const bool destListed = scanned != Outcome::kFailed && dest.begun;
   if (destListed) SettleLeftovers(run);
@@ -492,18 +496,24 @@ bool LimitVersions(const RunOptions &run, RunState &state, RunEnd ended) {
 
 // Frees the four lists as one sweep of the overall bar; a cancel now does
 // not stop the release.
-void ReleaseLists() {
+void ReleaseLists(const RunState &state) {
   FlushProgress();
   AppendProgressLine("■使用したメモリの解放を開始します。\r\n");
   SetOverallProgress(0);
   FlushProgress();
-  int a = CountEntries(SourceFiles.next);
+  const int sourceListed = CountEntries(SourceFiles.next);
+  int a = sourceListed + SourceFreedCount;
   const int listed = CountEntries(DestFiles.next);
   int b = listed + DestUnlistedCount;
   int c = CountEntries(SourceFolders.next);
-  int d = CountEntries(DestFolders.next);
+  const int foldersListed = CountEntries(DestFolders.next);
+  int d = foldersListed + state.unlistedFolderCount;
   int total = a + b + c + d;
   FreeEntryList(SourceFiles.next, 0, total, SetOverallProgress);
+  // The files that the file phase freed take their steps of the sweep.
+  for (int k = sourceListed; k < a; ++k)
+    SetOverallProgress(static_cast<int>(int64_t{k} * 10000 / total));
+  SourceFreedCount = 0;
   FreeEntryList(DestFiles.next, a, total, SetOverallProgress);
   // The files that the pairing left unlisted take their steps of the sweep.
   for (int k = listed; k < b; ++k)
@@ -511,6 +521,8 @@ void ReleaseLists() {
   DestUnlistedCount = 0;
   FreeEntryList(SourceFolders.next, a + b, total, SetOverallProgress);
   FreeEntryList(DestFolders.next, a + b + c, total, SetOverallProgress);
+  for (int k = foldersListed; k < d; ++k)
+    SetOverallProgress(static_cast<int>((int64_t{a} + b + c + k) * 10000 / total));
   FreeEntryList(Leftovers.next, 0, 0, nullptr);  // set aside by a scan that failed
   Leftovers.next = nullptr;
   SourceFiles.next = nullptr;
@@ -564,7 +576,7 @@ bool RunSync(const RunOptions &options, RunReport &report, RunEnd *end) {
 
   // A run refused before anything was listed has nothing to release, and
   // does not end with the words of a finished run.
-  if (!refused) ReleaseLists();
+  if (!refused) ReleaseLists(state);
   if (RunLog != nullptr && !CloseLog()) {
     RemoveEmptyLog(LogPathOf(run));
     AppendProgressLine("結果出力ファイルの作成に失敗しました\r\n%s\r\n", LogPathOf(run).c_str());

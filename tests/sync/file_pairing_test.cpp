@@ -38,9 +38,9 @@ struct Listed {
       list->next = nullptr;
     }
   }
-  std::vector<std::string> Paths(bool flagged = false) const {
+  std::vector<std::string> Paths(bool flagged = false, bool ofFolders = false) const {
     std::vector<std::string> paths;
-    for (const EntryRecord *r = files.next; r != nullptr; r = r->next)
+    for (const EntryRecord *r = (ofFolders ? folders : files).next; r != nullptr; r = r->next)
       if (!flagged || (r->flags & kSameInDestination))
         paths.push_back(ShiftJisForm(EntryPath(r), EntryPathLength(r)));
     return paths;
@@ -158,6 +158,41 @@ TEST(FilePairing, OfFilesDifferingInCaseOnlyTheFirstPairs) {
 }
 #endif
 
+// A destination folder whose path the source has, in any letter case, is
+// left out, numbered among the folders, and its source folder flagged.
+TEST(FilePairing, LeavesOutTheFoldersTheSourceHasToo) {
+  TempDir dir;
+  const FILETIME t = TimeAt(1000);
+  for (const char *path : {"a\\f", "b\\c\\f", "Mixed\\f"})
+    Put(dir / (std::string("src\\") + path), "", t);
+  for (const char *path : {"a\\f", "b\\c\\f", "mixed\\f", "extra\\f"})
+    Put(dir / (std::string("dst\\") + path), "", t);
+  Listed plain;
+  plain.request.root = LongPath(dir / "dst\\");
+  plain.request.files = &plain.files;
+  plain.request.folders = &plain.folders;
+  ASSERT_EQ(ScanFolder(plain.request, plain.result), Outcome::kDone);
+  const std::vector<std::string> order = plain.Paths(false, true);
+  Listed source, dest;
+  ListBoth(dir, source, dest);
+  EXPECT_EQ(dest.Paths(false, true), std::vector<std::string>{"extra\\"});
+  EXPECT_EQ(dest.result.folderCount, 5);
+  std::vector<std::pair<int32_t, int32_t>> expected;
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (order[i] == "extra\\") continue;
+    const int32_t number = static_cast<int32_t>(i + 1);
+    if (!expected.empty() && expected.back().second + 1 == number) {
+      expected.back().second = number;
+    } else {
+      expected.emplace_back(number, number);
+    }
+  }
+  EXPECT_EQ(dest.result.unlistedFolders, expected);
+  std::set<std::string> flagged;
+  for (const std::string &path : source.Paths(true, true)) flagged.insert(path);
+  EXPECT_EQ(flagged, (std::set<std::string>{"a\\", "b\\", "b\\c\\", "Mixed\\"}));
+}
+
 // A destination listing stopped at its k-th file holds the first k files but
 // those taken out, and counts k files with the taken ones among them.
 TEST(FilePairing, ACutKeepsTheFilesUpToItsCount) {
@@ -168,19 +203,25 @@ TEST(FilePairing, ACutKeepsTheFilesUpToItsCount) {
     const bool changed = name[1] == '3' || name[1] == '6';
     Put(dir / (std::string("dst\\") + name), changed ? "abcd" : "abc", t);
   }
-  for (int files = 1; files <= 6; ++files) {
+  // A folder after the second file (its file the third): left out, and
+  // among the folders of a cut only after it.
+  Put(dir / "src\\a2x\\f", "", t);
+  Put(dir / "dst\\a2x\\f", "", t);
+  for (int files = 1; files <= 7; ++files) {
     SCOPED_TRACE(files);
     Listed source, dest;
     ListBoth(dir, source, dest);
     ASSERT_EQ(dest.Paths(), (std::vector<std::string>{"a3", "a6"}));
+    ASSERT_TRUE(dest.Paths(false, true).empty());
     CutScanAt(dest.request, dest.marks, files, dest.result);
     EXPECT_EQ(dest.result.fileCount, files);
-    const std::vector<std::string> kept = dest.Paths();
     std::vector<std::string> expected;
-    if (files >= 3) expected.push_back("a3");
-    if (files >= 6) expected.push_back("a6");
-    EXPECT_EQ(kept, expected);
+    if (files >= 4) expected.push_back("a3");
+    if (files >= 7) expected.push_back("a6");
+    EXPECT_EQ(dest.Paths(), expected);
     EXPECT_EQ(dest.result.unlisted, files - static_cast<int>(expected.size()));
+    EXPECT_EQ(dest.result.folderCount, files >= 4 ? 1 : 0);
+    EXPECT_EQ(dest.result.unlistedFolders.size(), files >= 4 ? 1u : 0u);
   }
 }
 
