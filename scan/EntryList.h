@@ -7,6 +7,7 @@
 
 #include <atomic>
 
+#include "base/Text.h"
 #include "platform.h"
 
 struct EntryRecord;
@@ -157,6 +158,8 @@ inline int32_t EntryPathLength(const EntryRecord *record) {
 // calling thread that later calls reuse in turn: valid until the fourth call
 // after it on the same thread.
 const WCHAR *EntryPath(const EntryRecord *record);
+// The same into a string of the caller's.
+void EntryPathInto(const EntryRecord *record, WideString &path);
 // The path hash's state after the folded units of the record's path (the
 // folders' part kept, the name's added).
 uint32_t EntryHashState(const EntryRecord *record);

@@ -1,7 +1,6 @@
 #include "sync/FilePairing.h"
 
-#include <string.h>
-
+#include "base/Names.h"
 #include "sync/Paths.h"
 
 namespace {
@@ -12,15 +11,15 @@ constexpr uint32_t kMayStandIn = 0x80000000u;
 // files: the destination wakes once per this many, not once per file.
 constexpr int32_t kLead = 512;
 
-bool SameInAll(const EntryRecord *s, const EntryRecord *d) {
+bool SameInAll(const EntryRecord *s, const EntryRecord *d, WideString &a, WideString &b) {
   if (s->size != d->size || s->attributes != d->attributes ||
       s->lastWriteTime.dwLowDateTime != d->lastWriteTime.dwLowDateTime ||
-      s->lastWriteTime.dwHighDateTime != d->lastWriteTime.dwHighDateTime)
+      s->lastWriteTime.dwHighDateTime != d->lastWriteTime.dwHighDateTime ||
+      EntryPathLength(s) != EntryPathLength(d))
     return false;
-  const int32_t length = EntryPathLength(s);
-  if (length != EntryPathLength(d)) return false;
-  const WCHAR *sourcePath = EntryPath(s);
-  return memcmp(sourcePath, EntryPath(d), static_cast<size_t>(length) * sizeof(WCHAR)) == 0;
+  EntryPathInto(s, a);
+  EntryPathInto(d, b);
+  return a == b;
 }
 
 }  // namespace
@@ -49,12 +48,16 @@ void FilePairing::Table::Insert(EntryRecord *record, uint32_t hash, uint32_t ord
   ++live;
 }
 
-uint32_t FilePairing::Table::Find(const EntryRecord *path, uint32_t hash) const {
+uint32_t FilePairing::Table::Find(const EntryRecord *path, uint32_t hash, WideString &a,
+                                  WideString &b) const {
   if (heads.empty()) return 0;
   uint32_t best = 0;
   for (uint32_t at = heads[hash & (heads.size() - 1)]; at != 0; at = slots[at - 1].next) {
     const Slot &slot = slots[at - 1];
-    if (slot.hash != hash || !PathsMatch(path, slot.record)) continue;
+    if (slot.hash != hash || EntryPathLength(path) != EntryPathLength(slot.record)) continue;
+    EntryPathInto(path, a);
+    EntryPathInto(slot.record, b);
+    if (!FoldedEqual(a.data(), b.data(), a.size())) continue;
     if (best == 0 || (slot.order & ~kMayStandIn) < (slots[best - 1].order & ~kMayStandIn))
       best = at;
   }
@@ -100,13 +103,13 @@ bool FilePairing::DestinationListed(const EntryRecord *record) {
   }
   // An earlier file of this path was kept: it and every later one pair in
   // the phase, in list order.
-  if (kept_.Find(record, hash) != 0) return false;
-  const uint32_t at = sources_.Find(record, hash);
+  if (kept_.Find(record, hash, a_, b_) != 0) return false;
+  const uint32_t at = sources_.Find(record, hash, a_, b_);
   if (at != 0) {
     EntryRecord *source = sources_.slots[at - 1].record;
     const bool mayStandIn = (sources_.slots[at - 1].order & kMayStandIn) != 0;
     sources_.Remove(at);
-    if (mayStandIn && SameInAll(source, record)) {
+    if (mayStandIn && SameInAll(source, record, a_, b_)) {
       source->flags |= kSameInDestination;
       return true;
     }
@@ -124,7 +127,7 @@ void FilePairing::SourceFolderListed(EntryRecord *record) {
 bool FilePairing::DestinationFolderListed(const EntryRecord *record) {
   const uint32_t hash = PathHash(record);
   std::lock_guard<std::mutex> hold(lock_);
-  const uint32_t at = sourceFolders_.Find(record, hash);
+  const uint32_t at = sourceFolders_.Find(record, hash, a_, b_);
   if (at == 0) return false;
   EntryRecord *source = sourceFolders_.slots[at - 1].record;
   source->flags |= kSameInDestination;

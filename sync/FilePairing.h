@@ -15,6 +15,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/Text.h"
 #include "scan/EntryList.h"
 #include "scan/Scanner.h"
 
@@ -52,7 +53,7 @@ class FilePairing : public ScanPairing {
     void Insert(EntryRecord *record, uint32_t hash, uint32_t order);
     // The live slot (+ 1) of the first record in list order whose path
     // matches; 0 when none.
-    uint32_t Find(const EntryRecord *path, uint32_t hash) const;
+    uint32_t Find(const EntryRecord *path, uint32_t hash, WideString &a, WideString &b) const;
     void Remove(uint32_t at);
     void Clear();
   };
@@ -62,6 +63,9 @@ class FilePairing : public ScanPairing {
   Table sources_;  // source files that no destination file has taken
   Table kept_;     // destination files kept: a later file of their path pairs in the phase
   Table sourceFolders_;
+  // The paths compared, composed here once each.
+  WideString a_;
+  WideString b_;
   int32_t sourceCount_ = 0;
   int32_t destCount_ = 0;
   int32_t wakeAt_ = 0;
