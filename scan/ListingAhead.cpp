@@ -8,13 +8,11 @@
 
 namespace {
 
-// Listings queued, being read or read ahead and not yet taken, at most, and
-// the entries of the listings read and not yet taken, beyond which the
-// helpers wait for the scan to take some: each listing holds a folder's
-// entries, so that memory stays small however large the folders are. The
-// others asked for wait with their paths only.
+// Listings queued, being read or read ahead and not yet taken, at most
+// (and ListingAhead::kMostHeldEntries bounds their entries): each holds a
+// folder's entries, so that memory stays small however large the folders
+// are. The others asked for wait with their paths only.
 constexpr size_t kMostAsked = 256;
-constexpr size_t kMostHeldEntries = 4096;
 
 void AddEntry(FolderEntries &out, const WIN32_FIND_DATAW &data) {
   const size_t units = std::char_traits<WCHAR>::length(data.cFileName);
@@ -74,8 +72,12 @@ std::vector<WideString> PatternsBelow(const WideString &root, const WideString &
 }
 
 ListingAhead::ListingAhead(int threads, const WideString &root, bool enterLinks,
-                           const WideString &pattern, EntersFolder enters)
-    : root_(root), enterLinks_(enterLinks), pattern_(pattern), enters_(std::move(enters)) {
+                           const WideString &pattern, EntersFolder enters, size_t mostHeldEntries)
+    : mostHeldEntries_(mostHeldEntries),
+      root_(root),
+      enterLinks_(enterLinks),
+      pattern_(pattern),
+      enters_(std::move(enters)) {
   threads_.reserve(static_cast<size_t>(threads));
   for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
 }
@@ -112,7 +114,7 @@ void ListingAhead::AppendIndex(Place &place, uint32_t index) {
 }
 
 bool ListingAhead::FullLocked() const {
-  return held_ >= kMostAsked || heldEntries_ >= kMostHeldEntries;
+  return held_ >= kMostAsked || heldEntries_ >= mostHeldEntries_;
 }
 
 void ListingAhead::BalanceLocked() {
@@ -239,6 +241,11 @@ void ListingAhead::Drop(const std::vector<WideString> &patterns) {
   wake_.notify_all();
 }
 
+size_t ListingAhead::MostEntriesHeld() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return mostEntriesHeld_;
+}
+
 void ListingAhead::Work() {
   for (;;) {
     WideString pattern;
@@ -249,7 +256,7 @@ void ListingAhead::Work() {
       // While the listings read hold entries enough, the next ones wait
       // for the scan to take some (or are read by the scan itself).
       wake_.wait(hold, [this] {
-        return closing_ || (!queued_.empty() && heldEntries_ < kMostHeldEntries);
+        return closing_ || (!queued_.empty() && heldEntries_ < mostHeldEntries_);
       });
       if (closing_) break;
       // The first in the scan's order.
@@ -266,6 +273,7 @@ void ListingAhead::Work() {
     {
       std::lock_guard<std::mutex> hold(lock_);
       heldEntries_ += listing->entries.size();
+      if (heldEntries_ > mostEntriesHeld_) mostEntriesHeld_ = heldEntries_;
       item->second.listing = std::move(listing);
       item->second.done = true;
       AskLocked(place, below);

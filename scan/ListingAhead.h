@@ -74,8 +74,11 @@ class ListingAhead {
   // A helper that has read a folder asks for the folders below it too, as
   // PatternsBelow gives them, so the helpers go on down the tree ahead of
   // the scan.
+  // Beyond `mostHeldEntries` entries in the listings read and not yet
+  // taken, the helpers begin no more listings until the scan takes some.
+  static constexpr size_t kMostHeldEntries = 4096;
   ListingAhead(int threads, const WideString &root, bool enterLinks, const WideString &pattern,
-               EntersFolder enters);
+               EntersFolder enters, size_t mostHeldEntries = kMostHeldEntries);
   // Drops what was not begun, waits for what was, and ends the threads.
   ~ListingAhead();
   ListingAhead(const ListingAhead &) = delete;
@@ -94,6 +97,8 @@ class ListingAhead {
   // Forgets the listings of these patterns that were not taken (a folder
   // left out after all), waiting for one that a helper is reading.
   void Drop(const std::vector<WideString> &patterns);
+  // The most entries that the listings read and not yet taken held at once.
+  size_t MostEntriesHeld();
 
  private:
   // A folder's place in the scan's order: the indexes of the subfolders
@@ -143,6 +148,8 @@ class ListingAhead {
   Order waiting_;
   size_t held_ = 0;         // listings in queued_, begun or done
   size_t heldEntries_ = 0;  // the entries of the listings done and not taken
+  size_t mostHeldEntries_;
+  size_t mostEntriesHeld_ = 0;
   Place lastTaken_;
   uint32_t unasked_ = 0;  // listings taken that were not asked for
   bool closing_ = false;
