@@ -137,17 +137,19 @@ struct SourceFacts {
 
 SourceFacts LearnSources() {
   SourceFacts facts;
+  // The hashes sorted in place give those of more than one file; then each
+  // file's hash is taken again to find the files that share one.
   std::vector<uint32_t> hashes;
+  hashes.reserve(static_cast<size_t>(CountEntries(SourceFiles.next)));
   for (const EntryRecord *s = SourceFiles.next; s != nullptr; s = s->next)
     hashes.push_back(PathHash(s));
   facts.repeated.assign(hashes.size(), false);
-  std::vector<uint32_t> sorted = hashes;
-  std::sort(sorted.begin(), sorted.end());
-  std::vector<uint32_t> shared;  // the hashes of more than one file
-  for (size_t i = 1; i < sorted.size(); ++i)
-    if (sorted[i] == sorted[i - 1] && (shared.empty() || shared.back() != sorted[i]))
-      shared.push_back(sorted[i]);
-  std::vector<uint32_t>().swap(sorted);
+  std::sort(hashes.begin(), hashes.end());
+  std::vector<uint32_t> shared;
+  for (size_t i = 1; i < hashes.size(); ++i)
+    if (hashes[i] == hashes[i - 1] && (shared.empty() || shared.back() != hashes[i]))
+      shared.push_back(hashes[i]);
+  std::vector<uint32_t>().swap(hashes);
   if (shared.empty()) return facts;
   // The files of a shared hash, each compared with those before it.
   struct Candidate {
@@ -157,9 +159,11 @@ SourceFacts LearnSources() {
   };
   std::vector<Candidate> candidates;
   size_t k = 0;
-  for (const EntryRecord *s = SourceFiles.next; s != nullptr; s = s->next, ++k)
-    if (std::binary_search(shared.begin(), shared.end(), hashes[k]))
-      candidates.push_back(Candidate{hashes[k], k, s});
+  for (const EntryRecord *s = SourceFiles.next; s != nullptr; s = s->next, ++k) {
+    const uint32_t hash = PathHash(s);
+    if (std::binary_search(shared.begin(), shared.end(), hash))
+      candidates.push_back(Candidate{hash, k, s});
+  }
   std::stable_sort(candidates.begin(), candidates.end(),
                    [](const Candidate &a, const Candidate &b) { return a.hash < b.hash; });
   for (size_t i = 0; i < candidates.size(); ++i)
