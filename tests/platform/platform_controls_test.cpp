@@ -229,16 +229,17 @@ TEST_F(ControlsTest, AUnicodeBoxKeepsAnyUnitsThroughALongTextAndEditsAnywhere) {
   }
 }
 
-// Line starts far apart: a start more than 32 bits past its group's start
-// inside a group, at a group's start, and after both; cut back and grown
-// again.
+// Line starts far apart: more than 16 bits and more than 32 bits past their
+// group's start, a far one at a group's start, and lines after them; cut back
+// (within groups and at their edges) and grown again.
 TEST(LineTableTest, KeepsStartsPastFourGigabytes) {
   tmuser::LineTable table;
   std::vector<size_t> model{0};
   auto grow = [&](size_t lines) {
     for (size_t i = model.size(); i < lines; ++i) {
       const bool far = i == 100 || i == 256 || i == 300 || i == 700;
-      model.push_back(model.back() + (far ? (size_t{1} << 32) + 7 : i % 9));
+      const bool wide = i == 50 || i == 600;
+      model.push_back(model.back() + (far ? (size_t{1} << 32) + 7 : wide ? 70000 : i % 9));
       table.push_back(model.back());
     }
   };
@@ -253,7 +254,7 @@ TEST(LineTableTest, KeepsStartsPastFourGigabytes) {
   };
   grow(800);
   same("grown");
-  for (size_t keep : {size_t{520}, size_t{256}, size_t{150}, size_t{1}}) {
+  for (size_t keep : {size_t{650}, size_t{512}, size_t{520}, size_t{256}, size_t{60}, size_t{1}}) {
     table.truncate(keep);
     model.resize(keep);
     same("cut");

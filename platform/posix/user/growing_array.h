@@ -121,20 +121,23 @@ class GrowingArray {
   bool mapped_ = false;
 };
 
-// The starts of a text's lines, in increasing order: each kept as 32 bits
-// from the start of its group of kGroup lines, whose own start has 64 bits,
-// so that a text past 4 GB still has its index. A line too far from its
-// group's start for 32 bits is kept whole beside the groups.
+// The starts of a text's lines, in increasing order, by groups of kGroup
+// lines, each with its first line's start in 64 bits (a text may pass 4 GB):
+// a line's start is kept as 16 bits from its group's, or, in a group whose
+// lines reach too far for that, as 32 bits in slots of the group's own; a
+// start beyond 32 bits of its group's is kept whole beside the groups.
 class LineTable {
  public:
   LineTable() { push_back(0); }
   LineTable(const LineTable &) = delete;
   LineTable &operator=(const LineTable &) = delete;
 
-  size_t size() const { return offsets_.size(); }
+  size_t size() const { return narrow_.size(); }
   size_t operator[](size_t line) const {
-    const uint32_t offset = offsets_[line];
-    return offset == kFar ? Far(line) : static_cast<size_t>(bases_[line / kGroup]) + offset;
+    const Group &g = groups_[line / kGroup];
+    if (g.wide == kNarrowGroup) return static_cast<size_t>(g.base) + narrow_[line];
+    const uint32_t offset = wide_[g.wide + line % kGroup];
+    return offset == kFar ? Far(line) : static_cast<size_t>(g.base) + offset;
   }
   size_t back() const { return (*this)[size() - 1]; }
   // The first line that starts after `value`.
@@ -152,20 +155,36 @@ class LineTable {
   }
   void push_back(size_t start) {
     const size_t line = size();
-    if (line % kGroup == 0) bases_.push_back(start);
-    const size_t offset = start - static_cast<size_t>(bases_[line / kGroup]);
+    if (line % kGroup == 0) groups_.push_back(Group{start, kNarrowGroup});
+    Group &g = groups_.back();
+    const size_t offset = start - static_cast<size_t>(g.base);
+    if (g.wide == kNarrowGroup && offset < kNarrowLimit) {
+      narrow_.push_back(static_cast<uint16_t>(offset));
+      return;
+    }
+    if (g.wide == kNarrowGroup) Widen(g, line);
+    narrow_.push_back(0);  // a wide group's lines are in its slots
+    uint32_t &slot = wide_[g.wide + line % kGroup];
     if (offset < kFar) {
-      offsets_.push_back(static_cast<uint32_t>(offset));
+      slot = static_cast<uint32_t>(offset);
     } else {
-      offsets_.push_back(kFar);
+      slot = kFar;
       far_.push_back(FarLine{line, start});
     }
   }
   // Keeps the first n lines.
   void truncate(size_t n) {
-    offsets_.erase(n, offsets_.size() - n);
+    narrow_.erase(n, narrow_.size() - n);
     const size_t groups = (n + kGroup - 1) / kGroup;
-    bases_.erase(groups, bases_.size() - groups);
+    groups_.erase(groups, groups_.size() - groups);
+    size_t slots = 0;  // the slots of the wide groups that stay
+    for (size_t k = groups; k-- > 0;) {
+      if (groups_[k].wide != kNarrowGroup) {
+        slots = groups_[k].wide + kGroup;
+        break;
+      }
+    }
+    wide_.erase(slots, wide_.size() - slots);
     size_t far = far_.size();
     while (far > 0 && far_[far - 1].line >= n) --far;
     far_.erase(far, far_.size() - far);
@@ -176,18 +195,31 @@ class LineTable {
     push_back(0);
   }
   void release() {
-    offsets_.release();
-    bases_.release();
+    narrow_.release();
+    groups_.release();
+    wide_.release();
     far_.release();
   }
 
  private:
   static constexpr size_t kGroup = 256;
+  static constexpr size_t kNarrowLimit = 0x10000;
+  static constexpr size_t kNarrowGroup = static_cast<size_t>(-1);
   static constexpr uint32_t kFar = 0xFFFFFFFFu;
+  struct Group {
+    uint64_t base;  // the start of the group's first line
+    size_t wide;    // its first slot, or kNarrowGroup
+  };
   struct FarLine {
     size_t line, start;
   };
 
+  // Gives the group slots for all its lines and moves its lines so far there.
+  void Widen(Group &g, size_t line) {
+    const size_t first = line / kGroup * kGroup;
+    g.wide = wide_.size();
+    for (size_t k = 0; k < kGroup; ++k) wide_.push_back(first + k < line ? narrow_[first + k] : 0);
+  }
   size_t Far(size_t line) const {
     size_t low = 0, high = far_.size();
     while (high - low > 1) {
@@ -201,9 +233,10 @@ class LineTable {
     return far_[low].start;
   }
 
-  GrowingArray<uint32_t> offsets_;
-  GrowingArray<uint64_t> bases_;
-  GrowingArray<FarLine> far_;  // in line order
+  GrowingArray<uint16_t> narrow_;  // a line's start from its group's, in a narrow group
+  GrowingArray<Group> groups_;
+  GrowingArray<uint32_t> wide_;  // kGroup slots for each wide group, in group order
+  GrowingArray<FarLine> far_;    // in line order
 };
 
 // A window's text: UTF-16 units, the last ones (fewer than kBlockUnits) as
