@@ -24,6 +24,8 @@ int32_t SourceFileCount;
 int32_t SourceFolderCount;
 int32_t DestFileCount;
 int32_t DestFolderCount;
+int32_t DestUnlistedCount = 0;
+int32_t SourceFreedCount = 0;
 
 namespace {
 
@@ -171,7 +173,12 @@ struct FolderChain {
   }
 };
 
+// All that a thread keeps of the lists, in one object: the Windows build's
+// threads run the destructors of several thread-local objects in an order
+// that may free one before another's destructor has run, so there is one.
 struct ThreadCutters {
+  WideString paths[4];  // EntryPath's, reused in turn
+  unsigned turn = 0;
   Cutter files;
   Cutter folders;
   FolderChain chain;  // destroyed first: its folders lie in `folders`' blocks
@@ -286,6 +293,7 @@ EntryRecord *NewEntry(EntryLink *tail, const WCHAR *path, size_t length,
     memcpy(record->name, path + nameStart, nameLength * sizeof(WCHAR));
   }
   record->narrowName = narrow;
+  record->flags = 0;
   record->nameLength = static_cast<uint16_t>(nameLength);
   record->size = (static_cast<uint64_t>(data->nFileSizeHigh) << 32) | data->nFileSizeLow;
   record->attributes = data->dwFileAttributes;
@@ -338,9 +346,12 @@ int CountEntries(const EntryRecord *first) {
 }
 
 const WCHAR *EntryPath(const EntryRecord *record) {
-  thread_local WideString buffers[4];
-  thread_local unsigned turn = 0;
-  WideString &path = buffers[turn++ % 4];
+  WideString &path = Cutters.paths[Cutters.turn++ % 4];
+  EntryPathInto(record, path);
+  return path.c_str();
+}
+
+void EntryPathInto(const EntryRecord *record, WideString &path) {
   const size_t length = static_cast<size_t>(EntryPathLength(record));
   path.resize(length);
   WCHAR *end = path.data() + length;
@@ -354,7 +365,6 @@ const WCHAR *EntryPath(const EntryRecord *record) {
     end -= folder->nameLength;
     memcpy(end, folder->name, folder->nameLength * sizeof(WCHAR));
   }
-  return path.c_str();
 }
 
 uint32_t EntryHashState(const EntryRecord *record) {

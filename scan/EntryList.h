@@ -7,6 +7,7 @@
 
 #include <atomic>
 
+#include "base/Text.h"
 #include "platform.h"
 
 struct EntryRecord;
@@ -102,8 +103,16 @@ struct EntryRecord : EntryLink {
   EntryRef<const PathFolder> parent;
   uint16_t nameLength;  // in units
   uint8_t narrowName;
+  uint8_t flags;  // kSameInDestination
   alignas(WCHAR) unsigned char name[];
 };
+
+// A source file's flag: the destination's first file of its path was the
+// same in its path's spelling, size, last-write time and attributes, and
+// was not kept in the destination's list (the scans' pairing took it). A
+// source folder's: the destination has a folder of its path, not kept in
+// the destination's list.
+constexpr uint8_t kSameInDestination = 1;
 
 extern EntryList SourceFiles;
 extern EntryList SourceFolders;
@@ -116,6 +125,13 @@ extern int32_t SourceFileCount;
 extern int32_t SourceFolderCount;
 extern int32_t DestFileCount;
 extern int32_t DestFolderCount;
+// The destination's files that the scans' pairing left out of DestFiles
+// (kSameInDestination) and that the file phase has not yet come to: with
+// the list, the files that a destination list would still hold.
+extern int32_t DestUnlistedCount;
+// The source's files that the file phase freed once done with them: with
+// the list, the files that the source list held.
+extern int32_t SourceFreedCount;
 
 // Lets the lists take at most `more` memory blocks of records and folders
 // beyond those they hold now, so that a test meets the limit of what their
@@ -142,6 +158,8 @@ inline int32_t EntryPathLength(const EntryRecord *record) {
 // calling thread that later calls reuse in turn: valid until the fourth call
 // after it on the same thread.
 const WCHAR *EntryPath(const EntryRecord *record);
+// The same into a string of the caller's.
+void EntryPathInto(const EntryRecord *record, WideString &path);
 // The path hash's state after the folded units of the record's path (the
 // folders' part kept, the name's added).
 uint32_t EntryHashState(const EntryRecord *record);

@@ -9,8 +9,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -72,8 +74,11 @@ class ListingAhead {
   // A helper that has read a folder asks for the folders below it too, as
   // PatternsBelow gives them, so the helpers go on down the tree ahead of
   // the scan.
+  // Beyond `mostHeldEntries` entries in the listings read and not yet
+  // taken, the helpers begin no more listings until the scan takes some.
+  static constexpr size_t kMostHeldEntries = 4096;
   ListingAhead(int threads, const WideString &root, bool enterLinks, const WideString &pattern,
-               EntersFolder enters);
+               EntersFolder enters, size_t mostHeldEntries = kMostHeldEntries);
   // Drops what was not begun, waits for what was, and ends the threads.
   ~ListingAhead();
   ListingAhead(const ListingAhead &) = delete;
@@ -92,37 +97,59 @@ class ListingAhead {
   // Forgets the listings of these patterns that were not taken (a folder
   // left out after all), waiting for one that a helper is reading.
   void Drop(const std::vector<WideString> &patterns);
+  // The most entries that the listings read and not yet taken held at once.
+  size_t MostEntriesHeld();
 
  private:
   // A folder's place in the scan's order: the indexes of the subfolders
-  // that lead to it from the root, which sort as the scan takes them.
-  using Place = std::vector<uint32_t>;
-  // Not begun, by place: the listings that have room (`queued_`) come
-  // before the ones waiting for it (`waiting_`) in the scan's order.
-  using ByPlace = std::map<Place, const WideString *>;
+  // that lead to it from the root, each in a few bytes so that places sort
+  // as bytes do as the scan takes them, and a place of a few levels takes
+  // no block of its own.
+  using Place = std::string;
+  // An asked listing, by the folder's path relative to the root: its place,
+  // and once read, its listing.
   struct Asked {
     Place place;
     bool queued = false;  // in queued_; in waiting_ while neither this nor begun
     bool begun = false;
     bool done = false;
-    FolderEntries listing;
+    std::unique_ptr<FolderEntries> listing;
   };
+  using AskedMap = std::unordered_map<WideString, Asked>;
+  using AskedItem = AskedMap::value_type;
+  struct ByPlace {
+    bool operator()(const AskedItem *a, const AskedItem *b) const {
+      return a->second.place < b->second.place;
+    }
+  };
+  // Not begun, by place: the listings that have room (`queued_`) come
+  // before the ones waiting for it (`waiting_`) in the scan's order.
+  using Order = std::set<AskedItem *, ByPlace>;
+  static void AppendIndex(Place &place, uint32_t index);
   void Work();
   void AskLocked(const Place &parent, const std::vector<WideString> &patterns);
+  // Whether the listings held have the room of all, by count or by entries.
+  bool FullLocked() const;
   // Gives the room to the first listings in the scan's order that are not begun.
   void BalanceLocked();
+  // The folder of a pattern, relative to the root; false for one that is
+  // not a pattern below the root.
+  bool RelativeOf(const WideString &pattern, WideString &relative) const;
   // Reads a listing; gives the patterns of the folders below it.
   std::vector<WideString> Read(const WideString &pattern, FolderEntries &listing);
   // Ends an entry that holds room.
-  void EraseLocked(std::unordered_map<WideString, Asked>::iterator it);
+  void EraseLocked(AskedMap::iterator it);
 
   std::mutex lock_;
   std::condition_variable wake_;  // a listing asked for, or closing
   std::condition_variable done_;  // a listing read
-  std::unordered_map<WideString, Asked> asked_;
-  ByPlace queued_;
-  ByPlace waiting_;
-  size_t held_ = 0;  // entries in queued_, begun or done
+  AskedMap asked_;
+  Order queued_;
+  Order waiting_;
+  size_t held_ = 0;         // listings in queued_, begun or done
+  size_t heldEntries_ = 0;  // the entries of the listings done and not taken
+  size_t mostHeldEntries_;
+  size_t mostEntriesHeld_ = 0;
   Place lastTaken_;
   uint32_t unasked_ = 0;  // listings taken that were not asked for
   bool closing_ = false;

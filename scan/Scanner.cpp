@@ -1,5 +1,6 @@
 #include "scan/Scanner.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -102,6 +103,8 @@ struct ScanContext {
   EntryLink *leftoverTail;  // null: leftovers are listed as any file
   int32_t fileCount = 0;
   int32_t folderCount = 0;
+  int32_t unlisted = 0;
+  std::vector<std::pair<int32_t, int32_t>> unlistedFolders;
   // The entries left out by the request's exclusions so far.
   int32_t excludedCount = 0;
   // The path of the file being recorded, kept from file to file so that its
@@ -165,7 +168,11 @@ Outcome ScanLevel(ScanContext &scan, const WideString &relative);
 Outcome SkipEntry(ScanContext &scan, ScopedSearch &search, const WideString &path,
                   const WIN32_FIND_DATAW &data, const char *reason) {
   if (!AppendRecord(scan.fileTail, path, data)) return FailLevel(search, path);
-  scan.skipped.push_back(ScanSkip{static_cast<EntryRecord *>(scan.fileTail), reason});
+  EntryRecord *record = static_cast<EntryRecord *>(scan.fileTail);
+  scan.skipped.push_back(ScanSkip{record, reason});
+  // A folder left out is no file that a destination file could pair with.
+  if (scan.request.pairing != nullptr && !EndsInBackslash(record))
+    scan.request.pairing->SourceListed(record, false);
   ++scan.fileCount;
   if (scan.request.progress && scan.request.progress(scan.fileCount) != 0)
     return Outcome::kCancelled;
@@ -248,6 +255,47 @@ Outcome ScanSubfolder(ScanContext &scan, ScopedSearch &search, const WideString 
   return listed;
 }
 
+// Offers the file just appended to the request's pairing; one that the
+// destination's pairing takes leaves the list, its number noted for a cut.
+void Offer(ScanContext &scan) {
+  EntryRecord *record = static_cast<EntryRecord *>(scan.fileTail);
+  if (!scan.request.pairsDestination) {
+    scan.request.pairing->SourceListed(record, true);
+    return;
+  }
+  if (!scan.request.pairing->DestinationListed(record)) return;
+  scan.fileTail = record->prev;
+  RemoveEntry(record);
+  ++scan.unlisted;
+  if (scan.request.marks == nullptr) return;
+  std::vector<std::pair<int32_t, int32_t>> &dropped = scan.request.marks->dropped;
+  if (!dropped.empty() && dropped.back().second + 1 == scan.fileCount) {
+    dropped.back().second = scan.fileCount;
+  } else {
+    dropped.emplace_back(scan.fileCount, scan.fileCount);
+  }
+}
+
+// The same for the folder record just appended.
+void OfferFolder(ScanContext &scan, EntryRecord *folder) {
+  if (!scan.request.pairsDestination) {
+    scan.request.pairing->SourceFolderListed(folder);
+    return;
+  }
+  if (!scan.request.pairing->DestinationFolderListed(folder)) return;
+  scan.folderTail = folder->prev;
+  RemoveEntry(folder);
+  std::vector<std::pair<int32_t, int32_t>> &runs = scan.unlistedFolders;
+  if (!runs.empty() && runs.back().second + 1 == scan.folderCount) {
+    runs.back().second = scan.folderCount;
+  } else {
+    runs.emplace_back(scan.folderCount, scan.folderCount);
+  }
+  if (scan.request.marks == nullptr) return;
+  scan.request.marks->folders.pop_back();
+  scan.request.marks->droppedFolders.emplace_back(scan.folderCount, scan.fileCount);
+}
+
 // Appends one file's record; answers as ScanSubfolder does. A leftover of an
 // unfinished copy goes to its own list, when the scan sets those aside.
 Outcome ScanFile(ScanContext &scan, ScopedSearch &search, const WideString &relative,
@@ -275,6 +323,7 @@ Outcome ScanFile(ScanContext &scan, ScopedSearch &search, const WideString &rela
   }
   if (!AppendRecord(scan.fileTail, path, data)) return FailLevel(search, path);
   ++scan.fileCount;
+  if (scan.request.pairing != nullptr) Offer(scan);
   if (scan.request.progress && scan.request.progress(scan.fileCount) != 0)
     return Outcome::kCancelled;
   return Outcome::kDone;
@@ -359,11 +408,10 @@ Outcome ScanLevel(ScanContext &scan, const WideString &relative) {
   if (!scan.request.recurse || relative.empty()) return Outcome::kDone;
   if (!AppendRecord(scan.folderTail, relative, kNoFindData)) return FailLevel(search, pattern);
   if (scan.request.marks != nullptr) scan.request.marks->folders.push_back(scan.fileCount);
-  if (scan.excludedCount != excludedBefore) {
-    EntryRecord *folder = static_cast<EntryRecord *>(scan.folderTail);
-    folder->attributes = kFolderHoldsExcluded;
-  }
+  EntryRecord *folder = static_cast<EntryRecord *>(scan.folderTail);
+  if (scan.excludedCount != excludedBefore) folder->attributes = kFolderHoldsExcluded;
   ++scan.folderCount;
+  if (scan.request.pairing != nullptr) OfferFolder(scan, folder);
   return Outcome::kDone;
 }
 
@@ -385,6 +433,9 @@ Outcome ScanFolder(const ScanRequest &request, ScanResult &result) {
   // The root is one of the folders that a link may lead back to.
   if (request.skipUnsafe) scan.ancestors.push_back({WideString(), false, {}});
   Outcome listed = ScanLevel(scan, WideString());
+  // The files taken out stand among those listed, however the scan ended.
+  result.unlisted = scan.unlisted;
+  result.unlistedFolders = std::move(scan.unlistedFolders);
   if (listed == Outcome::kFailed) return listed;
   result.fileCount = scan.fileCount;
   result.folderCount = scan.folderCount;
@@ -416,19 +467,41 @@ int32_t KeepMarked(EntryLink *list, const std::vector<int32_t> &marks, int32_t f
 
 void CutScanAt(const ScanRequest &request, const ScanMarks &marks, int32_t files,
                ScanResult &result) {
-  int32_t kept = 0;
+  // The records left in the list are the files not dropped, in number order.
+  int32_t number = 0;
+  size_t run = 0;
+  auto nextNumber = [&] {
+    ++number;
+    while (run < marks.dropped.size() && marks.dropped[run].first <= number) {
+      if (number <= marks.dropped[run].second) number = marks.dropped[run].second + 1;
+      ++run;
+    }
+    return number;
+  };
   EntryRecord *record = request.files->next;
-  while (record != nullptr && kept < files) {
-    ++kept;
-    record = record->next;
-  }
+  while (record != nullptr && nextNumber() <= files) record = record->next;
+  const int32_t kept = files;
   while (record != nullptr) {
     EntryRecord *next = record->next;
     RemoveEntry(record);
     record = next;
   }
   result.fileCount = kept;
+  result.unlisted = 0;
+  for (const std::pair<int32_t, int32_t> &taken : marks.dropped)
+    if (taken.first <= files) result.unlisted += std::min(taken.second, files) - taken.first + 1;
   result.folderCount = KeepMarked(request.folders, marks.folders, files);
+  result.unlistedFolders.clear();
+  for (const std::pair<int32_t, int32_t> &taken : marks.droppedFolders) {
+    if (taken.second >= files) break;
+    ++result.folderCount;
+    std::vector<std::pair<int32_t, int32_t>> &runs = result.unlistedFolders;
+    if (!runs.empty() && runs.back().second + 1 == taken.first) {
+      runs.back().second = taken.first;
+    } else {
+      runs.emplace_back(taken.first, taken.first);
+    }
+  }
   if (request.leftovers != nullptr) KeepMarked(request.leftovers, marks.leftovers, files);
   result.begun = true;
 }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "base/Outcome.h"
@@ -27,6 +28,29 @@ constexpr DWORD kFolderHoldsExcluded = 1;
 struct ScanMarks {
   std::vector<int32_t> folders;
   std::vector<int32_t> leftovers;
+  // The files that a pairing took out of the list: runs of their numbers
+  // (first, last), in order.
+  std::vector<std::pair<int32_t, int32_t>> dropped;
+  // The folders that it took out: each one's number among the folders and
+  // its mark.
+  std::vector<std::pair<int32_t, int32_t>> droppedFolders;
+};
+
+// Pairs the files of the two scans of a run while both are listed. The
+// source scan offers each record of its file list; the destination scan
+// offers each of its files and leaves out those that the pairing takes
+// (they are counted, and their progress calls made, as any other).
+class ScanPairing {
+ public:
+  virtual ~ScanPairing() = default;
+  // A record of the source's file list, in list order; `mayStandIn` false
+  // for one that the scan left out.
+  virtual void SourceListed(EntryRecord *record, bool mayStandIn) = 0;
+  // A file of the destination, in list order: true when it is taken out.
+  virtual bool DestinationListed(const EntryRecord *record) = 0;
+  // The same for a folder's record (not for a link that is not entered).
+  virtual void SourceFolderListed(EntryRecord *record) = 0;
+  virtual bool DestinationFolderListed(const EntryRecord *record) = 0;
 };
 
 struct ScanRequest {
@@ -66,6 +90,10 @@ struct ScanRequest {
   const std::atomic<int> *stop = &CancelFlag;
   // When set, filled as the records are appended.
   ScanMarks *marks = nullptr;
+  // When set, the files are offered to it as the source's, or with
+  // `pairsDestination` as the destination's.
+  ScanPairing *pairing = nullptr;
+  bool pairsDestination = false;
   // Helper threads that read the listings of the folders ahead of the scan,
   // which takes them in its own order: the lists, the counts, the progress
   // calls and the boxes are those of a scan without them. 0: none, every
@@ -86,6 +114,10 @@ struct ScanResult {
   // way, 0 when it failed.
   int32_t fileCount = 0;
   int32_t folderCount = 0;
+  // Of the files, those that the destination's pairing took out of the list;
+  // of the folders, the numbers of those it took out, in runs (first, last).
+  int32_t unlisted = 0;
+  std::vector<std::pair<int32_t, int32_t>> unlistedFolders;
   // Whether the listing began: false when a stop came before its first
   // search (CancelFlag already set, or the progress call with 0 stopped it).
   bool begun = false;

@@ -12,6 +12,8 @@ int CountFilesToDelete() {
   BuildPathIndex(index, DestFiles.next, INT32_MAX);
   int matched = 0;
   for (const EntryRecord *s = SourceFiles.next; s != nullptr; s = s->next) {
+    // Its counterpart was taken while the trees were listed: not in the list.
+    if (s->flags & kSameInDestination) continue;
     const uint32_t hash = PathHash(s);
     if (EntryRecord *d = FindInIndex(index, s, hash)) {
       ForgetInIndex(index, d, hash);

@@ -127,25 +127,51 @@ class ScanSkips {
   size_t next_ = 0;
 };
 
-// What the pass needs of every source file, in list order: its hash, and
-// whether it differs only in letter case from a file listed before it
-// (possible in a case-sensitive folder). An index of the source files finds
-// those and is freed before the pass, which then holds one index, not two.
+// What the pass needs of every source file, in list order: whether it
+// differs only in letter case from a file listed before it (possible in a
+// case-sensitive folder). Only files whose paths' hashes repeat can, so
+// the sorted hashes find those, and only they are compared.
 struct SourceFacts {
-  std::vector<uint32_t> hashes;
   std::vector<bool> repeated;
 };
 
 SourceFacts LearnSources() {
-  PathIndex sources;
-  BuildPathIndex(sources, SourceFiles.next, INT32_MAX);
   SourceFacts facts;
-  facts.hashes.reserve(sources.slots.size());
-  facts.repeated.reserve(sources.slots.size());
-  for (const PathIndex::Slot &slot : sources.slots) {
-    facts.hashes.push_back(slot.hash);
-    facts.repeated.push_back(FindInIndex(sources, slot.record, slot.hash) != slot.record);
+  // The hashes sorted in place give those of more than one file; then each
+  // file's hash is taken again to find the files that share one.
+  std::vector<uint32_t> hashes;
+  hashes.reserve(static_cast<size_t>(CountEntries(SourceFiles.next)));
+  for (const EntryRecord *s = SourceFiles.next; s != nullptr; s = s->next)
+    hashes.push_back(PathHash(s));
+  facts.repeated.assign(hashes.size(), false);
+  std::sort(hashes.begin(), hashes.end());
+  std::vector<uint32_t> shared;
+  for (size_t i = 1; i < hashes.size(); ++i)
+    if (hashes[i] == hashes[i - 1] && (shared.empty() || shared.back() != hashes[i]))
+      shared.push_back(hashes[i]);
+  std::vector<uint32_t>().swap(hashes);
+  if (shared.empty()) return facts;
+  // The files of a shared hash, each compared with those before it.
+  struct Candidate {
+    uint32_t hash;
+    size_t k;
+    const EntryRecord *record;
+  };
+  std::vector<Candidate> candidates;
+  size_t k = 0;
+  for (const EntryRecord *s = SourceFiles.next; s != nullptr; s = s->next, ++k) {
+    const uint32_t hash = PathHash(s);
+    if (std::binary_search(shared.begin(), shared.end(), hash))
+      candidates.push_back(Candidate{hash, k, s});
   }
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Candidate &a, const Candidate &b) { return a.hash < b.hash; });
+  for (size_t i = 0; i < candidates.size(); ++i)
+    for (size_t j = i; j-- > 0 && candidates[j].hash == candidates[i].hash;)
+      if (PathsMatch(candidates[i].record, candidates[j].record)) {
+        facts.repeated[candidates[i].k] = true;
+        break;
+      }
   return facts;
 }
 
@@ -176,6 +202,7 @@ struct FileWork {
   int n = 0;
   const EntryRecord *s = nullptr;
   const char *skipReason = nullptr;  // set: left out by its name or size
+  bool scanSkipped = false;          // its record is one the scan left out
   bool destListEmpty = false;        // no destination file left: "checking : -"
   bool matched = false;
   // The destination record it matched (or, when left out, its counterpart):
@@ -312,6 +339,20 @@ class ReplaySteps : public StepSink {
   int calls_ = 0;
 };
 
+// Stands for a destination file that the scans' pairing left unlisted: in
+// no list, so taking it out of its list does nothing.
+EntryRecord UnlistedCounterpart{};
+
+// Takes a file's counterpart out of the destination's list when the file is
+// done; an unlisted one leaves the count of those.
+void TakeOutCounterpart(const FileWork &work) {
+  if (work.counterpart == &UnlistedCounterpart) {
+    --DestUnlistedCount;
+  } else if (work.counterpart != nullptr) {
+    RemoveEntry(work.counterpart);
+  }
+}
+
 // The state of one source pass.
 struct SourcePassState {
   const RunOptions &run;
@@ -339,6 +380,9 @@ struct SourcePassState {
       : run(options), state(shared), sources(LearnSources()), scanSkips(shared.sourceSkips) {
     BuildPathIndex(index, DestFiles.next, INT32_MAX);
     destLeft = CountEntries(DestFiles.next);
+    // A destination file that the scans' pairing took is one not matched yet.
+    for (const EntryRecord *s = SourceFiles.next; s != nullptr; s = s->next)
+      if (s->flags & kSameInDestination) ++destLeft;
   }
 };
 
@@ -357,8 +401,9 @@ std::unique_ptr<FileWork> DecideFile(SourcePassState &pass, const EntryRecord *s
   work->s = s;
   // The facts cover every source file, in list order.
   const size_t k = static_cast<size_t>(n - 1);
-  const uint32_t hash = pass.sources.hashes[k];
+  const uint32_t hash = PathHash(s);
   work->skipReason = pass.scanSkips.ReasonFor(s);
+  work->scanSkipped = work->skipReason != nullptr;
   if (work->skipReason != nullptr && IsFolderRecord(s)) {
     for (EntryRecord *d = DestFiles.next; d != nullptr;) {
       EntryRecord *next = d->next;
@@ -380,7 +425,15 @@ std::unique_ptr<FileWork> DecideFile(SourcePassState &pass, const EntryRecord *s
   if (work->skipReason != nullptr || !work->destListEmpty) {
     // A file left out: its counterpart, if any, is neither replaced nor
     // deleted; one that is not is replaced or the same, and not deleted.
-    if (EntryRecord *d = FindInIndex(pass.index, s, hash)) {
+    if (s->flags & kSameInDestination) {
+      // Its counterpart, the same in all, was never listed: the source's
+      // record tells all of it, and there is no record to take out.
+      work->matched = work->skipReason == nullptr;
+      work->counterpart = &UnlistedCounterpart;
+      work->destSpelling.assign(EntryPath(s), static_cast<size_t>(EntryPathLength(s)));
+      work->sameByRecord = true;
+      --pass.destLeft;
+    } else if (EntryRecord *d = FindInIndex(pass.index, s, hash)) {
       work->matched = work->skipReason == nullptr;
       work->counterpart = d;
       work->destSpelling.assign(EntryPath(d), static_cast<size_t>(EntryPathLength(d)));
@@ -451,7 +504,7 @@ Outcome FinishFile(SourcePassState &pass, FileWork &work) {
   const int n = work.n;
   if (work.skipReason != nullptr) {
     AppendItemLine("%7d：%s　（%s）\r\n", n, EntryPath(s), work.skipReason);
-    if (work.counterpart != nullptr) RemoveEntry(work.counterpart);
+    TakeOutCounterpart(work);
     FileSkipLine(n, EntryPath(s), work.skipReason);
     return SetOverallProgress(ItemPosition(n, SourceFileCount)) ? Outcome::kCancelled
                                                                 : Outcome::kDone;
@@ -475,7 +528,7 @@ Outcome FinishFile(SourcePassState &pass, FileWork &work) {
     if (work.compared == Outcome::kCancelled) return Outcome::kCancelled;
   }
   const bool same = work.Same();
-  if (same) RemoveEntry(work.counterpart);
+  if (same) TakeOutCounterpart(work);
   if (!same && !run.preview) {
     Replacement &r = work.replacement;
     Outcome replaced = work.prepared;
@@ -497,7 +550,7 @@ Outcome FinishFile(SourcePassState &pass, FileWork &work) {
       if (!run.keepGoing) return Outcome::kFailed;
       work.failed = true;
       // The counterpart stays as it is: neither replaced nor deleted.
-      if (work.counterpart != nullptr) RemoveEntry(work.counterpart);
+      TakeOutCounterpart(work);
       FileFailLine(n, EntryPath(s));
       return SetOverallProgress(ItemPosition(n, SourceFileCount)) ? Outcome::kCancelled
                                                                   : Outcome::kDone;
@@ -506,7 +559,7 @@ Outcome FinishFile(SourcePassState &pass, FileWork &work) {
     if (!CheckCopiedTimes(run.sourceRoot, run.destinationRoot, EntryPath(s), r.copy.times))
       return Outcome::kFailed;
   }
-  if (!same && work.counterpart != nullptr) RemoveEntry(work.counterpart);
+  if (!same) TakeOutCounterpart(work);
   FileEntryLine(n,
                 same           ? LogLine::kSame
                 : work.matched ? LogLine::kUpdate
@@ -668,6 +721,12 @@ Outcome SourcePass(const RunOptions &run, RunState &state) {
     ended = FinishFile(pass, *work);
     if (pass.pool && (ended != Outcome::kDone || work->failed)) NoteFailedFolders(pass, *work);
     if (ended != Outcome::kDone) break;
+    // Nothing after the file's turn reads its record, but for one that the
+    // scan left out (the folder phase reads those): it is freed now.
+    if (!work->scanSkipped) {
+      RemoveEntry(const_cast<EntryRecord *>(work->s));
+      ++SourceFreedCount;
+    }
   }
   DropAhead(pass, ahead);
   pass.pool.reset();

@@ -7,6 +7,9 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include <utility>
+#include <vector>
+
 #include "base/Names.h"
 #include "report/RunLog.h"
 #include "report/RunReport.h"
@@ -43,10 +46,13 @@ Outcome SyncFolders(const RunOptions &run, RunState &state) {
   const int sourceCount = SourceFolderCount;
   const int destCount = DestFolderCount;
   // Each pass looks only at the other list's scanned records, as many as its count.
+  // The destination's folders that the scans' pairing left out are not in
+  // its list; their sources are flagged, and they take their steps below.
+  const int destListed = destCount - state.unlistedFolderCount;
   PathIndex sourceIndex;
   PathIndex destIndex;
   BuildPathIndex(sourceIndex, SourceFolders.next, sourceCount);
-  BuildPathIndex(destIndex, DestFolders.next, destCount);
+  BuildPathIndex(destIndex, DestFolders.next, destListed);
 
   // Creation. Each folder comes after the folders below it, so the first
   // record of a new branch creates the whole branch; its ancestors then find
@@ -60,7 +66,8 @@ Outcome SyncFolders(const RunOptions &run, RunState &state) {
       bool skipped =
           !WindowsCanHold(EntryPath(folder), static_cast<size_t>(EntryPathLength(folder))) ||
           FindInIndex(sourceIndex, folder) != folder;
-      if (!skipped && FindInIndex(destIndex, folder) == nullptr) {
+      if (!skipped && !(folder->flags & kSameInDestination) &&
+          FindInIndex(destIndex, folder) == nullptr) {
         // A folder below a link would be made in what the link points to.
         if (!JoinPath(fullPath, destRoot, EntryPath(folder)) ||
             PassesThroughLink(state.links, destRoot, EntryPath(folder)) ||
@@ -83,22 +90,33 @@ Outcome SyncFolders(const RunOptions &run, RunState &state) {
   if (destCount != 0) {
     SetOverallProgress(0);
     const EntryRecord *folder = DestFolders.next;
-    for (int i = 0; i < destCount && folder != nullptr; ++i, folder = folder->next) {
-      if (folder->attributes != kFolderHoldsExcluded &&
-          FindInIndex(sourceIndex, folder) == nullptr && !SkippedByScan(folder, state)) {
+    size_t at = 0;
+    for (int i = 0; i < destCount; ++i) {
+      // A folder left out is one the source has too: only its step.
+      const std::vector<std::pair<int32_t, int32_t>> &unlisted = state.unlistedFolders;
+      while (at < unlisted.size() && unlisted[at].second < i + 1) ++at;
+      if (at < unlisted.size() && unlisted[at].first <= i + 1) {
+        if (SetOverallProgress(ItemPosition(i, destCount))) return Outcome::kCancelled;
+        continue;
+      }
+      if (folder == nullptr) break;
+      const EntryRecord *listed = folder;
+      folder = folder->next;
+      if (listed->attributes != kFolderHoldsExcluded &&
+          FindInIndex(sourceIndex, listed) == nullptr && !SkippedByScan(listed, state)) {
         if (!differenceRoot.empty() && !run.preview) {
-          if (!JoinKeptPath(fullPath, differenceRoot, EntryPath(folder), state.logOpen) ||
+          if (!JoinKeptPath(fullPath, differenceRoot, EntryPath(listed), state.logOpen) ||
               !EnsureFolderPath(fullPath)) {
-            FolderMakeErrorLine(EntryPath(folder));
+            FolderMakeErrorLine(EntryPath(listed));
             return Outcome::kFailed;
           }
         }
-        if (!JoinPath(fullPath, destRoot, EntryPath(folder)) ||
+        if (!JoinPath(fullPath, destRoot, EntryPath(listed)) ||
             (!run.preview && !RemoveFolderForced(fullPath))) {
-          FolderDeleteErrorLine(EntryPath(folder));
+          FolderDeleteErrorLine(EntryPath(listed));
           return Outcome::kFailed;
         }
-        FolderDeleteLine(line++, EntryPath(folder));
+        FolderDeleteLine(line++, EntryPath(listed));
       }
       if (SetOverallProgress(ItemPosition(i, destCount))) return Outcome::kCancelled;
     }

@@ -3,6 +3,9 @@
 #ifndef TWINMIRROR_SYNC_RUNSTATE_H
 #define TWINMIRROR_SYNC_RUNSTATE_H
 
+#include <stdint.h>
+
+#include <utility>
 #include <vector>
 
 #include "scan/Scanner.h"
@@ -21,6 +24,10 @@ struct RunState {
   // gets its skip line, and its counterpart in the destination (for a
   // folder, everything below it) is left alone.
   std::vector<ScanSkip> sourceSkips;
+  // The numbers of the destination's folders that the scans' pairing took
+  // out of DestFolders (ScanResult::unlistedFolders), and how many.
+  std::vector<std::pair<int32_t, int32_t>> unlistedFolders;
+  int32_t unlistedFolderCount = 0;
   // How the difference folder keeps what the run saves, and what it saved.
   KeptVersions kept;
   // The run's staging folder in the destination (sync/RunLock.h), ending in

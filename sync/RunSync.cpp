@@ -25,6 +25,7 @@
 #include "scan/Scanner.h"
 #include "sync/DeletionCount.h"
 #include "sync/FileOps.h"
+#include "sync/FilePairing.h"
 #include "sync/FilePhase.h"
 #include "sync/FolderPhase.h"
 #include "sync/Paths.h"
@@ -220,7 +221,7 @@ bool ConfirmDeletions() {
 // listing only reads, so one that the run does not use is dropped unseen.
 class DestinationListing : public BoxHolder {
  public:
-  explicit DestinationListing(const ScanRequest &request) : request_(request) {
+  DestinationListing(const ScanRequest &request, FilePairing &pairing) : request_(request) {
     request_.stop = &stop_;
     request_.marks = &marks_;
     request_.progress = [this](int count) {
@@ -231,9 +232,10 @@ class DestinationListing : public BoxHolder {
       changed_.notify_all();
       return stop_.load();
     };
-    thread_ = std::thread([this] {
+    thread_ = std::thread([this, &pairing] {
       HoldBoxesOnThisThread(this);
       const Outcome outcome = ScanFolder(request_, result_);
+      pairing.DestinationEnded();
       HoldBoxesOnThisThread(nullptr);
       EndHelperThread();
       {
@@ -348,6 +350,11 @@ RunEnd RunPhases(const RunOptions &run, const Exclusions &exclusions, RunState &
   destScan.folders = &DestFolders;
   destScan.leftovers = &Leftovers;
   destScan.exclude = &exclusions;
+  // The destination's files are paired with the source's as they are
+  // listed; the pairing outlives the listing's thread.
+  FilePairing pairing;
+  destScan.pairing = &pairing;
+  destScan.pairsDestination = true;
   // With workers, the destination is listed while the source is, and each
   // scan has helpers that read its folders' listings ahead of it, half of
   // the workers each.
@@ -355,7 +362,7 @@ RunEnd RunPhases(const RunOptions &run, const Exclusions &exclusions, RunState &
   const int helpers = workers > 1 ? (workers + 1) / 2 : 0;
   destScan.helpers = helpers;
   std::unique_ptr<DestinationListing> listing;
-  if (workers > 1) listing = std::make_unique<DestinationListing>(destScan);
+  if (workers > 1) listing = std::make_unique<DestinationListing>(destScan, pairing);
 
   ScanRequest sourceScan;
   sourceScan.root = run.sourceRoot;
@@ -367,8 +374,10 @@ RunEnd RunPhases(const RunOptions &run, const Exclusions &exclusions, RunState &
   sourceScan.exclude = &exclusions;
   sourceScan.skipUnsafe = true;
   sourceScan.helpers = helpers;
+  sourceScan.pairing = &pairing;
   ScanResult source;
   Outcome scanned = ScanFolder(sourceScan, source);
+  pairing.SourceEnded();
   SourceFileCount = source.fileCount;
   SourceFolderCount = source.folderCount;
   FlushProgress();
@@ -394,6 +403,7 @@ RunEnd RunPhases(const RunOptions &run, const Exclusions &exclusions, RunState &
   if (listing == nullptr) {
     destScan.progress = showCount;
     scanned = ScanFolder(destScan, dest);
+    pairing.DestinationEnded();
   } else if (CancelFlag) {
     // Stopped before the listing would have begun: it lists nothing.
     listing->Drop();
@@ -404,6 +414,11 @@ RunEnd RunPhases(const RunOptions &run, const Exclusions &exclusions, RunState &
   listing.reset();
   DestFileCount = dest.fileCount;
   DestFolderCount = dest.folderCount;
+  DestUnlistedCount = dest.unlisted;
+  state.unlistedFolderCount = 0;
+  for (const std::pair<int32_t, int32_t> &run : dest.unlistedFolders)
+    state.unlistedFolderCount += run.second - run.first + 1;
+  state.unlistedFolders = std::move(dest.unlistedFolders);
   FlushProgress();
   const bool destListed = scanned != Outcome::kFailed && dest.begun;
   if (destListed) SettleLeftovers(run);
@@ -481,20 +496,33 @@ bool LimitVersions(const RunOptions &run, RunState &state, RunEnd ended) {
 
 // Frees the four lists as one sweep of the overall bar; a cancel now does
 // not stop the release.
-void ReleaseLists() {
+void ReleaseLists(const RunState &state) {
   FlushProgress();
   AppendProgressLine("■使用したメモリの解放を開始します。\r\n");
   SetOverallProgress(0);
   FlushProgress();
-  int a = CountEntries(SourceFiles.next);
-  int b = CountEntries(DestFiles.next);
+  const int sourceListed = CountEntries(SourceFiles.next);
+  int a = sourceListed + SourceFreedCount;
+  const int listed = CountEntries(DestFiles.next);
+  int b = listed + DestUnlistedCount;
   int c = CountEntries(SourceFolders.next);
-  int d = CountEntries(DestFolders.next);
+  const int foldersListed = CountEntries(DestFolders.next);
+  int d = foldersListed + state.unlistedFolderCount;
   int total = a + b + c + d;
   FreeEntryList(SourceFiles.next, 0, total, SetOverallProgress);
+  // The files that the file phase freed take their steps of the sweep.
+  for (int k = sourceListed; k < a; ++k)
+    SetOverallProgress(static_cast<int>(int64_t{k} * 10000 / total));
+  SourceFreedCount = 0;
   FreeEntryList(DestFiles.next, a, total, SetOverallProgress);
+  // The files that the pairing left unlisted take their steps of the sweep.
+  for (int k = listed; k < b; ++k)
+    SetOverallProgress(static_cast<int>((int64_t{a} + k) * 10000 / total));
+  DestUnlistedCount = 0;
   FreeEntryList(SourceFolders.next, a + b, total, SetOverallProgress);
   FreeEntryList(DestFolders.next, a + b + c, total, SetOverallProgress);
+  for (int k = foldersListed; k < d; ++k)
+    SetOverallProgress(static_cast<int>((int64_t{a} + b + c + k) * 10000 / total));
   FreeEntryList(Leftovers.next, 0, 0, nullptr);  // set aside by a scan that failed
   Leftovers.next = nullptr;
   SourceFiles.next = nullptr;
@@ -548,7 +576,7 @@ bool RunSync(const RunOptions &options, RunReport &report, RunEnd *end) {
 
   // A run refused before anything was listed has nothing to release, and
   // does not end with the words of a finished run.
-  if (!refused) ReleaseLists();
+  if (!refused) ReleaseLists(state);
   if (RunLog != nullptr && !CloseLog()) {
     RemoveEmptyLog(LogPathOf(run));
     AppendProgressLine("結果出力ファイルの作成に失敗しました\r\n%s\r\n", LogPathOf(run).c_str());

@@ -1,13 +1,16 @@
 // The headless layer's controls beyond what Wine can pin: the edit control's
-// line index over a long report and odd insertions, its memory cap, the
-// progress bars' history, and icons.
+// line index over a long report and odd insertions, a long text of any units
+// in a Unicode box, line starts past 4 GB, its memory cap, the progress bars'
+// history, and icons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform.h"
 #include "posix/testing/testing.h"
+#include "posix/user/growing_array.h"
 #include "res/resource.h"
 
 namespace {
@@ -141,6 +144,123 @@ TEST_F(ControlsTest, InsertionBeyondTheMemoryCapIsRefusedWithErrSpace) {
   SetWindowTextA(report_, "");  // what the progress window does about it
   Append("6789\r\n");
   EXPECT_EQ(Text(), "6789\r\n");
+}
+
+// Where each line of a text starts: after every "\r\n".
+std::vector<LRESULT> LineStarts(const std::u16string &text) {
+  std::vector<LRESULT> starts{0};
+  for (size_t i = 1; i < text.size(); ++i)
+    if (text[i - 1] == u'\r' && text[i] == u'\n') starts.push_back(static_cast<LRESULT>(i + 1));
+  return starts;
+}
+
+// A Unicode box holds units of every kind (below 0x80, 0x80 itself, CJK,
+// surrogates, 0xFFFF) in long repeats and without, through a text of many
+// hundred thousand units, edits within it and across its pieces, and a
+// selection replaced; its text, line index and line lengths stay the
+// model's.
+TEST_F(ControlsTest, AUnicodeBoxKeepsAnyUnitsThroughALongTextAndEditsAnywhere) {
+  HWND dialog = CreateDialogParamW(GetModuleHandleA(nullptr), MAKEINTRESOURCEW(IDD_PROGRESS),
+                                   nullptr, TestProc, 0);
+  HWND report = GetDlgItem(dialog, IDC_REPORT);
+  SendMessageW(report, EM_LIMITTEXT, 0x0FFFFFFF, 0);
+  const char16_t kinds[][2] = {{u'a', 26},     {u' ', 16},      {0x0080, 1},   {0x00E9, 0x60},
+                               {0x3041, 0xBF}, {0x4E00, 0x900}, {0xD83D, 2},   {0xDE00, 0x50},
+                               {0xFF1A, 0xE5}, {0xFFFF, 1},     {0x0001, 0x1F}};
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  std::u16string model, previous;
+  while (model.size() < 300000) {
+    std::u16string line;
+    if (!previous.empty() && next(3) == 0)
+      line = previous.substr(0, next(static_cast<uint32_t>(previous.size())));
+    for (uint32_t k = next(120); k > 0; --k) {
+      const char16_t *kind = kinds[next(sizeof kinds / sizeof *kinds)];
+      line += static_cast<char16_t>(kind[0] + next(kind[1]));
+    }
+    if (next(50) == 0) line += std::u16string(next(4000), u'x');  // a repeat past 255
+    line += u"\r\n";
+    LRESULT lines = SendMessageW(report, EM_GETLINECOUNT, 0, 0);
+    LRESULT start = SendMessageW(report, EM_LINEINDEX, static_cast<WPARAM>(lines - 1), 0);
+    SendMessageW(report, EM_SETSEL, static_cast<WPARAM>(start), start);
+    SendMessageW(report, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(line.c_str()));
+    model += line;
+    previous = line;
+  }
+  auto check = [&](const char *what) {
+    ASSERT_EQ(SendMessageW(report, WM_GETTEXTLENGTH, 0, 0), static_cast<LRESULT>(model.size()))
+        << what;
+    std::u16string text(model.size() + 1, u'\0');
+    text.resize(
+        static_cast<size_t>(GetWindowTextW(report, text.data(), static_cast<int>(text.size()))));
+    EXPECT_TRUE(text == model) << what;
+    const std::vector<LRESULT> starts = LineStarts(model);
+    ASSERT_EQ(SendMessageW(report, EM_GETLINECOUNT, 0, 0), static_cast<LRESULT>(starts.size()))
+        << what;
+    for (size_t line = 0; line < starts.size(); ++line) {
+      ASSERT_EQ(SendMessageW(report, EM_LINEINDEX, line, 0), starts[line]) << what << line;
+      const LRESULT end =
+          line + 1 < starts.size() ? starts[line + 1] - 2 : static_cast<LRESULT>(model.size());
+      ASSERT_EQ(SendMessageW(report, EM_LINELENGTH, static_cast<WPARAM>(starts[line]), 0),
+                end - starts[line])
+          << what << line;
+    }
+  };
+  check("appended");
+  struct Edit {
+    size_t from, to;
+    const char16_t *text;
+  } edits[] = {
+      {0, 0, u"先頭\r\n"},     {16383, 16383, u"\r\nx\r"}, {16384, 16390, u"置き換え"},
+      {100000, 170000, u"\n"}, {200001, 200001, u"😀\r\n"},
+  };
+  for (const Edit &edit : edits) {
+    SendMessageW(report, EM_SETSEL, edit.from, static_cast<LPARAM>(edit.to));
+    SendMessageW(report, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(edit.text));
+    model.replace(edit.from, edit.to - edit.from, edit.text);
+    DWORD from = 0, to = 0;
+    SendMessageW(report, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    EXPECT_EQ(from, edit.from + std::char_traits<char16_t>::length(edit.text));
+    EXPECT_EQ(to, from);
+    check("edited");
+  }
+}
+
+// Line starts far apart: more than 16 bits and more than 32 bits past their
+// group's start, a far one at a group's start, and lines after them; cut back
+// (within groups and at their edges) and grown again.
+TEST(LineTableTest, KeepsStartsPastFourGigabytes) {
+  tmuser::LineTable table;
+  std::vector<size_t> model{0};
+  auto grow = [&](size_t lines) {
+    for (size_t i = model.size(); i < lines; ++i) {
+      const bool far = i == 100 || i == 256 || i == 300 || i == 700;
+      const bool wide = i == 50 || i == 600;
+      model.push_back(model.back() + (far ? (size_t{1} << 32) + 7 : wide ? 70000 : i % 9));
+      table.push_back(model.back());
+    }
+  };
+  auto same = [&](const char *what) {
+    ASSERT_EQ(table.size(), model.size()) << what;
+    for (size_t line = 0; line < model.size(); ++line) {
+      ASSERT_EQ(table[line], model[line]) << what << line;
+      const size_t after = static_cast<size_t>(
+          std::upper_bound(model.begin(), model.end(), model[line]) - model.begin());
+      ASSERT_EQ(table.upper_bound(model[line]), after) << what << line;
+    }
+  };
+  grow(800);
+  same("grown");
+  for (size_t keep : {size_t{650}, size_t{512}, size_t{520}, size_t{256}, size_t{60}, size_t{1}}) {
+    table.truncate(keep);
+    model.resize(keep);
+    same("cut");
+    grow(800);
+    same("grown again");
+  }
 }
 
 TEST_F(ControlsTest, ProgressBarRemembersEveryPositionItWasSetTo) {

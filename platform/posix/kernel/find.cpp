@@ -8,11 +8,13 @@
 // as Windows fails FindNextFile when the file system does.
 #include <dirent.h>
 #include <errno.h>
+#include <stdint.h>
 #include <string.h>
 
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,8 +28,9 @@ namespace {
 constexpr DWORD kReparseTagSymlink = 0xA000000Cu;
 
 struct Search : KernelObject {
-  std::string folder;              // host path
-  std::vector<std::string> names;  // UTF-8, in the order handed out
+  std::string folder;           // host path
+  std::string names;            // UTF-8, each ended by a NUL, in the order read
+  std::vector<uint32_t> order;  // where each name begins in `names`, in the order handed out
   size_t next = 0;
   DWORD endError = ERROR_NO_MORE_FILES;  // what ends the listing
   DIR *dir = nullptr;                    // kept open so entries are looked up by name within it
@@ -44,7 +47,7 @@ bool IsAscii(std::string_view name) {
 
 // The CP932 name, cut at a character boundary if it does not fit, as the
 // ANSI search cuts a long name. An ASCII name is the same in both.
-void CopyName(const std::string &utf8Name, CHAR (&out)[MAX_PATH]) {
+void CopyName(std::string_view utf8Name, CHAR (&out)[MAX_PATH]) {
   if (IsAscii(utf8Name)) {
     size_t length = std::min(utf8Name.size(), (size_t)MAX_PATH - 1);
     memcpy(out, utf8Name.data(), length);
@@ -64,47 +67,62 @@ void CopyName(const std::string &utf8Name, CHAR (&out)[MAX_PATH]) {
 
 // The name as UTF-16 units. A name of the file system here never passes
 // 255 units.
-void CopyName(const std::string &utf8Name, WCHAR (&out)[MAX_PATH]) {
+void CopyName(std::string_view utf8Name, WCHAR (&out)[MAX_PATH]) {
   out[Utf8ToUnits(utf8Name, out, MAX_PATH - 1)] = 0;
 }
 
-// A listed name and its search key. An ASCII name's UTF-16 units are its
-// bytes, so its key is read from the name itself and never built.
+// A listed name, by where it lies in the search's names, and its search
+// key. An ASCII name's UTF-16 units are its bytes, so its key is read from
+// the name itself and never built. A folder's names take one block and
+// their places another, not a string and a key each, so that a large
+// folder's listing stays small while it is sorted.
 struct Listed {
-  std::string name;  // UTF-8
-  SearchKey key;     // only for a name that is not ASCII
-  bool ascii = true;
-
-  size_t Units() const { return ascii ? name.size() : key.units.size(); }
-  char16_t Unit(size_t i) const { return ascii ? (unsigned char)name[i] : key.units[i]; }
-  char16_t Folded(size_t i) const {
-    if (!ascii) return key.folded[i];
-    char c = name[i];
-    return c >= 'a' && c <= 'z' ? (char16_t)(c - 'a' + 'A') : (unsigned char)c;
-  }
+  uint32_t start;
+  uint32_t length;
+  int32_t key;  // the index of its key, only for a name that is not ASCII; else -1
 };
 
 // The order of SearchKey: by folded units, then by the units themselves.
-bool Before(const Listed &a, const Listed &b) {
-  if (!a.ascii && !b.ascii) return a.key < b.key;
-  size_t common = std::min(a.Units(), b.Units());
-  for (size_t i = 0; i < common; i++)
-    if (a.Folded(i) != b.Folded(i)) return a.Folded(i) < b.Folded(i);
-  if (a.Units() != b.Units()) return a.Units() < b.Units();
-  for (size_t i = 0; i < common; i++)
-    if (a.Unit(i) != b.Unit(i)) return a.Unit(i) < b.Unit(i);
-  return false;
-}
+class NameOrder {
+ public:
+  NameOrder(const std::string &names, const std::vector<SearchKey> &keys)
+      : names_(names), keys_(keys) {}
+
+  bool operator()(const Listed &a, const Listed &b) const {
+    if (a.key >= 0 && b.key >= 0) return keys_[a.key] < keys_[b.key];
+    size_t common = std::min(Units(a), Units(b));
+    for (size_t i = 0; i < common; i++)
+      if (Folded(a, i) != Folded(b, i)) return Folded(a, i) < Folded(b, i);
+    if (Units(a) != Units(b)) return Units(a) < Units(b);
+    for (size_t i = 0; i < common; i++)
+      if (Unit(a, i) != Unit(b, i)) return Unit(a, i) < Unit(b, i);
+    return false;
+  }
+
+ private:
+  size_t Units(const Listed &l) const { return l.key < 0 ? l.length : keys_[l.key].units.size(); }
+  char16_t Unit(const Listed &l, size_t i) const {
+    return l.key < 0 ? (unsigned char)names_[l.start + i] : keys_[l.key].units[i];
+  }
+  char16_t Folded(const Listed &l, size_t i) const {
+    if (l.key >= 0) return keys_[l.key].folded[i];
+    char c = names_[l.start + i];
+    return c >= 'a' && c <= 'z' ? (char16_t)(c - 'a' + 'A') : (unsigned char)c;
+  }
+
+  const std::string &names_;
+  const std::vector<SearchKey> &keys_;
+};
 
 // Fills the data of the search's next entry that still exists.
 template <class Data>
 bool NextEntry(Search &search, Data *data) {
-  while (search.next < search.names.size()) {
-    const std::string &name = search.names[search.next++];
+  while (search.next < search.order.size()) {
+    const char *const name = search.names.c_str() + search.order[search.next++];
     FileInfo info;
     if (search.dir) {
-      if (StatAt(dirfd(search.dir), name.c_str(), info) != 0) continue;
-    } else if (StatPath(JoinPath(search.folder, name), info) != 0) {
+      if (StatAt(dirfd(search.dir), name, info) != 0) continue;
+    } else if (StatPath(JoinPath(search.folder, std::string(name)), info) != 0) {
       continue;
     }
     memset(data, 0, sizeof *data);
@@ -146,33 +164,38 @@ dirent *ReadEntry(DIR *dir, DWORD &error) {
 // way keeps the names read before, and the error for the end of its listing.
 DWORD ListFolder(Search &search, const std::u16string &pattern) {
   const std::string &folder = search.folder;
-  std::vector<std::string> &names = search.names;
+  std::string &names = search.names;
   DIR *dir = opendir(folder.c_str());
   if (!dir) return ErrorFromErrno(errno);
   search.dir = dir;
   const bool everything = pattern == u"*" || pattern == u"*.*";  // what a scan asks for
   std::vector<Listed> entries;
-  bool dot = false, dotDot = false;
+  std::vector<SearchKey> keys;
+  int64_t dot = -1, dotDot = -1;
   DWORD readError = ERROR_SUCCESS;
   while (dirent *entry = ReadEntry(dir, readError)) {
-    Listed listed;
-    listed.name = entry->d_name;
-    listed.ascii = IsAscii(listed.name);
-    if (!listed.ascii && !IsUtf8(listed.name)) return ERROR_NO_UNICODE_TRANSLATION;
-    if (!listed.ascii || !everything) listed.key = KeyOf(listed.name);
-    if (!everything && !MatchesPattern(pattern, listed.key.units)) continue;
-    if (listed.name == ".")
-      dot = true;
-    else if (listed.name == "..")
-      dotDot = true;
-    else
-      entries.push_back(std::move(listed));
+    const std::string_view name(entry->d_name);
+    const bool ascii = IsAscii(name);
+    if (!ascii && !IsUtf8(name)) return ERROR_NO_UNICODE_TRANSLATION;
+    SearchKey key;
+    if (!ascii || !everything) key = KeyOf(name);
+    if (!everything && !MatchesPattern(pattern, key.units)) continue;
+    const uint32_t start = (uint32_t)names.size();
+    names.append(name).push_back('\0');
+    if (name == ".") {
+      dot = start;
+    } else if (name == "..") {
+      dotDot = start;
+    } else {
+      entries.push_back(Listed{start, (uint32_t)name.size(), ascii ? -1 : (int32_t)keys.size()});
+      if (!ascii) keys.push_back(std::move(key));
+    }
   }
-  std::sort(entries.begin(), entries.end(), Before);
-  names.reserve(entries.size() + 2);
-  if (dot) names.push_back(".");
-  if (dotDot) names.push_back("..");
-  for (Listed &entry : entries) names.push_back(std::move(entry.name));
+  std::sort(entries.begin(), entries.end(), NameOrder(names, keys));
+  search.order.reserve(entries.size() + 2);
+  if (dot >= 0) search.order.push_back((uint32_t)dot);
+  if (dotDot >= 0) search.order.push_back((uint32_t)dotDot);
+  for (const Listed &entry : entries) search.order.push_back(entry.start);
   if (readError != ERROR_SUCCESS) search.endError = readError;
   return ERROR_SUCCESS;
 }
@@ -209,7 +232,8 @@ HANDLE FindFirst(const WinPath &pattern, Data *data) {
     if (DWORD error = MapPath(pattern, host)) return FailHandle(error);
     VanishIfArmed(host);
     search->folder = ParentOf(host);
-    search->names.emplace_back(LastName(host));
+    search->names.assign(LastName(host)).push_back('\0');
+    search->order.push_back(0);
     return Start(std::move(search), data);
   }
   if (folderPart.empty()) folderPart = u".";

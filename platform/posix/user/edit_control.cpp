@@ -1,12 +1,13 @@
 // The multi-line edit control. The text is UTF-16; lines end with "\r\n" (a
 // bare "\n" does not break a line). A Unicode control counts positions in
 // UTF-16 units, an ANSI one in bytes of the text's CP932 form, as the ANSI
-// control of Windows keeps its text in CP932. A line index (the unit and the
-// byte where each line starts) keeps EM_GETLINECOUNT and EM_LINEINDEX
-// constant-time in both counts, and inserting at the end costs only the
-// length of the inserted text, so a report of hundreds of thousands of lines
-// grows in linear time.
+// control of Windows keeps its text in CP932. A line index (the unit where
+// each line starts and, in an ANSI control, the byte) keeps EM_GETLINECOUNT
+// and EM_LINEINDEX constant-time in the control's count, and inserting at
+// the end costs only the length of the inserted text, so a report of
+// hundreds of thousands of lines grows in linear time.
 #include <algorithm>
+#include <vector>
 
 #include "posix/kernel/kernel_internal.h"
 #include "posix/testing/testing_user.h"
@@ -18,26 +19,31 @@ namespace {
 using tmkernel::AnsiLength;
 using tmkernel::AnsiWidth;
 
+// The index of the whole text, read a piece at a time.
 void RebuildLines(Window &e) {
-  const size_t zero = 0;
-  e.lineStarts.assign(&zero, 1);
-  e.lineBytes.assign(&zero, 1);
+  const bool ansi = !e.unicode;
+  e.lineStarts.reset();
+  e.lineBytes.reset();
   size_t bytes = 0;
-  const std::u16string text = e.text.str();
-  for (size_t i = 0; i < text.size(); ++i) {
-    bytes += AnsiWidth(text[i]);
-    if (text[i] == u'\n' && i > 0 && text[i - 1] == u'\r') {
-      e.lineStarts.push_back(i + 1);
-      e.lineBytes.push_back(bytes);
+  char16_t previous = 0;
+  char16_t piece[4096];
+  const size_t size = e.text.size();
+  for (size_t at = 0; at < size; at += sizeof piece / sizeof *piece) {
+    const size_t n = std::min(size - at, sizeof piece / sizeof *piece);
+    e.text.Decode(at, n, piece);
+    for (size_t k = 0; k < n; ++k) {
+      bytes += AnsiWidth(piece[k]);
+      if (piece[k] == u'\n' && previous == u'\r') {
+        e.lineStarts.push_back(at + k + 1);
+        if (ansi) e.lineBytes.push_back(bytes);
+      }
+      previous = piece[k];
     }
   }
   e.textBytes = bytes;
 }
 
-size_t LineOf(const GrowingArray<size_t> &starts, size_t offset) {
-  auto after = std::upper_bound(starts.begin(), starts.end(), offset);
-  return static_cast<size_t>(after - starts.begin()) - 1;
-}
+size_t LineOf(const LineTable &starts, size_t offset) { return starts.upper_bound(offset) - 1; }
 
 size_t ByteOfUnit(const Window &e, size_t unit) {
   size_t line = LineOf(e.lineStarts, unit);
@@ -69,39 +75,43 @@ size_t LineStart(const Window &e, size_t line) {
 
 // Inserts at a unit and updates the index: the only line break that the
 // insertion can break is a "\r\n" around the offset, and the only new ones
-// lie within the inserted text or at its two edges.
+// lie within the inserted text or at its two edges. The lines after the
+// insertion move by its length; appending at the end moves none.
 void InsertAt(Window &e, size_t at, std::u16string_view units) {
-  size_t n = units.size();
-  size_t atByte = ByteOfUnit(e, at);
-  size_t addedBytes = AnsiLength(units);
+  const bool ansi = !e.unicode;
+  const size_t n = units.size();
+  const size_t atByte = ansi ? ByteOfUnit(e, at) : 0;
+  const size_t addedBytes = AnsiLength(units);
+  const bool hasAfter = at < e.text.size();
+  const char16_t before = at > 0 ? e.text[at - 1] : 0, after = hasAfter ? e.text[at] : 0;
   e.text.insert(at, units);
-  auto &starts = e.lineStarts;
-  auto first = std::upper_bound(starts.begin(), starts.end(), at);
-  size_t index = static_cast<size_t>(first - starts.begin());
-  if (first != starts.end() && *first == at + 1) {
-    starts.erase(index, 1);
-    e.lineBytes.erase(index, 1);
-  }
-  for (size_t i = index; i < starts.size(); ++i) {
-    starts[i] += n;
-    e.lineBytes[i] += addedBytes;
-  }
-  std::vector<size_t> added, addedBytesAt;
-  size_t i = at > 0 ? at - 1 : 0;
-  // The units from i to one past the insertion.
-  const size_t low = i;
-  const std::u16string near = e.text.substr(low, std::min(at + n + 1, e.text.size()) - low);
-  size_t offset = at > 0 ? atByte : (n ? AnsiWidth(near[0]) : 0);  // the byte of unit i + 1
-  for (; i < at + n && i + 1 < e.text.size(); ++i) {
-    size_t next = offset + AnsiWidth(near[i + 1 - low]);  // the byte of unit i + 2
-    if (near[i - low] == u'\r' && near[i + 1 - low] == u'\n') {
-      added.push_back(i + 2);
-      addedBytesAt.push_back(next);
+  LineTable &starts = e.lineStarts;
+  size_t index = starts.upper_bound(at);
+  std::vector<size_t> later, laterBytes;
+  if (index < starts.size()) {
+    const size_t from = starts[index] == at + 1 ? index + 1 : index;  // that break is split
+    for (size_t line = from; line < starts.size(); ++line) {
+      later.push_back(starts[line] + n);
+      if (ansi) laterBytes.push_back(e.lineBytes[line] + addedBytes);
     }
-    offset = next;
+    starts.truncate(index);
+    if (ansi) e.lineBytes.truncate(index);
   }
-  starts.insert(index, added.data(), added.size());
-  e.lineBytes.insert(index, addedBytesAt.data(), addedBytesAt.size());
+  auto add = [&](size_t start, size_t byte) {
+    starts.push_back(start);
+    if (ansi) e.lineBytes.push_back(byte);
+  };
+  size_t byte = atByte;  // of unit at + k + 1 inside the loop
+  if (at > 0 && n > 0 && before == u'\r' && units[0] == u'\n')
+    add(at + 1, ansi ? byte + AnsiWidth(units[0]) : 0);
+  for (size_t k = 0; k < n; ++k) {
+    if (ansi) byte += AnsiWidth(units[k]);
+    if (units[k] != u'\r') continue;
+    const bool last = k + 1 == n;
+    if (last ? hasAfter && after == u'\n' : units[k + 1] == u'\n')
+      add(at + k + 2, ansi ? byte + AnsiWidth(u'\n') : 0);
+  }
+  for (size_t line = 0; line < later.size(); ++line) add(later[line], ansi ? laterBytes[line] : 0);
   e.textBytes += addedBytes;
 }
 

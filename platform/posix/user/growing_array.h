@@ -6,6 +6,7 @@
 #define TWINMIRROR_POSIX_USER_GROWING_ARRAY_H
 
 #include <stddef.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
@@ -120,22 +121,144 @@ class GrowingArray {
   bool mapped_ = false;
 };
 
-// A window's text: UTF-16 units kept compactly, a unit below 0x80 as one
-// byte and any other as the byte 0x80 and its two bytes, so that a report of
-// paths takes about half the room. The byte where every 256th unit starts is
-// kept, so a unit is found from the nearest of those.
+// The starts of a text's lines, in increasing order, by groups of kGroup
+// lines, each with its first line's start in 64 bits (a text may pass 4 GB):
+// a line's start is kept as 16 bits from its group's, or, in a group whose
+// lines reach too far for that, as 32 bits in slots of the group's own; a
+// start beyond 32 bits of its group's is kept whole beside the groups.
+class LineTable {
+ public:
+  LineTable() { push_back(0); }
+  LineTable(const LineTable &) = delete;
+  LineTable &operator=(const LineTable &) = delete;
+
+  size_t size() const { return narrow_.size(); }
+  size_t operator[](size_t line) const {
+    const Group &g = groups_[line / kGroup];
+    if (g.wide == kNarrowGroup) return static_cast<size_t>(g.base) + narrow_[line];
+    const uint32_t offset = wide_[g.wide + line % kGroup];
+    return offset == kFar ? Far(line) : static_cast<size_t>(g.base) + offset;
+  }
+  size_t back() const { return (*this)[size() - 1]; }
+  // The first line that starts after `value`.
+  size_t upper_bound(size_t value) const {
+    size_t low = 0, high = size();
+    while (low < high) {
+      const size_t middle = low + (high - low) / 2;
+      if ((*this)[middle] <= value) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    return low;
+  }
+  void push_back(size_t start) {
+    const size_t line = size();
+    if (line % kGroup == 0) groups_.push_back(Group{start, kNarrowGroup});
+    Group &g = groups_.back();
+    const size_t offset = start - static_cast<size_t>(g.base);
+    if (g.wide == kNarrowGroup && offset < kNarrowLimit) {
+      narrow_.push_back(static_cast<uint16_t>(offset));
+      return;
+    }
+    if (g.wide == kNarrowGroup) Widen(g, line);
+    narrow_.push_back(0);  // a wide group's lines are in its slots
+    uint32_t &slot = wide_[g.wide + line % kGroup];
+    if (offset < kFar) {
+      slot = static_cast<uint32_t>(offset);
+    } else {
+      slot = kFar;
+      far_.push_back(FarLine{line, start});
+    }
+  }
+  // Keeps the first n lines.
+  void truncate(size_t n) {
+    narrow_.erase(n, narrow_.size() - n);
+    const size_t groups = (n + kGroup - 1) / kGroup;
+    groups_.erase(groups, groups_.size() - groups);
+    size_t slots = 0;  // the slots of the wide groups that stay
+    for (size_t k = groups; k-- > 0;) {
+      if (groups_[k].wide != kNarrowGroup) {
+        slots = groups_[k].wide + kGroup;
+        break;
+      }
+    }
+    wide_.erase(slots, wide_.size() - slots);
+    size_t far = far_.size();
+    while (far > 0 && far_[far - 1].line >= n) --far;
+    far_.erase(far, far_.size() - far);
+  }
+  // Back to the one line that an empty text has.
+  void reset() {
+    release();
+    push_back(0);
+  }
+  void release() {
+    narrow_.release();
+    groups_.release();
+    wide_.release();
+    far_.release();
+  }
+
+ private:
+  static constexpr size_t kGroup = 256;
+  static constexpr size_t kNarrowLimit = 0x10000;
+  static constexpr size_t kNarrowGroup = static_cast<size_t>(-1);
+  static constexpr uint32_t kFar = 0xFFFFFFFFu;
+  struct Group {
+    uint64_t base;  // the start of the group's first line
+    size_t wide;    // its first slot, or kNarrowGroup
+  };
+  struct FarLine {
+    size_t line, start;
+  };
+
+  // Gives the group slots for all its lines and moves its lines so far there.
+  void Widen(Group &g, size_t line) {
+    const size_t first = line / kGroup * kGroup;
+    g.wide = wide_.size();
+    for (size_t k = 0; k < kGroup; ++k) wide_.push_back(first + k < line ? narrow_[first + k] : 0);
+  }
+  size_t Far(size_t line) const {
+    size_t low = 0, high = far_.size();
+    while (high - low > 1) {
+      const size_t middle = low + (high - low) / 2;
+      if (far_[middle].line <= line) {
+        low = middle;
+      } else {
+        high = middle;
+      }
+    }
+    return far_[low].start;
+  }
+
+  GrowingArray<uint16_t> narrow_;  // a line's start from its group's, in a narrow group
+  GrowingArray<Group> groups_;
+  GrowingArray<uint32_t> wide_;  // kGroup slots for each wide group, in group order
+  GrowingArray<FarLine> far_;    // in line order
+};
+
+// A window's text: UTF-16 units, the last ones (fewer than kBlockUnits) as
+// they are and every block of kBlockUnits before them packed: its units one
+// byte each below 0x80 and three bytes (0x80 and the unit) else, and those
+// bytes compressed by repeats (a length and a distance back in place of
+// what the block held before), which a report of paths is full of. Appending
+// touches only the last units; reading a packed block unpacks it into a
+// one-block cache, so reading along the text unpacks each block once.
 class WindowText {
  public:
-  size_t size() const { return units_; }
-  bool empty() const { return units_ == 0; }
-  void release() {
-    bytes_.release();
-    marks_.release();
-    marks_.push_back(0);
-    units_ = 0;
-  }
+  WindowText() = default;
+  WindowText(const WindowText &) = delete;
+  WindowText &operator=(const WindowText &) = delete;
+  ~WindowText() { release(); }
+
+  size_t size() const { return blocks_.size() * kBlockUnits + tail_.size(); }
+  bool empty() const { return size() == 0; }
+  void release();
   WindowText &operator=(std::u16string_view text) {
-    replace(0, units_, text);
+    release();
+    append(text);
     return *this;
   }
   char16_t operator[](size_t unit) const {
@@ -144,71 +267,33 @@ class WindowText {
     return value;
   }
   // Units [at, at + n) into out.
-  void Decode(size_t at, size_t n, char16_t *out) const {
-    size_t byte = ByteOf(at);
-    for (size_t i = 0; i < n; ++i) byte = Next(byte, out[i]);
-  }
+  void Decode(size_t at, size_t n, char16_t *out) const;
   std::u16string substr(size_t at, size_t n) const {
     std::u16string out(n, u'\0');
     Decode(at, n, out.data());
     return out;
   }
-  std::u16string str() const { return substr(0, units_); }
+  std::u16string str() const { return substr(0, size()); }
+  void append(std::u16string_view text);
   void insert(size_t at, std::u16string_view text) { replace(at, 0, text); }
   // Puts `text` in the place of the n units at `at`.
-  void replace(size_t at, size_t n, std::u16string_view text) {
-    const size_t from = ByteOf(at), to = ByteOf(at + n);
-    size_t encoded = 0;
-    for (char16_t unit : text) encoded += unit < 0x80 ? 1 : 3;
-    unsigned char *bytes = static_cast<unsigned char *>(malloc(encoded ? encoded : 1));
-    if (bytes == nullptr) throw std::bad_alloc();
-    size_t k = 0;
-    for (char16_t unit : text) {
-      if (unit < 0x80) {
-        bytes[k++] = static_cast<unsigned char>(unit);
-      } else {
-        bytes[k++] = 0x80;
-        bytes[k++] = static_cast<unsigned char>(unit & 0xFF);
-        bytes[k++] = static_cast<unsigned char>(unit >> 8);
-      }
-    }
-    bytes_.replace(from, to - from, bytes, encoded);
-    free(bytes);
-    units_ = units_ - n + text.size();
-    // The marks up to `at` still hold; the later ones are found anew.
-    size_t kept = at / kStride + 1;
-    if (kept > marks_.size()) kept = marks_.size();
-    marks_.erase(kept, marks_.size() - kept);
-    size_t unit = (kept - 1) * kStride, byte = marks_[kept - 1];
-    char16_t ignored;
-    while (unit + kStride <= units_) {
-      for (size_t i = 0; i < kStride; ++i) byte = Next(byte, ignored);
-      unit += kStride;
-      marks_.push_back(byte);
-    }
-  }
+  void replace(size_t at, size_t n, std::u16string_view text);
 
  private:
-  static constexpr size_t kStride = 256;
+  static constexpr size_t kBlockUnits = 16384;
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  struct Block {
+    unsigned char *packed;  // malloc'd, exactly its size
+    uint32_t plain;         // the bytes of the block's units before packing
+  };
 
-  size_t ByteOf(size_t unit) const {
-    size_t byte = marks_[unit / kStride];
-    char16_t ignored;
-    for (size_t i = unit / kStride * kStride; i < unit; ++i) byte = Next(byte, ignored);
-    return byte;
-  }
-  size_t Next(size_t byte, char16_t &unit) const {
-    if (bytes_[byte] != 0x80) {
-      unit = bytes_[byte];
-      return byte + 1;
-    }
-    unit = static_cast<char16_t>(bytes_[byte + 1] | (bytes_[byte + 2] << 8));
-    return byte + 3;
-  }
+  void Seal(const char16_t *units);
+  const char16_t *Unpacked(size_t block) const;
 
-  GrowingArray<unsigned char> bytes_;
-  GrowingArray<size_t> marks_{0};  // marks_[k]: the byte of unit k * kStride
-  size_t units_ = 0;
+  GrowingArray<Block> blocks_;
+  GrowingArray<char16_t> tail_;
+  mutable char16_t *cache_ = nullptr;  // the units of block cached_, malloc'd
+  mutable size_t cached_ = kNone;
 };
 
 }  // namespace tmuser

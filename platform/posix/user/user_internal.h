@@ -72,13 +72,14 @@ struct Window {
   // Buttons
   UINT check = BST_UNCHECKED;
 
-  // Edit controls: line i begins at unit lineStarts[i], which is byte
-  // lineBytes[i] of the text's CP932 form; textBytes is that form's length.
-  // The selection is kept in units; positions, the limit and the memory cap
-  // that messages give or take count units in a Unicode control and CP932
-  // bytes in an ANSI one.
-  GrowingArray<size_t> lineStarts{0};
-  GrowingArray<size_t> lineBytes{0};
+  // Edit controls: line i begins at unit lineStarts[i], which in an ANSI
+  // control is byte lineBytes[i] of the text's CP932 form (a Unicode one
+  // never counts in bytes and keeps only its first line's 0 there);
+  // textBytes is that form's length. The selection is kept in units;
+  // positions, the limit and the memory cap that messages give or take count
+  // units in a Unicode control and CP932 bytes in an ANSI one.
+  LineTable lineStarts;
+  LineTable lineBytes;
   size_t textBytes = 0;
   size_t selStart = 0, selEnd = 0;
   size_t limit = 30000;
