@@ -24,8 +24,6 @@ int32_t SourceFileCount;
 int32_t SourceFolderCount;
 int32_t DestFileCount;
 int32_t DestFolderCount;
-int32_t DestUnlistedCount = 0;
-int32_t SourceFreedCount = 0;
 
 namespace {
 

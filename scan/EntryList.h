@@ -125,13 +125,6 @@ extern int32_t SourceFileCount;
 extern int32_t SourceFolderCount;
 extern int32_t DestFileCount;
 extern int32_t DestFolderCount;
-// The destination's files that the scans' pairing left out of DestFiles
-// (kSameInDestination) and that the file phase has not yet come to: with
-// the list, the files that a destination list would still hold.
-extern int32_t DestUnlistedCount;
-// The source's files that the file phase freed once done with them: with
-// the list, the files that the source list held.
-extern int32_t SourceFreedCount;
 
 // Lets the lists take at most `more` memory blocks of records and folders
 // beyond those they hold now, so that a test meets the limit of what their

@@ -255,6 +255,16 @@ Outcome ScanSubfolder(ScanContext &scan, ScopedSearch &search, const WideString 
   return listed;
 }
 
+// Adds a number, one past the last of those before it or not, to runs of
+// numbers (first, last).
+void AddToRuns(std::vector<std::pair<int32_t, int32_t>> &runs, int32_t number) {
+  if (!runs.empty() && runs.back().second + 1 == number) {
+    runs.back().second = number;
+  } else {
+    runs.emplace_back(number, number);
+  }
+}
+
 // Offers the file just appended to the request's pairing; one that the
 // destination's pairing takes leaves the list, its number noted for a cut.
 void Offer(ScanContext &scan) {
@@ -267,13 +277,7 @@ void Offer(ScanContext &scan) {
   scan.fileTail = record->prev;
   RemoveEntry(record);
   ++scan.unlisted;
-  if (scan.request.marks == nullptr) return;
-  std::vector<std::pair<int32_t, int32_t>> &dropped = scan.request.marks->dropped;
-  if (!dropped.empty() && dropped.back().second + 1 == scan.fileCount) {
-    dropped.back().second = scan.fileCount;
-  } else {
-    dropped.emplace_back(scan.fileCount, scan.fileCount);
-  }
+  if (scan.request.marks != nullptr) AddToRuns(scan.request.marks->dropped, scan.fileCount);
 }
 
 // The same for the folder record just appended.
@@ -285,12 +289,7 @@ void OfferFolder(ScanContext &scan, EntryRecord *folder) {
   if (!scan.request.pairing->DestinationFolderListed(folder)) return;
   scan.folderTail = folder->prev;
   RemoveEntry(folder);
-  std::vector<std::pair<int32_t, int32_t>> &runs = scan.unlistedFolders;
-  if (!runs.empty() && runs.back().second + 1 == scan.folderCount) {
-    runs.back().second = scan.folderCount;
-  } else {
-    runs.emplace_back(scan.folderCount, scan.folderCount);
-  }
+  AddToRuns(scan.unlistedFolders, scan.folderCount);
   if (scan.request.marks == nullptr) return;
   scan.request.marks->folders.pop_back();
   scan.request.marks->droppedFolders.emplace_back(scan.folderCount, scan.fileCount);
@@ -495,12 +494,7 @@ void CutScanAt(const ScanRequest &request, const ScanMarks &marks, int32_t files
   for (const std::pair<int32_t, int32_t> &taken : marks.droppedFolders) {
     if (taken.second >= files) break;
     ++result.folderCount;
-    std::vector<std::pair<int32_t, int32_t>> &runs = result.unlistedFolders;
-    if (!runs.empty() && runs.back().second + 1 == taken.first) {
-      runs.back().second = taken.first;
-    } else {
-      runs.emplace_back(taken.first, taken.first);
-    }
+    AddToRuns(result.unlistedFolders, taken.first);
   }
   if (request.leftovers != nullptr) KeepMarked(request.leftovers, marks.leftovers, files);
   result.begun = true;

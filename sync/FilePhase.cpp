@@ -345,9 +345,9 @@ EntryRecord UnlistedCounterpart{};
 
 // Takes a file's counterpart out of the destination's list when the file is
 // done; an unlisted one leaves the count of those.
-void TakeOutCounterpart(const FileWork &work) {
+void TakeOutCounterpart(const FileWork &work, RunState &state) {
   if (work.counterpart == &UnlistedCounterpart) {
-    --DestUnlistedCount;
+    --state.unlistedFiles;
   } else if (work.counterpart != nullptr) {
     RemoveEntry(work.counterpart);
   }
@@ -379,10 +379,8 @@ struct SourcePassState {
   SourcePassState(const RunOptions &options, RunState &shared)
       : run(options), state(shared), sources(LearnSources()), scanSkips(shared.sourceSkips) {
     BuildPathIndex(index, DestFiles.next, INT32_MAX);
-    destLeft = CountEntries(DestFiles.next);
     // A destination file that the scans' pairing took is one not matched yet.
-    for (const EntryRecord *s = SourceFiles.next; s != nullptr; s = s->next)
-      if (s->flags & kSameInDestination) ++destLeft;
+    destLeft = CountEntries(DestFiles.next) + shared.unlistedFiles;
   }
 };
 
@@ -504,7 +502,7 @@ Outcome FinishFile(SourcePassState &pass, FileWork &work) {
   const int n = work.n;
   if (work.skipReason != nullptr) {
     AppendItemLine("%7d：%s　（%s）\r\n", n, EntryPath(s), work.skipReason);
-    TakeOutCounterpart(work);
+    TakeOutCounterpart(work, state);
     FileSkipLine(n, EntryPath(s), work.skipReason);
     return SetOverallProgress(ItemPosition(n, SourceFileCount)) ? Outcome::kCancelled
                                                                 : Outcome::kDone;
@@ -528,7 +526,7 @@ Outcome FinishFile(SourcePassState &pass, FileWork &work) {
     if (work.compared == Outcome::kCancelled) return Outcome::kCancelled;
   }
   const bool same = work.Same();
-  if (same) TakeOutCounterpart(work);
+  if (same) TakeOutCounterpart(work, state);
   if (!same && !run.preview) {
     Replacement &r = work.replacement;
     Outcome replaced = work.prepared;
@@ -550,7 +548,7 @@ Outcome FinishFile(SourcePassState &pass, FileWork &work) {
       if (!run.keepGoing) return Outcome::kFailed;
       work.failed = true;
       // The counterpart stays as it is: neither replaced nor deleted.
-      TakeOutCounterpart(work);
+      TakeOutCounterpart(work, state);
       FileFailLine(n, EntryPath(s));
       return SetOverallProgress(ItemPosition(n, SourceFileCount)) ? Outcome::kCancelled
                                                                   : Outcome::kDone;
@@ -559,7 +557,7 @@ Outcome FinishFile(SourcePassState &pass, FileWork &work) {
     if (!CheckCopiedTimes(run.sourceRoot, run.destinationRoot, EntryPath(s), r.copy.times))
       return Outcome::kFailed;
   }
-  if (!same) TakeOutCounterpart(work);
+  if (!same) TakeOutCounterpart(work, state);
   FileEntryLine(n,
                 same           ? LogLine::kSame
                 : work.matched ? LogLine::kUpdate
@@ -725,7 +723,7 @@ Outcome SourcePass(const RunOptions &run, RunState &state) {
     // scan left out (the folder phase reads those): it is freed now.
     if (!work->scanSkipped) {
       RemoveEntry(const_cast<EntryRecord *>(work->s));
-      ++SourceFreedCount;
+      ++state.sourceFreed;
     }
   }
   DropAhead(pass, ahead);

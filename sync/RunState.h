@@ -24,10 +24,17 @@ struct RunState {
   // gets its skip line, and its counterpart in the destination (for a
   // folder, everything below it) is left alone.
   std::vector<ScanSkip> sourceSkips;
-  // The numbers of the destination's folders that the scans' pairing took
-  // out of DestFolders (ScanResult::unlistedFolders), and how many.
+  // The destination's files that the scans' pairing left out of DestFiles
+  // (kSameInDestination) and that the file phase has not yet come to: with
+  // the list, the files that a destination list would still hold.
+  int32_t unlistedFiles = 0;
+  // The numbers of the destination's folders that the pairing took out of
+  // DestFolders (ScanResult::unlistedFolders), and how many.
   std::vector<std::pair<int32_t, int32_t>> unlistedFolders;
   int32_t unlistedFolderCount = 0;
+  // The source's files that the file phase freed once done with them: with
+  // the list, the files that the source list held.
+  int32_t sourceFreed = 0;
   // How the difference folder keeps what the run saves, and what it saved.
   KeptVersions kept;
   // The run's staging folder in the destination (sync/RunLock.h), ending in

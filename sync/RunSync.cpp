@@ -414,7 +414,7 @@ RunEnd RunPhases(const RunOptions &run, const Exclusions &exclusions, RunState &
   listing.reset();
   DestFileCount = dest.fileCount;
   DestFolderCount = dest.folderCount;
-  DestUnlistedCount = dest.unlisted;
+  state.unlistedFiles = dest.unlisted;
   state.unlistedFolderCount = 0;
   for (const std::pair<int32_t, int32_t> &run : dest.unlistedFolders)
     state.unlistedFolderCount += run.second - run.first + 1;
@@ -502,27 +502,24 @@ void ReleaseLists(const RunState &state) {
   SetOverallProgress(0);
   FlushProgress();
   const int sourceListed = CountEntries(SourceFiles.next);
-  int a = sourceListed + SourceFreedCount;
+  int a = sourceListed + state.sourceFreed;
   const int listed = CountEntries(DestFiles.next);
-  int b = listed + DestUnlistedCount;
+  int b = listed + state.unlistedFiles;
   int c = CountEntries(SourceFolders.next);
   const int foldersListed = CountEntries(DestFolders.next);
   int d = foldersListed + state.unlistedFolderCount;
   int total = a + b + c + d;
-  FreeEntryList(SourceFiles.next, 0, total, SetOverallProgress);
-  // The files that the file phase freed take their steps of the sweep.
-  for (int k = sourceListed; k < a; ++k)
-    SetOverallProgress(static_cast<int>(int64_t{k} * 10000 / total));
-  SourceFreedCount = 0;
-  FreeEntryList(DestFiles.next, a, total, SetOverallProgress);
-  // The files that the pairing left unlisted take their steps of the sweep.
-  for (int k = listed; k < b; ++k)
-    SetOverallProgress(static_cast<int>((int64_t{a} + k) * 10000 / total));
-  DestUnlistedCount = 0;
-  FreeEntryList(SourceFolders.next, a + b, total, SetOverallProgress);
-  FreeEntryList(DestFolders.next, a + b + c, total, SetOverallProgress);
-  for (int k = foldersListed; k < d; ++k)
-    SetOverallProgress(static_cast<int>((int64_t{a} + b + c + k) * 10000 / total));
+  // Each list's part of the sweep: its records freed, then the steps of the
+  // files it no longer holds (freed by the file phase, or never listed).
+  auto sweep = [total](EntryRecord *first, int start, int listed, int all) {
+    FreeEntryList(first, start, total, SetOverallProgress);
+    for (int k = listed; k < all; ++k)
+      SetOverallProgress(static_cast<int>((int64_t{start} + k) * 10000 / total));
+  };
+  sweep(SourceFiles.next, 0, sourceListed, a);
+  sweep(DestFiles.next, a, listed, b);
+  sweep(SourceFolders.next, a + b, c, c);
+  sweep(DestFolders.next, a + b + c, foldersListed, d);
   FreeEntryList(Leftovers.next, 0, 0, nullptr);  // set aside by a scan that failed
   Leftovers.next = nullptr;
   SourceFiles.next = nullptr;
