@@ -327,12 +327,14 @@ void FreeEntryList(EntryRecord *first, int32_t start, int32_t total, int (*progr
   int64_t k = 0;
   for (EntryRecord *record = first; record != nullptr;) {
     EntryRecord *next = record->next;
+    const int32_t files = FilesOf(record);
     FreeRecord(record);
-    // A total that does not count these records cannot give a position.
-    if (progress != nullptr && total > 0) {
-      progress(static_cast<int>((static_cast<int64_t>(start) + k) * 10000 / total));
+    // A step for each file, a run's too. A total that does not count these
+    // records cannot give a position.
+    for (int32_t i = 0; i < files; ++i, ++k) {
+      if (progress != nullptr && total > 0)
+        progress(static_cast<int>((static_cast<int64_t>(start) + k) * 10000 / total));
     }
-    ++k;
     record = next;
   }
 }
@@ -341,6 +343,100 @@ int CountEntries(const EntryRecord *first) {
   int count = 0;
   for (const EntryRecord *record = first; record != nullptr; record = record->next) ++count;
   return count;
+}
+
+int CountFiles(const EntryRecord *first) {
+  int count = 0;
+  for (const EntryRecord *record = first; record != nullptr; record = record->next)
+    count += FilesOf(record);
+  return count;
+}
+
+namespace {
+// A run's file: its name's length (2 bytes), whether it is narrow, its units.
+constexpr size_t kRunFileHead = 3;
+}  // namespace
+
+SameRunPacker::~SameRunPacker() {
+  if (block_ != nullptr) Release(static_cast<Block *>(block_) + 1);
+}
+
+bool SameRunPacker::Pack(EntryRecord *record) {
+  const size_t nameBytes = record->nameLength * (record->narrowName ? 1 : sizeof(WCHAR));
+  const size_t bytes = kRunFileHead + nameBytes;
+  Block *block = static_cast<Block *>(block_);
+  EntryLink *before = record->prev;
+  EntryRecord *run = last_;
+  if (run == nullptr || static_cast<EntryLink *>(run) != before ||
+      run->parent.raw() != record->parent.raw() || used_ + bytes > kBlockBytes) {
+    size_t start = (used_ + kAlign - 1) / kAlign * kAlign;
+    if (block == nullptr || start + kNameOffset + bytes > kBlockBytes) {
+      Block *fresh = NewBlock(kBlockBytes);
+      if (fresh == nullptr) return false;
+      if (block != nullptr) Release(block + 1);
+      block_ = block = fresh;
+      start = kBlockHeader;
+    }
+    block->live.fetch_add(1, std::memory_order_relaxed);
+    run = new (reinterpret_cast<char *>(block) + start) EntryRecord;
+    run->size = 0;
+    run->lastWriteTime = FILETIME{};
+    run->attributes = 0;
+    run->parent = record->parent;
+    if (record->parent != nullptr)
+      const_cast<PathFolder *>(static_cast<const PathFolder *>(record->parent))
+          ->users.fetch_add(1, std::memory_order_relaxed);
+    run->nameLength = 0;
+    run->narrowName = 0;
+    run->flags = kSameInDestination | kSameRun;
+    // Linked before the record, which then leaves the list as any other.
+    run->prev = before;
+    run->next = record;
+    before->next = run;
+    record->prev = run;
+    used_ = start + kNameOffset;
+    last_ = run;
+  }
+  unsigned char *at = reinterpret_cast<unsigned char *>(block) + used_;
+  const uint16_t units = record->nameLength;
+  memcpy(at, &units, sizeof units);
+  at[2] = record->narrowName;
+  memcpy(at + kRunFileHead, record->name, nameBytes);
+  used_ += bytes;
+  run->size += 1;
+  run->attributes += static_cast<DWORD>(bytes);
+  RemoveEntry(record);
+  return true;
+}
+
+void SameRunReader::Start(const EntryRecord *run) {
+  run_ = run;
+  index_ = 0;
+  offset_ = 0;
+}
+
+std::unique_ptr<unsigned char[]> SameRunReader::Next() {
+  if (AtEnd()) return nullptr;
+  const unsigned char *at = run_->name + offset_;
+  uint16_t units;
+  memcpy(&units, at, sizeof units);
+  const bool narrow = at[2] != 0;
+  const size_t nameBytes = units * (narrow ? 1 : sizeof(WCHAR));
+  std::unique_ptr<unsigned char[]> bytes(new unsigned char[kNameOffset + nameBytes]);
+  EntryRecord *record = new (bytes.get()) EntryRecord;
+  record->prev = nullptr;
+  record->next = nullptr;
+  record->size = 0;
+  record->lastWriteTime = FILETIME{};
+  record->attributes = 0;
+  record->parent = run_->parent;
+  record->nameLength = units;
+  record->narrowName = narrow;
+  record->flags = kSameInDestination;
+  memcpy(record->name, at + kRunFileHead, nameBytes);
+  offset_ += kRunFileHead + nameBytes;
+  ++index_;
+  return bytes;
 }
 
 const WCHAR *EntryPath(const EntryRecord *record) {

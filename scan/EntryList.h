@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <memory>
 
 #include "base/Text.h"
 #include "platform.h"
@@ -114,6 +115,20 @@ struct EntryRecord : EntryLink {
 // the destination's list.
 constexpr uint8_t kSameInDestination = 1;
 
+// A run: one list item in place of the records of source files of one
+// folder, in list order, that were the same in the destination (flagged
+// kSameInDestination too) and of which the run needs no more than their
+// names. Its fixed fields are its own: `size` is the number of its files,
+// `attributes` the bytes of their names, `nameLength` 0; its name part
+// holds each file's name as its length (2 bytes), whether it is narrow
+// (1 byte) and its units. SameRunReader gives its files as records.
+constexpr uint8_t kSameRun = 2;
+inline bool IsSameRun(const EntryRecord *record) { return (record->flags & kSameRun) != 0; }
+// The files that a list item stands for: a run's, or 1.
+inline int32_t FilesOf(const EntryRecord *record) {
+  return IsSameRun(record) ? static_cast<int32_t>(record->size) : 1;
+}
+
 extern EntryList SourceFiles;
 extern EntryList SourceFolders;
 extern EntryList DestFiles;
@@ -142,6 +157,69 @@ void RemoveEntry(EntryRecord *record);
 void MoveEntry(EntryRecord *record, EntryLink *tail);
 void FreeEntryList(EntryRecord *first, int32_t start, int32_t total, int (*progress)(int));
 int CountEntries(const EntryRecord *first);
+// The files that the items from `first` on stand for (a run counts its files).
+int CountFiles(const EntryRecord *first);
+
+// Packs source files' records into runs. It cuts the runs from blocks of
+// its own, so that the run cut last grows in place while the next record
+// packed is of its folder and follows it in the list. Used by one thread at
+// a time, by the one that may change the list.
+class SameRunPacker {
+ public:
+  SameRunPacker() = default;
+  ~SameRunPacker();
+  SameRunPacker(const SameRunPacker &) = delete;
+  SameRunPacker &operator=(const SameRunPacker &) = delete;
+  // Takes a file's record (flagged kSameInDestination, in a list, and not
+  // the last of one that a scan appends to) out of the list into a run:
+  // the run before it when that is the last one cut, of the same folder,
+  // with room; else a new run in its place. The record is freed. False
+  // when memory runs out: the record stays.
+  bool Pack(EntryRecord *record);
+
+ private:
+  void *block_ = nullptr;  // the block that runs are cut from now
+  size_t used_ = 0;
+  EntryRecord *last_ = nullptr;  // the run cut last from it
+};
+
+// A run's files in order, each as a record of its own (its size, time and
+// attributes 0, flagged kSameInDestination, in no list, its folder the
+// run's): valid while the run is.
+class SameRunReader {
+ public:
+  // Starts at the first file of `run`.
+  void Start(const EntryRecord *run);
+  bool Started() const { return run_ != nullptr; }
+  // The next file, in memory of its own; null after the last.
+  std::unique_ptr<unsigned char[]> Next();
+  bool AtEnd() const { return run_ == nullptr || index_ >= run_->size; }
+  void Stop() { run_ = nullptr; }
+  // A record of the kind Next gives, at its start.
+  static const EntryRecord *RecordIn(const std::unique_ptr<unsigned char[]> &bytes) {
+    return reinterpret_cast<const EntryRecord *>(bytes.get());
+  }
+
+ private:
+  const EntryRecord *run_ = nullptr;
+  uint64_t index_ = 0;
+  size_t offset_ = 0;
+};
+
+// Calls `visit` with the record of each file from `first` on, in list
+// order: a run's files as records of their own, each valid during its call.
+template <typename Visit>
+void ForEachFile(const EntryRecord *first, Visit visit) {
+  for (const EntryRecord *record = first; record != nullptr; record = record->next) {
+    if (!IsSameRun(record)) {
+      visit(record);
+      continue;
+    }
+    SameRunReader files;
+    files.Start(record);
+    while (std::unique_ptr<unsigned char[]> own = files.Next()) visit(SameRunReader::RecordIn(own));
+  }
+}
 
 inline int32_t EntryPathLength(const EntryRecord *record) {
   const PathFolder *parent = record->parent;

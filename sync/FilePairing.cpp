@@ -1,6 +1,7 @@
 #include "sync/FilePairing.h"
 
 #include "base/Names.h"
+#include "sync/FatVolumes.h"
 #include "sync/Paths.h"
 
 namespace {
@@ -10,6 +11,18 @@ constexpr uint32_t kMayStandIn = 0x80000000u;
 // How far the source runs ahead of a destination that waits for it, in
 // files: the destination wakes once per this many, not once per file.
 constexpr int32_t kLead = 512;
+
+// How far the source may run ahead of a destination listed at the same
+// time, in files: then it waits until the destination is a lead closer, so
+// that the source records not yet paired (and not yet packed) stay few.
+constexpr int32_t kMostAhead = 8192;
+
+// How far behind the source scan's last file a flagged file must be to be
+// packed before the scan ends.
+constexpr int32_t kPackBehind = 2048;
+
+// The source's files offered at once.
+constexpr size_t kOfferBatch = 64;
 
 bool SameInAll(const EntryRecord *s, const EntryRecord *d, WideString &a, WideString &b) {
   if (s->size != d->size || s->attributes != d->attributes ||
@@ -81,18 +94,78 @@ void FilePairing::Table::Clear() {
   live = 0;
 }
 
+FilePairing::FilePairing(bool packSame) {
+  if (packSame) packer_ = std::make_unique<SameRunPacker>();
+}
+
+void FilePairing::TakePackableLocked() {
+  // Those far enough behind the source scan: a later record follows each,
+  // so the scan writes none of their links any more, and they lie in
+  // blocks and folders that it no longer counts its new records in (two
+  // threads changing one count slow both). Taken in the order flagged; one
+  // not behind enough holds back those after it.
+  while (!toPack_.empty() && (sourceEnded_ || static_cast<int32_t>(toPack_.front().order) <
+                                                  sourceCount_ - kPackBehind)) {
+    packing_.push_back(toPack_.front().record);
+    toPack_.pop_front();
+  }
+}
+
+void FilePairing::PackTaken() {
+  // Out of memory, a record stays as it is: the phase reads it as before.
+  for (EntryRecord *record : packing_) static_cast<void>(packer_->Pack(record));
+  packing_.clear();
+}
+
 void FilePairing::SourceListed(EntryRecord *record, bool mayStandIn) {
-  const uint32_t hash = PathHash(record);
+  // Offered to the destination's thread in batches, under one lock each:
+  // a lock taken by both threads for every file slows both.
+  offered_.push_back(Offered{record, PathHash(record), mayStandIn});
+  if (offered_.size() >= kOfferBatch) OfferBatch();
+}
+
+void FilePairing::OfferBatch() {
+  std::unique_lock<std::mutex> hold(lock_);
+  for (const Offered &offer : offered_) {
+    const uint32_t order = static_cast<uint32_t>(sourceCount_++);
+    if (!destEnded_)
+      sources_.Insert(offer.record, offer.hash, order | (offer.mayStandIn ? kMayStandIn : 0));
+  }
+  offered_.clear();
+  if (destWaits_ && sourceCount_ >= wakeAt_) moved_.notify_all();
+  // The destination waits only while the source is behind it, so both never wait.
+  if (alongside_ && !destEnded_ && sourceCount_ - destCount_ > kMostAhead) {
+    sourceWaits_ = true;
+    moved_.wait(hold,
+                [this] { return destEnded_ || sourceCount_ - destCount_ <= kMostAhead - kLead; });
+    sourceWaits_ = false;
+  }
+}
+
+void FilePairing::DestinationAlongside() {
   std::lock_guard<std::mutex> hold(lock_);
-  const uint32_t order = static_cast<uint32_t>(sourceCount_++);
-  if (!destEnded_) sources_.Insert(record, hash, order | (mayStandIn ? kMayStandIn : 0));
-  if (destWaits_ && sourceCount_ >= wakeAt_) moved_.notify_one();
+  alongside_ = true;
 }
 
 bool FilePairing::DestinationListed(const EntryRecord *record) {
   const uint32_t hash = PathHash(record);
   std::unique_lock<std::mutex> hold(lock_);
+  const bool taken = PairLocked(record, hash, hold);
+  if (!toPack_.empty()) {
+    // Packed without the lock, on this thread, which alone packs until it
+    // ends: the source's thread only appends after the records taken, and
+    // reads none of them.
+    TakePackableLocked();
+    hold.unlock();
+    PackTaken();
+  }
+  return taken;
+}
+
+bool FilePairing::PairLocked(const EntryRecord *record, uint32_t hash,
+                             std::unique_lock<std::mutex> &hold) {
   ++destCount_;
+  if (sourceWaits_ && sourceCount_ - destCount_ <= kMostAhead - kLead) moved_.notify_all();
   // The destination trails the source by their counts, so that in trees
   // alike each destination file finds its source file listed already.
   if (!sourceEnded_ && sourceCount_ < destCount_) {
@@ -107,10 +180,14 @@ bool FilePairing::DestinationListed(const EntryRecord *record) {
   const uint32_t at = sources_.Find(record, hash, a_, b_);
   if (at != 0) {
     EntryRecord *source = sources_.slots[at - 1].record;
-    const bool mayStandIn = (sources_.slots[at - 1].order & kMayStandIn) != 0;
+    const uint32_t order = sources_.slots[at - 1].order;
     sources_.Remove(at);
-    if (mayStandIn && SameInAll(source, record, a_, b_)) {
+    if ((order & kMayStandIn) != 0 && SameInAll(source, record, a_, b_)) {
       source->flags |= kSameInDestination;
+      // `a_` holds the source's path now.
+      if (packer_ != nullptr && source->size < kFatFileLimit &&
+          WindowsCanHold(a_.data(), a_.size()))
+        toPack_.push_back(Flagged{source, order & ~kMayStandIn});
       return true;
     }
   }
@@ -135,14 +212,35 @@ bool FilePairing::DestinationFolderListed(const EntryRecord *record) {
 }
 
 void FilePairing::SourceEnded() {
+  if (!offered_.empty()) OfferBatch();
+  std::vector<Offered>().swap(offered_);
   std::lock_guard<std::mutex> hold(lock_);
   sourceEnded_ = true;
+  if (destEnded_ && packer_ != nullptr) {
+    // The destination's thread has ended: what it could not pack yet is
+    // packed here.
+    TakePackableLocked();
+    PackTaken();
+    packer_.reset();
+  }
   moved_.notify_all();
 }
 
 void FilePairing::DestinationEnded() {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::unique_lock<std::mutex> hold(lock_);
+  if (packer_ != nullptr) {
+    TakePackableLocked();
+    hold.unlock();
+    PackTaken();
+    hold.lock();
+    // The source's thread packs only once this has ended; what it offered
+    // last is packed now if its scan has ended, else at that end.
+    TakePackableLocked();
+    PackTaken();
+    if (sourceEnded_) packer_.reset();
+  }
   destEnded_ = true;
+  moved_.notify_all();
   sources_.Clear();
   kept_.Clear();
   sourceFolders_.Clear();

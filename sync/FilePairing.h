@@ -5,13 +5,18 @@
 // kSameInDestination: the run need not hold the destination's record of
 // every file that has not changed. Pairs are made as the file phase makes
 // them (each source file takes the first destination file of its path that
-// no earlier one took), so the phase sees the same pairs.
+// no earlier one took), so the phase sees the same pairs. With packing, the
+// flagged source files of which the phase needs only the names go into
+// runs of names (kSameRun), so that a tree that has not changed is held in
+// about a third of the memory of its records.
 #ifndef TWINMIRROR_SYNC_FILEPAIRING_H
 #define TWINMIRROR_SYNC_FILEPAIRING_H
 
 #include <stdint.h>
 
 #include <condition_variable>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -21,6 +26,14 @@
 
 class FilePairing : public ScanPairing {
  public:
+  // With `packSame`, the source files flagged that the file phase needs no
+  // more of than their names (no contents compared, none too large for a
+  // FAT volume, none that Windows cannot name) are packed into runs
+  // (kSameRun) while the trees are listed: by the destination's thread as
+  // it lists (not the record that the source scan offered last, after
+  // which it may still append), and what is left at the end by the thread
+  // that ends last.
+  explicit FilePairing(bool packSame = false);
   void SourceListed(EntryRecord *record, bool mayStandIn) override;
   bool DestinationListed(const EntryRecord *record) override;
   // A destination folder whose path the source lists too (in any letter
@@ -28,6 +41,10 @@ class FilePairing : public ScanPairing {
   // The folder phase asks of folders only whether the other tree has one.
   void SourceFolderListed(EntryRecord *record) override;
   bool DestinationFolderListed(const EntryRecord *record) override;
+  // The destination is listed on a thread of its own while the source is:
+  // the source waits when it is far ahead. (Listed after the source, the
+  // destination has no count that the source could wait for.)
+  void DestinationAlongside();
   // The source scan ended, however it ended: the destination no longer
   // waits for its files.
   void SourceEnded();
@@ -58,11 +75,33 @@ class FilePairing : public ScanPairing {
     void Clear();
   };
 
+  // The source's files offered since its last batch (its thread's alone).
+  struct Offered {
+    EntryRef<EntryRecord> record;
+    uint32_t hash;
+    bool mayStandIn;
+  };
+  std::vector<Offered> offered_;
+  void OfferBatch();
+
   std::mutex lock_;
   std::condition_variable moved_;
   Table sources_;  // source files that no destination file has taken
   Table kept_;     // destination files kept: a later file of their path pairs in the phase
   Table sourceFolders_;
+  // The flagged source files not packed yet, with their places in the
+  // source's list, and those that a thread has taken to pack.
+  struct Flagged {
+    EntryRef<EntryRecord> record;
+    uint32_t order;
+  };
+  std::deque<Flagged> toPack_;
+  std::vector<EntryRef<EntryRecord>> packing_;
+  std::unique_ptr<SameRunPacker> packer_;
+  bool PairLocked(const EntryRecord *record, uint32_t hash, std::unique_lock<std::mutex> &hold);
+  // Takes those that may be packed now: all once the source scan has ended.
+  void TakePackableLocked();
+  void PackTaken();
   // The paths compared, composed here once each.
   WideString a_;
   WideString b_;
@@ -70,6 +109,8 @@ class FilePairing : public ScanPairing {
   int32_t destCount_ = 0;
   int32_t wakeAt_ = 0;
   bool destWaits_ = false;
+  bool sourceWaits_ = false;
+  bool alongside_ = false;
   bool sourceEnded_ = false;
   bool destEnded_ = false;
 };

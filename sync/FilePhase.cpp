@@ -140,9 +140,8 @@ SourceFacts LearnSources() {
   // The hashes sorted in place give those of more than one file; then each
   // file's hash is taken again to find the files that share one.
   std::vector<uint32_t> hashes;
-  hashes.reserve(static_cast<size_t>(CountEntries(SourceFiles.next)));
-  for (const EntryRecord *s = SourceFiles.next; s != nullptr; s = s->next)
-    hashes.push_back(PathHash(s));
+  hashes.reserve(static_cast<size_t>(CountFiles(SourceFiles.next)));
+  ForEachFile(SourceFiles.next, [&hashes](const EntryRecord *s) { hashes.push_back(PathHash(s)); });
   facts.repeated.assign(hashes.size(), false);
   std::sort(hashes.begin(), hashes.end());
   std::vector<uint32_t> shared;
@@ -155,23 +154,29 @@ SourceFacts LearnSources() {
   struct Candidate {
     uint32_t hash;
     size_t k;
-    const EntryRecord *record;
+    WideString path;
   };
   std::vector<Candidate> candidates;
   size_t k = 0;
-  for (const EntryRecord *s = SourceFiles.next; s != nullptr; s = s->next, ++k) {
+  ForEachFile(SourceFiles.next, [&](const EntryRecord *s) {
     const uint32_t hash = PathHash(s);
-    if (std::binary_search(shared.begin(), shared.end(), hash))
-      candidates.push_back(Candidate{hash, k, s});
-  }
+    if (std::binary_search(shared.begin(), shared.end(), hash)) {
+      candidates.push_back(Candidate{hash, k, WideString()});
+      EntryPathInto(s, candidates.back().path);
+    }
+    ++k;
+  });
   std::stable_sort(candidates.begin(), candidates.end(),
                    [](const Candidate &a, const Candidate &b) { return a.hash < b.hash; });
   for (size_t i = 0; i < candidates.size(); ++i)
-    for (size_t j = i; j-- > 0 && candidates[j].hash == candidates[i].hash;)
-      if (PathsMatch(candidates[i].record, candidates[j].record)) {
+    for (size_t j = i; j-- > 0 && candidates[j].hash == candidates[i].hash;) {
+      const WideString &a = candidates[i].path;
+      const WideString &b = candidates[j].path;
+      if (a.size() == b.size() && FoldedEqual(a.data(), b.data(), a.size())) {
         facts.repeated[candidates[i].k] = true;
         break;
       }
+    }
   return facts;
 }
 
@@ -201,6 +206,9 @@ bool SameSizeAndTime(const EntryRecord *s, const EntryRecord *d, bool ignoreHour
 struct FileWork {
   int n = 0;
   const EntryRecord *s = nullptr;
+  // A run's file: its record, held here; the run itself, for its last file.
+  std::unique_ptr<unsigned char[]> ownRecord;
+  EntryRecord *lastOfRun = nullptr;
   const char *skipReason = nullptr;  // set: left out by its name or size
   bool scanSkipped = false;          // its record is one the scan left out
   bool destListEmpty = false;        // no destination file left: "checking : -"
@@ -687,6 +695,7 @@ Outcome SourcePass(const RunOptions &run, RunState &state) {
   size_t working = 0;  // of those ahead, the ones given to a worker
   uint64_t bytesAhead = 0;
   const EntryRecord *next = SourceFiles.next;
+  SameRunReader members;  // the files of `next` while it is a run
   int n = 1;
   Outcome ended = Outcome::kDone;
   for (;;) {
@@ -697,16 +706,30 @@ Outcome SourcePass(const RunOptions &run, RunState &state) {
       // A folder that the scan left out waits until the files before it are
       // done (DecideFile).
       if (!ahead.empty() && IsFolderRecord(next)) break;
-      std::unique_ptr<FileWork> work = DecideFile(pass, next, n);
+      // A run's files each get a record of their own, held by their work.
+      std::unique_ptr<unsigned char[]> own;
+      const EntryRecord *s = next;
+      if (IsSameRun(next)) {
+        if (!members.Started()) members.Start(next);
+        own = members.Next();
+        s = SameRunReader::RecordIn(own);
+      }
+      std::unique_ptr<FileWork> work = DecideFile(pass, s, n);
+      work->ownRecord = std::move(own);
       if (pass.pool && work->NeedsWork()) {
         if (!work->sameByRecord && work->mayReplace)
-          work->throughLink = PassesThroughLink(state.links, run.destinationRoot, EntryPath(next));
+          work->throughLink = PassesThroughLink(state.links, run.destinationRoot, EntryPath(s));
         Submit(pass, *work);
         ++working;
-        bytesAhead += next->size;
+        bytesAhead += s->size;
+      }
+      if (!members.Started() || members.AtEnd()) {
+        // The last file of a run frees it after its turn.
+        if (members.Started()) work->lastOfRun = const_cast<EntryRecord *>(next);
+        members.Stop();
+        next = next->next;
       }
       ahead.push_back(std::move(work));
-      next = next->next;
       ++n;
     }
     if (ahead.empty()) break;
@@ -721,7 +744,12 @@ Outcome SourcePass(const RunOptions &run, RunState &state) {
     if (ended != Outcome::kDone) break;
     // Nothing after the file's turn reads its record, but for one that the
     // scan left out (the folder phase reads those): it is freed now.
-    if (!work->scanSkipped) {
+    if (work->lastOfRun != nullptr) {
+      // Its files count as freed with it, so that a run that a stop ends
+      // early is counted once, by the list.
+      state.sourceFreed += FilesOf(work->lastOfRun);
+      RemoveEntry(work->lastOfRun);
+    } else if (!work->scanSkipped && work->ownRecord == nullptr) {
       RemoveEntry(const_cast<EntryRecord *>(work->s));
       ++state.sourceFreed;
     }

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -175,13 +176,22 @@ bool CloseLog() {
 // be removed now goes at the next write to its path.
 void SettleLeftovers(const RunOptions &run) {
   if (Leftovers.next == nullptr) return;
-  PathIndex sources;
-  BuildPathIndex(sources, SourceFiles.next, INT32_MAX);
+  // Each source file (a run's too) explains the leftovers of its path.
+  PathIndex unexplained;
+  BuildPathIndex(unexplained, Leftovers.next, INT32_MAX);
+  std::unordered_set<const EntryRecord *> explained;
+  ForEachFile(SourceFiles.next, [&](const EntryRecord *s) {
+    const uint32_t hash = PathHash(s);
+    while (EntryRecord *leftover = FindInIndex(unexplained, s, hash)) {
+      explained.insert(leftover);
+      ForgetInIndex(unexplained, leftover, hash);
+    }
+  });
   EntryLink *tail = &DestFiles;
   while (tail->next != nullptr) tail = tail->next;
   WideString path;
   while (EntryRecord *record = Leftovers.next) {
-    if (FindInIndex(sources, record) != nullptr) {
+    if (explained.count(record) != 0) {
       MoveEntry(record, tail);
       tail = record;
       ++DestFileCount;
@@ -352,7 +362,7 @@ RunEnd RunPhases(const RunOptions &run, const Exclusions &exclusions, RunState &
   destScan.exclude = &exclusions;
   // The destination's files are paired with the source's as they are
   // listed; the pairing outlives the listing's thread.
-  FilePairing pairing;
+  FilePairing pairing(!run.compareContents);
   destScan.pairing = &pairing;
   destScan.pairsDestination = true;
   // With workers, the destination is listed while the source is, and each
@@ -362,7 +372,10 @@ RunEnd RunPhases(const RunOptions &run, const Exclusions &exclusions, RunState &
   const int helpers = workers > 1 ? (workers + 1) / 2 : 0;
   destScan.helpers = helpers;
   std::unique_ptr<DestinationListing> listing;
-  if (workers > 1) listing = std::make_unique<DestinationListing>(destScan, pairing);
+  if (workers > 1) {
+    pairing.DestinationAlongside();
+    listing = std::make_unique<DestinationListing>(destScan, pairing);
+  }
 
   ScanRequest sourceScan;
   sourceScan.root = run.sourceRoot;
@@ -501,7 +514,7 @@ void ReleaseLists(const RunState &state) {
   AppendProgressLine("■使用したメモリの解放を開始します。\r\n");
   SetOverallProgress(0);
   FlushProgress();
-  const int sourceListed = CountEntries(SourceFiles.next);
+  const int sourceListed = CountFiles(SourceFiles.next);
   int a = sourceListed + state.sourceFreed;
   const int listed = CountEntries(DestFiles.next);
   int b = listed + state.unlistedFiles;

@@ -273,3 +273,67 @@ TEST(EntryList, RecordsPastTheBlockLimitAreRefused) {
 }
 
 }  // namespace
+
+// The paths of a list's files, a run's one by one.
+std::vector<std::string> FilePaths(const EntryLink &anchor) {
+  std::vector<std::string> paths;
+  ForEachFile(anchor.next, [&paths](const EntryRecord *record) {
+    paths.push_back(ShiftJisForm(EntryPath(record), EntryPathLength(record)));
+  });
+  return paths;
+}
+
+// Files packed into runs read back as they were, in their places, with the
+// records left between them; a run holds one folder's files that follow one
+// another, and grows in place until its block is full.
+TEST(SameRuns, PackedFilesReadBackInTheirPlaces) {
+  struct Case {
+    const char *what;
+    std::vector<std::string> paths;
+    std::vector<bool> packed;  // by index; beyond: packed
+    int items;                 // in the list after packing
+  };
+  const std::string wide = "\x83\x74\x83\x40\x83\x43\x83\x8b.txt";  // in code page 932
+  std::vector<std::string> many;
+  for (int i = 0; i < 2000; ++i) many.push_back("big\\" + std::string(60, 'n') + std::to_string(i));
+  const Case cases[] = {
+      {"one folder", {"a\\1", "a\\2", "a\\3"}, {}, 1},
+      {"the top and a folder", {"1", "2", "a\\1", "a\\2"}, {}, 2},
+      {"a file left between", {"a\\1", "a\\2", "a\\3", "a\\4"}, {true, true, false, true}, 3},
+      {"the first left", {"a\\1", "a\\2"}, {false}, 2},
+      {"wide names", {"w\\" + wide, "w\\x", "w\\" + wide + "2"}, {}, 1},
+      {"one folder, two others between", {"a\\1", "b\\1", "a\\2"}, {}, 3},
+      {"more than a block holds", many, {}, 3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EntryList list;
+    Fill(&list, c.paths);
+    std::vector<EntryRecord *> records;
+    for (EntryRecord *r = list.next; r != nullptr; r = r->next) records.push_back(r);
+    {
+      SameRunPacker packer;
+      for (size_t i = 0; i < records.size(); ++i) {
+        if (i < c.packed.size() && !c.packed[i]) continue;
+        records[i]->flags |= kSameInDestination;
+        ASSERT_TRUE(packer.Pack(records[i]));
+      }
+    }
+    EXPECT_EQ(FilePaths(list), c.paths);
+    EXPECT_EQ(CountEntries(list.next), c.items);
+    EXPECT_EQ(CountFiles(list.next), static_cast<int>(c.paths.size()));
+    // Each item still links back to the one before it.
+    const EntryLink *previous = &list;
+    for (EntryRecord *r = list.next; r != nullptr; r = r->next) {
+      EXPECT_EQ(r->prev, previous);
+      previous = r;
+    }
+    // Freeing the list steps once for each file, a run's too.
+    Positions.clear();
+    const int files = static_cast<int>(c.paths.size());
+    FreeEntryList(list.next, 0, files, RecordPosition);
+    list.next = nullptr;
+    ASSERT_EQ(Positions.size(), c.paths.size());
+    EXPECT_EQ(Positions.back(), (files - 1) * 10000 / files);
+  }
+}

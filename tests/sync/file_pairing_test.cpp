@@ -3,11 +3,16 @@
 // a destination listing that it thinned.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -47,17 +52,31 @@ struct Listed {
   }
 };
 
-// Lists the source, then the destination, through one pairing, as a run on
-// one thread does; the destination's progress call stops it at `stopAt`.
-void ListBoth(const TempDir &dir, Listed &source, Listed &dest, int stopAt = -1) {
-  FilePairing pairing;
+// The paths of a list's files, a run's one by one, and whether each is
+// flagged.
+std::vector<std::pair<std::string, bool>> FilesOf(const EntryList &list) {
+  std::vector<std::pair<std::string, bool>> files;
+  ForEachFile(list.next, [&files](const EntryRecord *r) {
+    files.emplace_back(ShiftJisForm(EntryPath(r), EntryPathLength(r)),
+                       (r->flags & kSameInDestination) != 0);
+  });
+  return files;
+}
+
+// The files of a list that are not in a run.
+std::vector<std::string> UnpackedOf(const EntryList &list) {
+  std::vector<std::string> paths;
+  for (const EntryRecord *r = list.next; r != nullptr; r = r->next)
+    if (!IsSameRun(r)) paths.push_back(ShiftJisForm(EntryPath(r), EntryPathLength(r)));
+  return paths;
+}
+
+void Requests(const TempDir &dir, Listed &source, Listed &dest, FilePairing &pairing) {
   source.request.root = LongPath(dir / "src\\");
   source.request.files = &source.files;
   source.request.folders = &source.folders;
   source.request.skipUnsafe = true;
   source.request.pairing = &pairing;
-  ASSERT_EQ(ScanFolder(source.request, source.result), Outcome::kDone);
-  pairing.SourceEnded();
   dest.request.root = LongPath(dir / "dst\\");
   dest.request.enterLinks = false;
   dest.request.files = &dest.files;
@@ -65,11 +84,38 @@ void ListBoth(const TempDir &dir, Listed &source, Listed &dest, int stopAt = -1)
   dest.request.leftovers = &dest.leftovers;
   dest.request.pairing = &pairing;
   dest.request.pairsDestination = true;
+}
+
+// Lists the source, then the destination, through one pairing, as a run on
+// one thread does; the destination's progress call stops it at `stopAt`.
+void ListBoth(const TempDir &dir, Listed &source, Listed &dest, int stopAt = -1,
+              bool pack = false) {
+  FilePairing pairing(pack);
+  Requests(dir, source, dest, pairing);
+  ASSERT_EQ(ScanFolder(source.request, source.result), Outcome::kDone);
+  pairing.SourceEnded();
   dest.request.marks = &dest.marks;
   dest.request.progress = [stopAt](int count) { return count == stopAt ? 1 : 0; };
   ScanFolder(dest.request, dest.result);
   pairing.DestinationEnded();
 }
+
+#ifndef _WIN32
+// Lists the destination on a thread of its own while the source is listed,
+// as a run with workers does, packing the files the same.
+void ListAlongside(const TempDir &dir, Listed &source, Listed &dest) {
+  FilePairing pairing(true);
+  Requests(dir, source, dest, pairing);
+  pairing.DestinationAlongside();
+  std::thread listing([&] {
+    ScanFolder(dest.request, dest.result);
+    pairing.DestinationEnded();
+  });
+  EXPECT_EQ(ScanFolder(source.request, source.result), Outcome::kDone);
+  pairing.SourceEnded();
+  listing.join();
+}
+#endif
 
 // Only a file the same in its path's spelling, size, time and attributes is
 // left out; the first of a destination's files that differ only in letter
@@ -224,5 +270,94 @@ TEST(FilePairing, ACutKeepsTheFilesUpToItsCount) {
     EXPECT_EQ(dest.result.unlistedFolders.size(), files >= 4 ? 1u : 0u);
   }
 }
+
+// Packed, the source's list reads as the same files in the same order, and
+// only the files that the phase needs no more of than their names are in
+// runs: not one that differs, not one too large for a FAT volume, not one
+// whose name Windows cannot hold.
+TEST(FilePairing, PacksOnlyTheSameFilesThatThePhaseNeedsTheNamesOf) {
+  TempDir dir;
+  const FILETIME t = TimeAt(1000);
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "f" + std::to_string(i % 3) + "\\n" + std::to_string(i);
+    Put(dir / ("src\\" + name), "abc", t);
+    Put(dir / ("dst\\" + name), i % 11 == 5 ? "abcd" : "abc", t);
+  }
+  Put(dir / "src\\\x83\x74\x83\x40\x83\x43\x83\x8b", "abc", t);
+  Put(dir / "dst\\\x83\x74\x83\x40\x83\x43\x83\x8b", "abc", t);
+  std::vector<std::string> unpacked = {"f2\\n5", "f1\\n16", "f0\\n27", "f2\\n38"};
+#ifndef _WIN32
+  // The same inode in both trees: the same in all.
+  const std::string host = dir.hostPath();
+  ASSERT_EQ(mkdir((host + "/src/big").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((host + "/dst/big").c_str(), 0755), 0);
+  for (const char *name : {"/big/large", "/big/dot."}) {
+    const int fd = open((host + "/src" + name).c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, name[5] == 'l' ? 4294967296LL : 3), 0);
+    close(fd);
+    ASSERT_EQ(link((host + "/src" + name).c_str(), (host + "/dst" + name).c_str()), 0);
+  }
+  unpacked.insert(unpacked.begin(), {"big\\dot.", "big\\large"});
+#endif
+  Listed plainSource, plainDest;
+  ListBoth(dir, plainSource, plainDest);
+  Listed source, dest;
+  ListBoth(dir, source, dest, -1, true);
+  EXPECT_EQ(FilesOf(source.files), FilesOf(plainSource.files));
+  EXPECT_EQ(dest.Paths(), plainDest.Paths());
+  std::vector<std::string> left = UnpackedOf(source.files);
+  std::sort(left.begin(), left.end());
+  std::sort(unpacked.begin(), unpacked.end());
+  EXPECT_EQ(left, unpacked);
+  EXPECT_EQ(CountFiles(source.files.next), source.result.fileCount);
+}
+
+#ifndef _WIN32
+// Listed alongside, the source waits for a destination far behind it and
+// never for one that has ended or lists other files. In trees alike the
+// lists are those of the two listed one after the other; in others some
+// files may stay for the phase, but every file is in one list or paired.
+TEST(FilePairing, AlongsideEveryFileIsListedOrPaired) {
+  const FILETIME t = TimeAt(1000);
+  const int files = 9000;  // more than the source may run ahead
+  struct Case {
+    const char *what;
+    int destFiles;
+    bool same;
+  } cases[] = {{"alike", files, true}, {"a few", 5, true}, {"all others", files, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    for (int i = 0; i < files; ++i) {
+      const std::string name = "f" + std::to_string(i % 30) + "\\n" + std::to_string(i);
+      Put(dir / ("src\\" + name), "abc", t);
+      if (i < c.destFiles) Put(dir / ("dst\\" + name), c.same ? "abc" : "abcd", t);
+    }
+    Listed plainSource, plainDest;
+    ListBoth(dir, plainSource, plainDest);
+    Listed source, dest;
+    ListAlongside(dir, source, dest);
+    std::vector<std::pair<std::string, bool>> listed = FilesOf(source.files);
+    std::vector<std::pair<std::string, bool>> plain = FilesOf(plainSource.files);
+    if (c.destFiles == files) {
+      EXPECT_EQ(listed, plain);
+      EXPECT_EQ(dest.Paths(), plainDest.Paths());
+    }
+    int flagged = 0;
+    ASSERT_EQ(listed.size(), plain.size());
+    for (size_t i = 0; i < listed.size(); ++i) {
+      EXPECT_EQ(listed[i].first, plain[i].first);
+      flagged += listed[i].second;
+    }
+    EXPECT_EQ(flagged, dest.result.unlisted);
+    EXPECT_EQ(dest.result.fileCount, c.destFiles);
+    EXPECT_EQ(dest.Paths().size() + static_cast<size_t>(dest.result.unlisted),
+              static_cast<size_t>(c.destFiles));
+    // Every file paired is in a run.
+    EXPECT_EQ(UnpackedOf(source.files).size(), static_cast<size_t>(files - flagged));
+  }
+}
+#endif
 
 }  // namespace

@@ -5,8 +5,11 @@
 // any move stop both at the same file. Old versions go into a difference
 // folder on the destination's volume by a move, and onto another volume by
 // a copy.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -16,6 +19,8 @@
 #include <vector>
 
 #include "app/ProgressWindow.h"
+#include "base/Names.h"
+#include "base/Text.h"
 #include "platform.h"
 #include "posix/testing/testing.h"
 #include "res/resource.h"
@@ -482,6 +487,72 @@ TEST(ParallelRunTest, OldVersionsAreMovedOnOneVolumeAndCopiedToAnother) {
     EXPECT_TRUE(copied.dest == moved.dest);
     EXPECT_TRUE(copied.diff == moved.diff);
     EXPECT_EQ(Partials(copied.diff), std::vector<std::string>());
+  }
+}
+
+// A world of files mostly the same in both trees: the same ones between
+// updated, new and deleted ones, with wide names, a name that differs from
+// one before it only in letter case, a name that Windows cannot hold and one
+// that looks like the leftover of a copy.
+void MakeMostlySameWorld(const TempDir &dir) {
+  const Roots roots = FreshRoots(dir.path(), dir.hostPath());
+  const std::string &s = roots.source, &d = roots.dest;
+  for (int i = 0; i < 900; ++i) {
+    const std::string name = "d" + std::to_string(i % 7) + (i % 3 ? "\\" : "\\\x83\x74\x83\x40") +
+                             "f" + std::to_string(i) + ".txt";
+    const std::string bytes = "file " + std::to_string(i);
+    Put(s + name, bytes, TimeAt(1000 + i));
+    if (i % 97 == 13) {
+      Put(d + name, bytes + " old", TimeAt(900 + i));  // updated
+    } else if (i % 89 != 7) {
+      Put(d + name, bytes, TimeAt(1000 + i));  // the same; else new
+    }
+    if (i % 101 == 50) Put(d + name + "x", "deleted", TimeAt(5));
+  }
+  Put(s + "d1\\Case.txt", "a", TimeAt(3));
+  Put(d + "d1\\Case.txt", "a", TimeAt(3));
+  // Names that only the host's calls make as they are spelled; the second
+  // the same file in both trees.
+  const std::string host = dir.hostPath();
+  for (const char *name : {"/src/d1/case.txt", "/src/d2/dot."}) {
+    FILE *file = fopen((host + name).c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    fputs("b", file);
+    fclose(file);
+    const struct timespec times[2] = {{1000000, 0}, {1000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (host + name).c_str(), times, 0), 0);
+  }
+  ASSERT_EQ(link((host + "/src/d2/dot.").c_str(), (host + "/dst/d2/dot.").c_str()), 0);
+  const std::string looksLeft =
+      "d3\\y.txt" + ShiftJisForm(kPartialSuffix, std::char_traits<WCHAR>::length(kPartialSuffix));
+  Put(s + looksLeft, "y", TimeAt(6));
+  Put(d + looksLeft, "y", TimeAt(6));
+  tmtest::ResetFaults();
+}
+
+// Files that both trees have the same are kept as runs of their names while
+// the trees are listed; contents compared, every file keeps its record. Both
+// runs list, number, leave out, log and leave the same.
+TEST(ParallelRunTest, FilesKeptAsRunsOfNamesRunAsFilesCompared) {
+  TempDir dir;
+  for (int threads : {1, 8}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    RunOptions run = Options(dir);
+    run.compareContents = 1;
+    MakeMostlySameWorld(dir);
+    const Seen compared = RunWith(dir, run, threads);
+    ASSERT_TRUE(compared.ended);
+    run.compareContents = 0;
+    MakeMostlySameWorld(dir);
+    const Seen packed = RunWith(dir, run, threads);
+    ASSERT_TRUE(packed.ended);
+    EXPECT_EQ(packed.report, compared.report);
+    EXPECT_EQ(packed.boxes, compared.boxes);
+    EXPECT_EQ(packed.log, compared.log);
+    EXPECT_TRUE(packed.dest == compared.dest) << Differences(packed.dest, compared.dest);
+    EXPECT_TRUE(packed.diff == compared.diff) << Differences(packed.diff, compared.diff);
+    EXPECT_NE(packed.report.find("d1\\case.txt"), std::string::npos);
+    EXPECT_NE(packed.report.find("d2\\dot."), std::string::npos);
   }
 }
 
