@@ -227,14 +227,10 @@ void FilePairing::SourceEnded() {
 }
 
 void FilePairing::DestinationEnded() {
-  std::unique_lock<std::mutex> hold(lock_);
+  std::lock_guard<std::mutex> hold(lock_);
   if (packer_ != nullptr) {
-    TakePackableLocked();
-    hold.unlock();
-    PackTaken();
-    hold.lock();
-    // The source's thread packs only once this has ended; what it offered
-    // last is packed now if its scan has ended, else at that end.
+    // The source's thread packs only once this has ended; what is too close
+    // to the end of a source scan still under way is packed at that end.
     TakePackableLocked();
     PackTaken();
     if (sourceEnded_) packer_.reset();

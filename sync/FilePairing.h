@@ -30,9 +30,9 @@ class FilePairing : public ScanPairing {
   // more of than their names (no contents compared, none too large for a
   // FAT volume, none that Windows cannot name) are packed into runs
   // (kSameRun) while the trees are listed: by the destination's thread as
-  // it lists (not the record that the source scan offered last, after
-  // which it may still append), and what is left at the end by the thread
-  // that ends last.
+  // it lists (only files far behind the source scan's last, whose links it
+  // no longer writes), and what is left at the end by the thread that ends
+  // last.
   explicit FilePairing(bool packSame = false);
   void SourceListed(EntryRecord *record, bool mayStandIn) override;
   bool DestinationListed(const EntryRecord *record) override;

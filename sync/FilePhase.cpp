@@ -169,14 +169,11 @@ SourceFacts LearnSources() {
   std::stable_sort(candidates.begin(), candidates.end(),
                    [](const Candidate &a, const Candidate &b) { return a.hash < b.hash; });
   for (size_t i = 0; i < candidates.size(); ++i)
-    for (size_t j = i; j-- > 0 && candidates[j].hash == candidates[i].hash;) {
-      const WideString &a = candidates[i].path;
-      const WideString &b = candidates[j].path;
-      if (a.size() == b.size() && FoldedEqual(a.data(), b.data(), a.size())) {
+    for (size_t j = i; j-- > 0 && candidates[j].hash == candidates[i].hash;)
+      if (PathsMatch(candidates[i].path, candidates[j].path)) {
         facts.repeated[candidates[i].k] = true;
         break;
       }
-    }
   return facts;
 }
 

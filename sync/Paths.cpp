@@ -11,6 +11,10 @@ bool PathsMatch(const EntryRecord *a, const EntryRecord *b) {
   return FoldedEqual(pathA, EntryPath(b), static_cast<size_t>(length));
 }
 
+bool PathsMatch(const WideString &a, const WideString &b) {
+  return a.size() == b.size() && FoldedEqual(a.data(), b.data(), a.size());
+}
+
 // Hashes the folded units, so paths that match hash alike (the folders' part
 // is hashed once, with the folder); the last steps carry the high bits of
 // the units down into the bits that pick a bucket.

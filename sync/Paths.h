@@ -19,6 +19,7 @@ int ItemPosition(int64_t done, int64_t total);
 // Two relative paths are the same when they are equal unit for unit after
 // FoldUnit, as NTFS matches names.
 bool PathsMatch(const EntryRecord *a, const EntryRecord *b);
+bool PathsMatch(const WideString &a, const WideString &b);
 
 // Finds, among the records it was built from, the first in list order that
 // matches a path, exactly as a search from the head would. Records that are
